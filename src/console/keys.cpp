@@ -1,0 +1,134 @@
+// The 29 trapped keys: their definitions, their commands and the dispatch.
+#include "core/controller.h"
+
+namespace {
+
+using Command = void (*)(Controller&);
+
+struct TrappedKey {
+    KeyDefinition definition;  // keys 15..29; zero for the fixed keys
+    Command command;
+};
+
+// Shift-state bits of a key press: either Shift, Ctrl, Alt.
+constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
+
+template <int Fkey> void output_test_key(Controller& c) { output_test(c, Fkey); }
+template <int Bit> void flip_sensor_key(Controller& c) { flip_fake_sensor(c, Bit); }
+
+// Keys 1..29 in number order. A command not listed here has no effect yet.
+const TrappedKey Key_table[Trapped_key_count + 1] = {
+    {{}, nullptr},
+    {{}, output_test_key<1>},  // 1 F1
+    {{}, output_test_key<2>},  // 2 F2
+    {{}, output_test_key<3>},  // 3 F3
+    {{}, output_test_key<4>},  // 4 F4
+    {{}, output_test_key<5>},  // 5 F5
+    {{}, output_test_key<6>},  // 6 F6
+    {{}, output_test_key<7>},  // 7 F7
+    {{}, output_test_key<8>},  // 8 F8
+    {{}, clear_command},       // 9 F9
+    {{}, exit_program},        // 10 F10
+    {{}, request_log_view},    // 11 cursor up
+    {{}, nullptr},             // 12 cursor left: auto test
+    {{}, nullptr},             // 13 cursor right: simulate I/O
+    {{}, nullptr},             // 14 cursor down: log lights
+    {{8, 2, 0x70}, flip_sensor_key<0>},   // 15 Alt-1
+    {{8, 3, 0x70}, flip_sensor_key<1>},   // 16 Alt-2
+    {{8, 4, 0x70}, flip_sensor_key<2>},   // 17 Alt-3
+    {{8, 5, 0x70}, flip_sensor_key<3>},   // 18 Alt-4
+    {{8, 6, 0x70}, flip_sensor_key<4>},   // 19 Alt-5
+    {{8, 7, 0x70}, flip_sensor_key<5>},   // 20 Alt-6
+    {{8, 8, 0x70}, flip_sensor_key<6>},   // 21 Alt-7
+    {{8, 9, 0x70}, flip_sensor_key<7>},   // 22 Alt-8
+    {{8, 0x23, 0x70}, nullptr},           // 23 Alt-H: help page 1
+    {{8, 0x0B, 0x70}, start_new_logs},    // 24 Alt-0
+    {{8, 0x24, 0x70}, nullptr},           // 25 Alt-J: help page 2
+    {{8, 0x19, 0x70}, toggle_printer},    // 26 Alt-P
+    {{8, 0x2D, 0x70}, toggle_x10_monitor},  // 27 Alt-X
+    {{8, 0x14, 0x70}, nullptr},           // 28 Alt-T: temperature source
+    {{8, 0x25, 0x70}, nullptr},           // 29 Alt-K: help page 3
+};
+
+}  // namespace
+
+void install_keys(Controller& c) {
+    KeyState& k = c.keys;
+    for (int n = 15; n <= Trapped_key_count; ++n) k.definitions[n] = Key_table[n].definition;
+    for (int n = 1; n <= Trapped_key_count; ++n) k.enabled[n] = true;
+    k.installed = true;
+}
+
+int match_key(const Controller& c, const KeyPress& key) {
+    const KeyState& k = c.keys;
+    if (!k.installed) return 0;
+    int n = 0;
+    switch (key.kind) {
+        case KeyKind::Function: n = key.code >= 1 && key.code <= 10 ? key.code : 0; break;
+        case KeyKind::Up: n = 11; break;
+        case KeyKind::Left: n = 12; break;
+        case KeyKind::Right: n = 13; break;
+        case KeyKind::Down: n = 14; break;
+        case KeyKind::Char: {
+            uint8_t state = static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) |
+                                                 (key.alt ? Alt_state : 0));
+            for (int i = 15; i <= Trapped_key_count; ++i) {
+                const KeyDefinition& d = k.definitions[i];
+                uint8_t ignored = static_cast<uint8_t>(d.mask | 0x80);  // lock states and Insert
+                if (key.scan == d.scan && (state & ~ignored) == (d.shift & ~ignored)) {
+                    n = i;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return n > 0 && k.enabled[n] ? n : 0;
+}
+
+void take_key_presses(Controller& c) {
+    if (!c.io.keyboard) return;
+    KeyPress key;
+    while (c.io.keyboard->poll(key)) {
+        int n = match_key(c, key);
+        if (n) c.keys.pending[n] = true;  // pressed again before served: still one press
+        else if (c.keys.buffer.size() < 64) c.keys.buffer.push_back(key);
+    }
+}
+
+bool serve_keys(Controller& c) {
+    KeyState& k = c.keys;
+    if (c.core.Program_ended) return false;
+    if (k.serving) return true;
+    take_key_presses(c);
+    // Only the keys pending now; a key pressed while a command runs waits
+    // for the next boundary.
+    std::array<bool, Trapped_key_count + 1> due = k.pending;
+    k.serving = true;
+    for (int n = 1; n <= Trapped_key_count && !c.core.Program_ended; ++n) {
+        if (!due[n]) continue;
+        k.pending[n] = false;
+        if (Key_table[n].command) Key_table[n].command(c);
+    }
+    k.serving = false;
+    return !c.core.Program_ended;
+}
+
+bool read_ordinary_key(Controller& c, KeyPress& key) {
+    take_key_presses(c);
+    if (c.keys.buffer.empty()) return false;
+    key = c.keys.buffer.front();
+    c.keys.buffer.pop_front();
+    return true;
+}
+
+void exit_program(Controller& c) {
+    set_colour(c, 12);
+    locate(c, 23, 2);
+    print_text(c, "Program ended.      ");
+    new_line(c);
+    set_colour(c, 7);
+    c.x10.Com1.reset();
+    present_screen(c);
+    c.core.Program_ended = true;
+}

@@ -1,0 +1,126 @@
+#include "console/screen.h"
+
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+const char* const Cp437_low[32] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+const char* const Cp437_high[129] = {
+    "⌂",
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
+
+PageImage& page_written(Controller& c) { return c.screen.pages[c.screen.write_page]; }
+
+void scroll_up(PageImage& p) {
+    for (int i = 0; i < (Screen_rows - 1) * Screen_cols * 2; ++i) p[i] = p[i + Screen_cols * 2];
+    for (int i = (Screen_rows - 1) * Screen_cols * 2; i < Page_bytes; i += 2) {
+        p[i] = ' ';
+        p[i + 1] = 7;
+    }
+}
+
+void next_row(Controller& c) {
+    c.screen.col = 1;
+    if (++c.screen.row > Screen_rows) {
+        scroll_up(page_written(c));
+        c.screen.row = Screen_rows;
+    }
+}
+
+void put_char(Controller& c, uint8_t ch) {
+    if (c.screen.col > Screen_cols) next_row(c);
+    PageImage& p = page_written(c);
+    int at = ((c.screen.row - 1) * Screen_cols + (c.screen.col - 1)) * 2;
+    p[at] = ch;
+    p[at + 1] = attribute_of(c.screen.colour);
+    ++c.screen.col;
+}
+
+void blank(PageImage& p) {
+    for (int i = 0; i < Page_bytes; i += 2) {
+        p[i] = ' ';
+        p[i + 1] = 7;
+    }
+}
+
+}  // namespace
+
+Screen::Screen() {
+    for (PageImage& p : pages) blank(p);
+}
+
+uint8_t attribute_of(int colour) {
+    return static_cast<uint8_t>((colour & 15) | ((colour & 16) ? 0x80 : 0));
+}
+
+void clear_screen(Controller& c) {
+    blank(page_written(c));
+    c.screen.row = 1;
+    c.screen.col = 1;
+}
+
+void set_colour(Controller& c, int colour) { c.screen.colour = colour & 31; }
+
+void locate(Controller& c, int row, int col) {
+    if (row >= 1 && row <= Screen_rows) c.screen.row = row;
+    if (col >= 1 && col <= Screen_cols) c.screen.col = col;
+}
+
+void print_text(Controller& c, const std::string& text) {
+    for (char ch : text) put_char(c, static_cast<uint8_t>(ch));
+}
+
+void print_number(Controller& c, double value) { print_text(c, number_text(value)); }
+
+void print_blanks(Controller& c, int n) {
+    for (int i = 0; i < n; ++i) put_char(c, ' ');
+}
+
+void print_zone(Controller& c) {
+    // From column 1, 15, 29, ...: a position on a boundary still moves on.
+    do {
+        put_char(c, ' ');
+    } while ((c.screen.col - 1) % 14 != 0 && c.screen.col <= Screen_cols);
+}
+
+void new_line(Controller& c) { next_row(c); }
+
+void put(Controller& c, int row, int col, int colour, const std::string& text) {
+    set_colour(c, colour);
+    locate(c, row, col);
+    print_text(c, text);
+}
+
+uint8_t cell_char(const Screen& s, int page, int row, int col) {
+    return s.pages[page][((row - 1) * Screen_cols + (col - 1)) * 2];
+}
+
+uint8_t cell_attr(const Screen& s, int page, int row, int col) {
+    return s.pages[page][((row - 1) * Screen_cols + (col - 1)) * 2 + 1];
+}
+
+std::string cp437_to_utf8(uint8_t byte) {
+    if (byte < 32) return Cp437_low[byte];
+    if (byte >= 127) return Cp437_high[byte - 127];
+    return std::string(1, static_cast<char>(byte));
+}
+
+std::string row_text(const Screen& s, int page, int row) {
+    std::string out;
+    for (int col = 1; col <= Screen_cols; ++col) out += cp437_to_utf8(cell_char(s, page, row, col));
+    return out;
+}
+
+void present_screen(Controller& c) {
+    if (c.io.console) c.io.console->present(c.screen.pages[c.screen.view_page]);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Text pages of the console: page 0 is the status screen, 2..4 the help
+// pages. Each is an 80x25 image of (character, attribute) pairs, exactly as a
+// colour text adapter holds it; the platform console only shows the page on
+// view. The primitives write the page being written, like a BASIC console.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+
+struct Controller;
+
+constexpr int Page_count = 5;
+
+struct Screen {
+    std::array<PageImage, Page_count> pages{};
+    int write_page = 0;
+    int view_page = 0;
+    int row = 1, col = 1;
+    int colour = 7;  // 0..15, +16 blinks
+    Screen();
+};
+
+uint8_t attribute_of(int colour);
+
+void clear_screen(Controller& c);
+void set_colour(Controller& c, int colour);
+void locate(Controller& c, int row, int col);
+void print_text(Controller& c, const std::string& text);
+void print_number(Controller& c, double value);
+void print_blanks(Controller& c, int n);
+void print_zone(Controller& c);  // pad to the next 14-column print zone
+void new_line(Controller& c);
+// Colour, place and text in one call: the common shape of a screen element.
+void put(Controller& c, int row, int col, int colour, const std::string& text);
+
+// The character and attribute of one cell (1-based) of a page.
+uint8_t cell_char(const Screen& s, int page, int row, int col);
+uint8_t cell_attr(const Screen& s, int page, int row, int col);
+// One row of a page as UTF-8 text (code page 437 translated).
+std::string row_text(const Screen& s, int page, int row);
+// Show the page on view on the platform console.
+void present_screen(Controller& c);
+// Code page 437 byte to a UTF-8 string.
+std::string cp437_to_utf8(uint8_t byte);

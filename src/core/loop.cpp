@@ -1,0 +1,140 @@
+// The control loop: restart_point and the one-second control cycle. Every
+// step is a call; keyboard commands are served at the boundaries between
+// steps and during the pause.
+#include "core/controller.h"
+
+void restart_point(Controller& c) {
+    BoardState& b = c.board;
+    for (int bit = 1; bit <= 7; ++bit) b.Seen_flag[bit] = 0;
+    c.core.Restart_flag = 0;
+
+    AlarmState& a = c.alarm;
+    for (int n = 1; n <= 3; ++n) {
+        a.Level_start[n] = 0;
+        a.Level_now[n] = 0;
+    }
+    a.Alarm_elapsed = 0;
+    a.Last_alarm_time = 0;
+    // The alarm is timed from here until the first all-clear cycle, never
+    // from midnight.
+    a.Alarm_start = clock_seconds(c);
+    a.Alarm_start_hhmm = short_time_text(c);
+    a.Alarm_start_date = date_text(c);
+
+    b.Last_sensor_byte = 255;
+
+    c.x10.Serial_message = "";
+    c.x10.Last_logged_text = "";
+    send_serial_message(c);
+    send_event_line(c);
+
+    if (c.test.Auto_test_flag == 0) load_schedule(c);
+    else load_test_schedule(c);
+
+    system_reset(c);
+
+    a.Door_step = 5;
+    a.Door_opened_flag = 0;
+
+    save_snapshot(c);
+}
+
+namespace {
+
+void send_alarm_message(Controller& c) {
+    if (c.alarm.Alarm_level_flag > 0) {
+        c.x10.Serial_message = "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date;
+        send_serial_message(c);
+    }
+}
+
+// The one-second pause: 18 changes of the tick counter, serving keys after
+// each. False once the program has ended.
+bool pause_one_second(Controller& c) {
+    for (int i = 0; i < 18; ++i) {
+        wait_ticks(c, 1);
+        if (!serve_keys(c)) return false;
+    }
+    return true;
+}
+
+void snapshot_check(Controller& c) {
+    if (c.schedule.Control_events != c.core.Snapshot_events) {
+        save_snapshot(c);
+        c.core.Snapshot_events = c.schedule.Control_events;
+    }
+}
+
+void x10_monitor_step(Controller& c) {
+    X10State& x = c.x10;
+    if (x.X10_present_flag == 1 && x.X10_monitor_flag == 1) {
+        poll_x10_monitor(c);
+        if (x.X10_received_flag == 1) {
+            set_colour(c, 12);
+            locate(c, 15, 5);
+            print_blanks(c, 20);
+            locate(c, 15, 5);
+            print_text(c, x.X10_device_text + " " + x.X10_function_text);
+            print_zone(c);
+        }
+    }
+}
+
+// Temperatures are read every Temp_read_interval cycles.
+void temperature_step(Controller& c) {
+    if (c.core.Temp_pass_count >= c.core.Temp_read_interval) c.core.Temp_pass_count = 0;
+    c.core.Temp_pass_count = static_cast<int16_t>(c.core.Temp_pass_count + 1);
+}
+
+void key_flush(Controller& c) {
+    KeyPress key;
+    if (read_ordinary_key(c, key)) c.core.Last_key = std::string(1, static_cast<char>(key.code));
+}
+
+}  // namespace
+
+LoopExit control_cycle(Controller& c) {
+    // A boundary: serve keys, leave when F10 ended the program.
+#define BOUNDARY() \
+    if (!serve_keys(c)) return LoopExit::Ended
+
+    BOUNDARY();
+    send_alarm_message(c);
+    BOUNDARY();
+    if (!pause_one_second(c)) return LoopExit::Ended;
+    snapshot_check(c);
+    BOUNDARY();
+    temperature_step(c);
+    BOUNDARY();
+    x10_monitor_step(c);
+    BOUNDARY();
+    if (c.log.View_log_flag == 1) view_log(c);
+    BOUNDARY();
+    if (c.core.Restart_flag == 1) return LoopExit::Restart;
+    redraw_status_screen(c);
+    BOUNDARY();
+    c.core.Now_seconds = clock_seconds(c);
+    BOUNDARY();
+    schedule_step(c);
+    if (c.core.Season_changed) return LoopExit::Season;
+    BOUNDARY();
+    read_sensors(c);
+    BOUNDARY();
+    alarm_step(c);
+    BOUNDARY();
+    detect_sensor_change(c);
+    BOUNDARY();
+    key_flush(c);
+    return LoopExit::Continue;
+#undef BOUNDARY
+}
+
+LoopExit run_loop(Controller& c) {
+    for (;;) {
+        restart_point(c);
+        LoopExit why;
+        do why = control_cycle(c);
+        while (why == LoopExit::Continue);
+        if (why != LoopExit::Restart) return why;
+    }
+}

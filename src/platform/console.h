@@ -1,0 +1,21 @@
+#pragma once
+// Text console: shows one 80x25 page image of (character, attribute) pairs.
+// The controller keeps the pages itself (console/screen.h); a console only
+// presents the page on view, as fast as it likes, after each change.
+#include <array>
+#include <cstdint>
+
+constexpr int Screen_rows = 25;
+constexpr int Screen_cols = 80;
+constexpr int Page_bytes = Screen_rows * Screen_cols * 2;
+using PageImage = std::array<uint8_t, Page_bytes>;
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Bring the terminal in line with `page` (the page on view).
+    virtual void present(const PageImage& page) = 0;
+    // Forget what the terminal shows, so the next present() redraws in full
+    // (after another program has used the terminal).
+    virtual void invalidate() = 0;
+};

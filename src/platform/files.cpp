@@ -1,0 +1,108 @@
+#include "platform/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+namespace {
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool matches(const std::string& name, const std::string& prefix, const std::string& suffix) {
+    if (name.size() < prefix.size() + suffix.size()) return false;
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (!same(name[i], prefix[i])) return false;
+    size_t off = name.size() - suffix.size();
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (!same(name[off + i], suffix[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool append(const std::string& name, const std::string& bytes, bool durable) {
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, end - 1) == 1 && last == 26) {
+            // Write over the end-of-file byte.
+            ok = ::ftruncate(fd, end - 1) == 0 && ::lseek(fd, end - 1, SEEK_SET) >= 0;
+        }
+    }
+    ok = ok && end >= 0 && write_all(fd, bytes);
+    if (ok && durable) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+bool replace(const std::string& name, const std::string& bytes) {
+    // The temporary name starts with a dot and ends in .tmp, so that no
+    // pattern the system uses for its own files ever matches it.
+    std::string tmp = "." + name + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(tmp.c_str(), name.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+int remove_matching(const std::string& prefix, const std::string& suffix) {
+    DIR* dir = ::opendir(".");
+    if (!dir) return 0;
+    int removed = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.find('/') != std::string::npos || !matches(name, prefix, suffix)) continue;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(name.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool read(const std::string& name, std::string& bytes) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace files

@@ -1,0 +1,26 @@
+#pragma once
+// Keyboard: key presses as they are made, with the shift state that came
+// with them. Reading never blocks.
+#include <cstdint>
+
+enum class KeyKind : uint8_t { Char, Function, Up, Left, Right, Down };
+
+struct KeyPress {
+    KeyKind kind = KeyKind::Char;
+    int code = 0;      // Char: the character (CP437 byte); Function: 1..10
+    int scan = 0;      // PC make code of the key for Char presses, 0 if none
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // Take the next key press made since the last call, if any.
+    virtual bool poll(KeyPress& key) = 0;
+};
+
+// PC make code of the key that produces an ASCII character on a US layout,
+// and whether that character needs Shift; 0 when there is none.
+int scan_code_of(int ch, bool* needs_shift = nullptr);

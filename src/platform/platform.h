@@ -1,0 +1,27 @@
+#pragma once
+// Everything the controller reaches outside itself.
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+#include "platform/printer.h"
+#include "platform/serial.h"
+#include "platform/shell.h"
+#include "platform/speaker.h"
+
+// Thrown out of a platform wait when the program has been told to end from
+// outside (SIGTERM, SIGHUP); the program's main catches it and ends cleanly.
+struct Shutdown {};
+
+struct Platform {
+    Console* console = nullptr;
+    Keyboard* keyboard = nullptr;
+    Clock* clock = nullptr;
+    Speaker* speaker = nullptr;
+    Ports* ports = nullptr;
+    Joystick* joystick = nullptr;
+    SerialPorts* serial = nullptr;
+    Printer* printer = nullptr;
+    Shell* shell = nullptr;
+};

@@ -1,0 +1,75 @@
+#include "platform/sim/house.h"
+
+#include <stdexcept>
+
+namespace sim {
+
+House::House(int year, int month, int day, double seconds)
+    : clock(year, month, day, seconds),
+      board([this](const std::string& l) { record(l); }),
+      serial([this](const std::string& l) { record(l); }),
+      printer([this](const std::string& l) { record(l); }),
+      speaker([this](const std::string& l) { record(l); }),
+      shell([this](const std::string& l) { record(l); }),
+      controller(platform()) {
+    bus.attach(&board);
+}
+
+House::~House() = default;
+
+Platform House::platform() {
+    Platform p;
+    p.console = &console;
+    p.keyboard = &keys;
+    p.clock = &clock;
+    p.speaker = &speaker;
+    p.ports = &bus;
+    p.joystick = &game_port;
+    p.serial = &serial;
+    p.printer = &printer;
+    p.shell = &shell;
+    return p;
+}
+
+void House::at(double offset, std::function<void(House&)> action) {
+    double start = clock.elapsed();
+    clock.at(start + offset, [this, action = std::move(action)] { action(*this); });
+}
+
+void House::press(const std::string& key_name) {
+    KeyPress key;
+    if (!parse_key(key_name, key)) throw std::invalid_argument("unknown key " + key_name);
+    keys.press(key);
+}
+
+bool House::run(double seconds) {
+    clock.stop_at(clock.elapsed() + seconds);
+    try {
+        exit_status = start_up(controller, start_error);
+    } catch (const Stop&) {
+        return false;
+    }
+    record("EXIT");
+    return true;
+}
+
+void House::record(const std::string& line) {
+    std::string stamped = stamp(clock.seconds_of_day()) + " " + line;
+    if (echo) std::fprintf(echo, "%s\n", stamped.c_str());
+    transcript.push_back(std::move(stamped));
+}
+
+std::vector<std::string> House::lines(const std::string& tag) const {
+    std::vector<std::string> out;
+    for (const std::string& l : transcript)
+        if (l.compare(12, tag.size(), tag) == 0) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> House::screen_rows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= Screen_rows; ++r) rows.push_back(row_text(controller.screen, controller.screen.view_page, r));
+    return rows;
+}
+
+}  // namespace sim

@@ -1,0 +1,56 @@
+#pragma once
+// A whole simulated house around one controller, run in virtual time: what
+// housesim and the tests use.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/controller.h"
+#include "platform/sim/sim.h"
+
+namespace sim {
+
+class House {
+public:
+    // Start at `date` ("MM-DD-YYYY") and `time` ("HH:MM:SS").
+    House(int year, int month, int day, double seconds);
+    ~House();
+
+    // Something to do at `offset` seconds after the start.
+    void at(double offset, std::function<void(House&)> action);
+    void press(const std::string& key_name);  // now; false names abort
+    void set_sensors(uint8_t byte) { board.set_sensors(byte); }
+
+    // Run the controller from start-up for `seconds` of virtual time, or
+    // until F10. Returns true when the program ended through F10.
+    bool run(double seconds);
+
+    // The transcript: one line per thing the house saw, time-stamped.
+    std::vector<std::string> transcript;
+    // Also write each line to this stream as it happens (housesim).
+    std::FILE* echo = nullptr;
+    // The page on view as 25 rows of UTF-8 text.
+    std::vector<std::string> screen_rows() const;
+    void record(const std::string& line);
+    // Lines of the transcript that start with `tag` (after the time stamp).
+    std::vector<std::string> lines(const std::string& tag) const;
+
+    VirtualClock clock;
+    Bus bus;
+    Board board;
+    Keys keys;
+    NullConsole console;
+    RecordedSerial serial;
+    RecordedPrinter printer;
+    RecordedSpeaker speaker;
+    RecordedShell shell;
+    GamePort game_port;
+    Controller controller;
+    int exit_status = -1;
+    std::string start_error;
+
+private:
+    Platform platform();
+};
+
+}  // namespace sim

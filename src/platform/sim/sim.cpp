@@ -1,0 +1,245 @@
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/files.h"
+
+namespace sim {
+namespace {
+
+// Days from 1970-01-01 to a civil date, and back.
+long days_from_civil(int y, int m, int d) {
+    y -= m <= 2;
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yoe = y - era * 400;
+    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long z, int& y, int& m, int& d) {
+    z += 719468;
+    long era = (z >= 0 ? z : z - 146096) / 146097;
+    long doe = z - era * 146097;
+    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+class RecordedLine : public SerialLine {
+public:
+    RecordedLine(std::string tag, Sink sink) : tag_(std::move(tag)), sink_(std::move(sink)) {}
+    bool write(const std::string& bytes) override {
+        pending_ += bytes;
+        size_t end;
+        while ((end = pending_.find("\r\n")) != std::string::npos) {
+            sink_(tag_ + " " + escape(pending_.substr(0, end)));
+            pending_.erase(0, end + 2);
+        }
+        return true;
+    }
+
+private:
+    std::string tag_;
+    Sink sink_;
+    std::string pending_;
+};
+
+class FileLine : public SerialLine {
+public:
+    explicit FileLine(std::string name) : name_(std::move(name)) {}
+    bool write(const std::string& bytes) override { return files::append(name_, bytes); }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
+
+VirtualClock::VirtualClock(int year, int month, int day, double seconds)
+    : year_(year), month_(month), day_(day), t_(seconds), stop_at_(std::numeric_limits<double>::infinity()) {}
+
+double VirtualClock::seconds_of_day() const { return t_ - 86400.0 * std::floor(t_ / 86400.0); }
+
+ClockReading VirtualClock::now() {
+    ClockReading r;
+    long day = days_from_civil(year_, month_, day_) + static_cast<long>(std::floor(t_ / 86400.0));
+    civil_from_days(day, r.year, r.month, r.day);
+    r.seconds = seconds_of_day();
+    long whole = static_cast<long>(std::floor(r.seconds));
+    r.hour = static_cast<int>(whole / 3600);
+    r.minute = static_cast<int>(whole / 60 % 60);
+    r.second = static_cast<int>(whole % 60);
+    return r;
+}
+
+uint32_t VirtualClock::ticks() { return static_cast<uint32_t>(std::floor(seconds_of_day() * Ticks_per_second)); }
+
+void VirtualClock::wait_tick_change(uint32_t last) {
+    double day_start = 86400.0 * std::floor(t_ / 86400.0);
+    double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
+    if (next - day_start >= 86400.0) next = day_start + 86400.0;
+    // Rounding can leave the counter unchanged at the boundary: nudge on.
+    if (next <= t_) next = t_ + 1e-9;
+    advance_to(next);
+    while (ticks() == last) advance_to(t_ + 1e-6);
+}
+
+void VirtualClock::at(double when, std::function<void()> action) { actions_.emplace(when, std::move(action)); }
+
+void VirtualClock::advance_to(double target) {
+    for (;;) {
+        auto it = actions_.begin();
+        double limit = std::min(target, stop_at_);
+        if (it == actions_.end() || it->first > limit) break;
+        if (it->first > t_) t_ = it->first;
+        auto action = std::move(it->second);
+        actions_.erase(it);
+        action();
+    }
+    if (target > stop_at_) {
+        t_ = std::max(t_, stop_at_);
+        throw Stop{};
+    }
+    t_ = std::max(t_, target);
+}
+
+std::string stamp(double s) {
+    long hundredths = static_cast<long>(std::floor(s * 100.0 + 1e-6));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000 % 24, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return buf;
+}
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (unsigned char ch : text) {
+        if (ch == '\n') out += "\\n";
+        else if (ch == '\r') out += "\\r";
+        else if (ch == '\t') out += "\\t";
+        else if (ch < 32 || ch == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+            out += buf;
+        } else out += static_cast<char>(ch);
+    }
+    return out;
+}
+
+uint8_t Bus::in(uint16_t port) {
+    for (BusDevice* d : devices_)
+        if (d->claims(port)) return d->in(port);
+    return 255;
+}
+
+void Bus::out(uint16_t port, uint8_t value) {
+    for (BusDevice* d : devices_)
+        if (d->claims(port)) return d->out(port, value);
+}
+
+void Bus::detach(BusDevice* device) { devices_.erase(std::remove(devices_.begin(), devices_.end(), device), devices_.end()); }
+
+void Board::out(uint16_t port, uint8_t value) {
+    if (port != 896) return;  // the sensor input takes no writes
+    latch_ = value;
+    std::string bits;
+    for (int b = 7; b >= 0; --b) bits += (value >> b & 1) ? '1' : '0';
+    sink_("BOARD " + bits);
+}
+
+bool Keys::poll(KeyPress& key) {
+    if (queue_.empty()) return false;
+    key = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+bool parse_key(const std::string& name, KeyPress& key) {
+    key = KeyPress{};
+    std::string n = name;
+    std::string lower = n;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (lower == "shift-f10") {
+        key.kind = KeyKind::Function;
+        key.code = 10;
+        key.shift = true;
+        return true;
+    }
+    if (lower.size() >= 2 && lower[0] == 'f' && std::all_of(lower.begin() + 1, lower.end(), ::isdigit)) {
+        int f = std::stoi(lower.substr(1));
+        if (f < 1 || f > 10) return false;
+        key.kind = KeyKind::Function;
+        key.code = f;
+        return true;
+    }
+    if (lower == "up") { key.kind = KeyKind::Up; return true; }
+    if (lower == "down") { key.kind = KeyKind::Down; return true; }
+    if (lower == "left") { key.kind = KeyKind::Left; return true; }
+    if (lower == "right") { key.kind = KeyKind::Right; return true; }
+    if (lower == "enter") { key.code = 13; key.scan = 0x1C; return true; }
+    if (lower == "space") { key.code = ' '; key.scan = 0x39; return true; }
+    auto alt_char = [&](const std::string& rest) -> bool {
+        if (rest.size() != 1 || !std::isalnum(static_cast<unsigned char>(rest[0]))) return false;
+        key.code = rest[0];
+        key.scan = scan_code_of(rest[0]);
+        key.alt = true;
+        return true;
+    };
+    if (lower.rfind("alt-", 0) == 0) return alt_char(lower.substr(4));
+    if (lower == "ctrl-alt-1") {
+        alt_char("1");
+        key.ctrl = true;
+        return true;
+    }
+    if (lower == "shift-alt-1") {
+        key.code = '!';
+        key.scan = scan_code_of('1');
+        key.alt = true;
+        key.shift = true;
+        return true;
+    }
+    if (n.size() == 1 && n[0] > 32 && n[0] < 127) {
+        bool shift = false;
+        key.code = n[0];
+        key.scan = scan_code_of(n[0], &shift);
+        key.shift = shift;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<SerialLine> RecordedSerial::open(int n, std::string& error) {
+    if ((n == 1 && com1_absent) || (n == 2 && com2_absent) || n < 1 || n > 2) {
+        error = "COM" + std::to_string(n) + " cannot be opened";
+        return nullptr;
+    }
+    return std::make_unique<RecordedLine>("COM" + std::to_string(n), sink_);
+}
+
+std::unique_ptr<SerialLine> FileSerial::open(int n, std::string& error) {
+    if (n < 1 || n > 2) {
+        error = "no such serial line";
+        return nullptr;
+    }
+    return std::make_unique<FileLine>("com" + std::to_string(n) + ".out");
+}
+
+bool RecordedPrinter::print(const std::string& line) {
+    if (absent) return false;
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    sink_("PRINTER " + escape(text));
+    return true;
+}
+
+bool FilePrinter::print(const std::string& line) { return files::append("printer.out", line); }
+
+}  // namespace sim

@@ -1,0 +1,180 @@
+#pragma once
+// The simulated house: a virtual clock, an emulated I/O bus with the
+// interface board on it, and recorders for everything that leaves the
+// controller. Deterministic: the same inputs give the same bytes.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sim {
+
+// Thrown by the virtual clock when the rehearsal's end has come; caught by
+// whoever started the run.
+struct Stop {};
+
+// Where recorded lines go: the tag and its text ("COM1 text").
+using Sink = std::function<void(const std::string& line)>;
+
+class VirtualClock : public Clock {
+public:
+    VirtualClock(int year, int month, int day, double seconds);
+    ClockReading now() override;
+    uint32_t ticks() override;
+    void wait_tick_change(uint32_t last) override;
+
+    // Virtual seconds since midnight of the start day.
+    double elapsed() const { return t_; }
+    double seconds_of_day() const;
+    // Run `action` when the clock reaches `at` (elapsed seconds).
+    void at(double at, std::function<void()> action);
+    // Throw Stop once the clock would pass `at`.
+    void stop_at(double at) { stop_at_ = at; }
+    // Let time pass without a wait (actions still run on the way).
+    void advance_to(double target);
+
+private:
+    int year_, month_, day_;
+    double t_;
+    double stop_at_;
+    std::multimap<double, std::function<void()>> actions_;
+};
+
+// "HH:MM:SS.ss" of a time of day.
+std::string stamp(double seconds_of_day);
+// A line's control characters as \n, \r, \t or \xNN.
+std::string escape(const std::string& text);
+
+// One device on the emulated bus.
+class BusDevice {
+public:
+    virtual ~BusDevice() = default;
+    virtual bool claims(uint16_t port) const = 0;
+    virtual uint8_t in(uint16_t port) = 0;
+    virtual void out(uint16_t port, uint8_t value) = 0;
+};
+
+// The I/O bus: unmapped addresses read 255 and writes vanish.
+class Bus : public Ports {
+public:
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
+    void attach(BusDevice* device) { devices_.push_back(device); }
+    void detach(BusDevice* device);
+
+private:
+    std::vector<BusDevice*> devices_;
+};
+
+// The interface board at 896: a latch that reads back the last byte
+// written, and the sensor input at 897 that the house sets.
+class Board : public BusDevice {
+public:
+    explicit Board(Sink sink) : sink_(std::move(sink)) {}
+    bool claims(uint16_t port) const override { return port == 896 || port == 897; }
+    uint8_t in(uint16_t port) override { return port == 896 ? latch_ : sensors_; }
+    void out(uint16_t port, uint8_t value) override;
+    uint8_t latch() const { return latch_; }
+    void set_latch(uint8_t v) { latch_ = v; }
+    void set_sensors(uint8_t v) { sensors_ = v; }
+    uint8_t sensors() const { return sensors_; }
+
+private:
+    Sink sink_;
+    uint8_t latch_ = 0;
+    uint8_t sensors_ = 255;
+};
+
+class Keys : public Keyboard {
+public:
+    bool poll(KeyPress& key) override;
+    void press(const KeyPress& key) { queue_.push_back(key); }
+
+private:
+    std::deque<KeyPress> queue_;
+};
+
+// Key names of the rehearsal scripts: F1..F10, shift-F10, up, down, left,
+// right, alt-0..alt-9, alt-a..alt-z, ctrl-alt-1, shift-alt-1, enter, space,
+// or one printable character. False for an unknown name.
+bool parse_key(const std::string& name, KeyPress& key);
+
+class NullConsole : public Console {
+public:
+    void present(const PageImage&) override { ++frames; }
+    void invalidate() override {}
+    long frames = 0;
+};
+
+// Serial lines that record each line ("COM1 text") to a sink.
+class RecordedSerial : public SerialPorts {
+public:
+    explicit RecordedSerial(Sink sink) : sink_(std::move(sink)) {}
+    std::unique_ptr<SerialLine> open(int n, std::string& error) override;
+    bool com1_absent = false;
+    bool com2_absent = false;
+
+private:
+    Sink sink_;
+};
+
+// Serial lines written as raw bytes to com1.out and com2.out.
+class FileSerial : public SerialPorts {
+public:
+    std::unique_ptr<SerialLine> open(int n, std::string& error) override;
+};
+
+class RecordedPrinter : public Printer {
+public:
+    explicit RecordedPrinter(Sink sink) : sink_(std::move(sink)) {}
+    bool print(const std::string& line) override;
+    bool absent = false;
+
+private:
+    Sink sink_;
+};
+
+// A printer whose paper is printer.out.
+class FilePrinter : public Printer {
+public:
+    bool print(const std::string& line) override;
+};
+
+class RecordedSpeaker : public Speaker {
+public:
+    explicit RecordedSpeaker(Sink sink) : sink_(std::move(sink)) {}
+    void play(const std::string& tune) override { sink_("TUNE " + tune); }
+    void beep(int hz, int ms) override { sink_("BEEP " + std::to_string(hz) + " " + std::to_string(ms)); }
+
+private:
+    Sink sink_;
+};
+
+class RecordedShell : public Shell {
+public:
+    explicit RecordedShell(Sink sink) : sink_(std::move(sink)) {}
+    int run(const std::string& command_line) override {
+        sink_("SHELL " + command_line);
+        return 0;
+    }
+
+private:
+    Sink sink_;
+};
+
+class GamePort : public Joystick {
+public:
+    bool read(std::array<int, 4>& axes) override {
+        axes = this->axes;
+        return present;
+    }
+    bool present = false;
+    std::array<int, 4> axes{};
+};
+
+}  // namespace sim

@@ -1,0 +1,12 @@
+#pragma once
+// PC speaker: music-macro tunes played in the background, and single tones.
+#include <string>
+
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    // Queue a music-macro string; returns at once.
+    virtual void play(const std::string& tune) = 0;
+    // A single tone of `hz` for `ms` milliseconds.
+    virtual void beep(int hz, int ms) = 0;
+};

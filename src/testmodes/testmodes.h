@@ -1,0 +1,17 @@
+#pragma once
+// Test modes: auto test, simulate I/O with the A/D debug files, log lights.
+#include <cstdint>
+
+struct Controller;
+
+struct TestModeState {
+    int16_t Auto_test_flag = 0;
+    int16_t Simulate_flag = 0;
+    int16_t AD_debug_flag = 0;
+    int16_t Log_lights_flag = 0;
+    int16_t Tests_done = 0;
+    float Test_start = 0;
+    float Test_ticks = 0;
+};
+
+void clear_test_marks(Controller& c);

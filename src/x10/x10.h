@@ -1,0 +1,47 @@
+#pragma once
+// X-10 and serial link: the two serial text lines, the X-10 interface probe,
+// the line monitor and the command sender.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/serial.h"
+
+struct Controller;
+
+struct X10State {
+    std::unique_ptr<SerialLine> Com1;  // channel 8
+    std::unique_ptr<SerialLine> Com2;  // channel 9, null when it failed to open
+    std::string Line_feed;
+    std::string Serial_message;
+    std::string Last_logged_text;
+
+    int16_t X10_present_flag = 0;
+    std::string X10_status_text;
+    int16_t X10_data_port = 0, X10_status_port = 0, X10_control_port = 0;
+    int16_t X10_control_shadow = 0;
+    float X10_monitor_flag = 0;
+    float Saved_read_interval = 0;
+    float X10_received_flag = 0;
+    int16_t X10_house_code = 0, X10_key_code = 0;
+    std::string X10_device_text, X10_function_text;
+    int16_t X10_house = 0, X10_unit = 0, X10_function = 0;
+};
+
+// Serial link (serial_link.cpp)
+void send_serial_message(Controller& c);
+void send_event_line(Controller& c);
+
+// Interface probe and monitor (x10_monitor.cpp)
+void probe_x10_interface(Controller& c);
+void toggle_x10_monitor(Controller& c);
+void poll_x10_monitor(Controller& c);
+
+// Commands (x10_command.cpp)
+void send_x10_command(Controller& c);
+// Set X10_house, X10_unit, X10_function and send.
+void send_x10(Controller& c, int house, int unit, int function);
+void x10_send_symbol(Controller& c, int symbol);
+std::string x10_house_name(int value);
+// The word for a key code; false for codes without one.
+bool x10_function_word(int value, std::string& word);
