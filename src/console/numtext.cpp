@@ -38,7 +38,7 @@ std::string number_digits(double value) {
     } else {
         out = digits.substr(0, 1);
         if (len > 1) out += "." + digits.substr(1);
-        char e[8];
+        char e[16];
         std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += e;
     }

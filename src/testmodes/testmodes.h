@@ -15,3 +15,4 @@ struct TestModeState {
 };
 
 void clear_test_marks(Controller& c);
+void next_test_period(Controller& c);

@@ -41,7 +41,8 @@ void poll_x10_monitor(Controller& c);
 void send_x10_command(Controller& c);
 // Set X10_house, X10_unit, X10_function and send.
 void send_x10(Controller& c, int house, int unit, int function);
-void x10_send_symbol(Controller& c, int symbol);
+// False when the interface stopped answering and the command was abandoned.
+bool x10_send_symbol(Controller& c, int symbol);
 std::string x10_house_name(int value);
 // The word for a key code; false for codes without one.
 bool x10_function_word(int value, std::string& word);

@@ -1,0 +1,174 @@
+// The alarm step of every control cycle: quiet reset, door clearance, the
+// level rules and handlers, the shutoff timer, bell cycling and the alarm
+// status lines.
+#include <limits>
+
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+struct DoorMessage {
+    int16_t step;
+    const char* shown;
+    const char* message;
+    int16_t sent_after;  // sent when the last message was this one
+    int16_t becomes;
+};
+
+// Door_step 1..4 show the step number; any other step shows nothing.
+const DoorMessage Door_messages[] = {
+    {0, "  ", "WARNING: House alarmed, UNSAFE to enter.", 3, 0},
+    {5, "OK", "OK to open the door.", 1, 2},
+    {10, "--", "WELCOME to 12 Lantern Hill Road", 2, 3},
+};
+const char* const Wait_message = "WAIT, checking Security Clearance.";
+
+void door_message(Controller& c) {
+    AlarmState& a = c.alarm;
+    set_colour(c, 10);
+    locate(c, 5, 69);
+    if (a.Door_step >= 1 && a.Door_step <= 4) {
+        print_number(c, a.Door_step);
+        if (a.Door_message_state == 0) {
+            c.x10.Serial_message = Wait_message;
+            send_serial_message(c);
+        }
+        a.Door_message_state = 1;
+    } else {
+        for (const DoorMessage& m : Door_messages) {
+            if (a.Door_step != m.step) continue;
+            print_text(c, m.shown);
+            if (a.Door_message_state == m.sent_after) {
+                if (m.step == 0) c.board.Alarmed_sensor_events = 0;
+                c.x10.Serial_message = m.message;
+                send_serial_message(c);
+            }
+            a.Door_message_state = m.becomes;
+        }
+    }
+    set_colour(c, 7);
+}
+
+bool any_motion(const BoardState& b) {
+    return b.Upstairs_clear_flag == 0 || b.Living_clear_flag == 0 || b.Dining_clear_flag == 0 ||
+           b.Kitchen_clear_flag == 0 || b.Backroom_clear_flag == 0;
+}
+
+void decide_level(Controller& c) {
+    AlarmState& a = c.alarm;
+    const BoardState& b = c.board;
+    if (b.Downstairs_shut_flag == 0 || b.Upstairs_shut_flag == 0) a.Alarm_level_flag = 1;
+    if (a.Alarm_level_flag == 1 && any_motion(b)) a.Alarm_level_flag = 2;
+    if (a.Window_sensors_off_flag == 1 && any_motion(b)) a.Alarm_level_flag = 3;
+    if (a.Door_opened_flag == 1 && a.Window_sensors_off_flag == 0) a.Alarm_level_flag = 3;
+}
+
+void evaluate(Controller& c) {
+    AlarmState& a = c.alarm;
+    decide_level(c);
+    switch (a.Alarm_level_flag) {
+        case 1: level1_timer(c); break;
+        case 2: level2_timer(c); break;
+        case 3: level3_timer(c); break;
+        default: break;
+    }
+
+    if (a.All_clear_flag == 0 && c.board.Sensor_byte >= 248) {
+        a.Alarm_elapsed = clock_seconds(c) - a.Last_alarm_time;
+        if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c);
+    } else if (a.All_clear_flag == 1) {
+        a.Alarm_start = clock_seconds(c);
+        a.Alarm_start_hhmm = short_time_text(c);
+        a.Alarm_start_date = date_text(c);
+    }
+
+    locate(c, 13, 65);
+    print_blanks(c, 5);
+    if (a.Window_sensors_off_flag == 1) {
+        a.Bell_countdown = static_cast<int16_t>(a.Bell_countdown - 1);
+        locate(c, 13, 65);
+        print_number(c, a.Bell_countdown);
+        if (a.Bell_countdown == 0) cycle_bell(c);
+    }
+}
+
+void status_lines(Controller& c) {
+    AlarmState& a = c.alarm;
+    show_control_byte(c);
+    show_control_status(c);
+
+    if (a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1) put(c, 24, 21, 9, "--- House Alarmed and Secure ---");
+    else put(c, 24, 21, 25, " ****** HOUSE UNSECURED ******  ");
+    set_colour(c, 7);
+
+    if (a.Window_sensors_off_flag == 1) put(c, 13, 40, 12, "Window sensors inactive. ");
+    set_colour(c, 7);
+    if (a.Window_sensors_off_flag == 0) {
+        locate(c, 13, 40);
+        print_blanks(c, 25);
+    }
+
+    locate(c, 16, 62);
+    print_blanks(c, 5);
+    locate(c, 16, 40);
+    print_text(c, "Alarmed sensor events ");
+    print_number(c, c.board.Alarmed_sensor_events);
+    locate(c, 18, 40);
+    print_text(c, "Alarm_level_flag ");
+    print_number(c, a.Alarm_level_flag);
+    locate(c, 17, 40);
+    print_text(c, "All_clear_flag ");
+    print_number(c, a.All_clear_flag);
+
+    locate(c, 19, 63);
+    print_blanks(c, 5);
+    locate(c, 19, 40);
+    print_text(c, "Alarm shutoff delay ");
+    double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
+    set_colour(c, remaining != a.Alarm_shutoff_delay ? 10 : 7);
+    print_number(c, remaining);
+    set_colour(c, 7);
+
+    for (int n = 1; n <= 3; ++n) {
+        locate(c, 19 + n, 18);
+        print_blanks(c, 14);
+        locate(c, 19 + n, 5);
+        print_text(c, "Level " + std::to_string(n) + " timer ");
+        print_number(c, static_cast<double>(round_even(a.Level_start[n])));
+        print_number(c, static_cast<double>(round_even(a.Level_now[n] - a.Level_start[n])));
+    }
+}
+
+}  // namespace
+
+void alarm_step(Controller& c) {
+    AlarmState& a = c.alarm;
+    const BoardState& b = c.board;
+
+    if (b.Sensor_byte >= 254) {
+        a.Alarm_level_flag = 0;
+        a.Window_sensors_off_flag = 0;
+        a.Alarm_elapsed = 0;
+    }
+    if (b.Door_locked_flag == 1) a.Door_step = 0;
+    door_message(c);
+
+    bool evaluated = true;
+    if (b.Door_locked_flag == 0 && a.Door_step == 10 && a.Door_opened_flag == 0) {
+        evaluated = false;  // disarmed
+    } else {
+        if (b.Door_locked_flag == 0 && b.Downstairs_shut_flag == 0 && a.Window_sensors_off_flag == 0 &&
+            a.Door_step == 4) {
+            a.Door_opened_flag = 1;
+            c.board.Alarmed_sensor_events = static_cast<int16_t>(c.board.Alarmed_sensor_events + 1);
+        }
+        if (b.Door_locked_flag == 0) {
+            // The count stops at its limit instead of wrapping.
+            if (a.Door_step < std::numeric_limits<int16_t>::max()) a.Door_step = static_cast<int16_t>(a.Door_step + 1);
+            if (a.Door_step > 6 && a.Door_opened_flag == 0) evaluated = false;
+        }
+    }
+    if (evaluated) evaluate(c);
+    status_lines(c);
+}

@@ -1,0 +1,45 @@
+// The system reset and the F9 clear command.
+#include "core/controller.h"
+
+void system_reset(Controller& c) {
+    AlarmState& a = c.alarm;
+    c.board.Control_byte = 0;
+    c.io.ports->out(static_cast<uint16_t>(c.board.Board_port), 0);
+    c.board.Test_control_byte = 0;
+    a.All_clear_flag = 1;
+    a.Alarm_level_flag = 0;
+    a.Alarm_elapsed = 0;
+    show_control_byte(c);
+    clear_test_marks(c);
+    a.Bell_countdown = a.Bell_cycle_passes;
+    a.Door_step = 0;
+    c.core.Temp_pass_count = 0;
+    c.temp.Therm_sample_count = 0;
+    c.temp.LM335_sample_count = 0;
+    a.Stage_logged = {};
+    rearm_schedule(c);
+    randomize_schedule(c);
+    c.log.Event_text = "System reset.";
+    log_event(c);
+    c.log.Event_text = "";
+    c.x10.X10_received_flag = 0;
+    c.x10.Serial_message = "System reset. " + short_time_text(c) + " " + date_text(c);
+    send_serial_message(c);
+    show_control_status(c);
+}
+
+void clear_command(Controller& c) {
+    system_reset(c);
+    // F9 undoes F4's fan test in every season, so the fans' season times
+    // are not asked.
+    c.schedule.Fan_test_flag = 1;
+    fan_off(c, Living_fan);
+    fan_off(c, Attic_fan);
+    c.schedule.Fan_test_flag = 0;
+    c.board.Alarmed_sensor_events = 0;
+    c.schedule.Control_events = 0;
+    c.alarm.Door_step = 5;
+    c.alarm.Door_opened_flag = 0;
+    locate(c, 15, 5);
+    print_blanks(c, 20);
+}

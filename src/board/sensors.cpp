@@ -1,0 +1,119 @@
+// The sensor byte: the eight sensor flags and status lines, and the change
+// handler that names, snapshots, counts and logs each change.
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+struct SensorInfo {
+    int16_t BoardState::*flag;
+    const char* quiet_line;   // colour 10
+    const char* active_line;  // colour 12 for the door, 28 with the first-seen time for the rest
+    const char* quiet_event;
+    const char* active_event;
+};
+
+const SensorInfo Sensors[8] = {
+    {&BoardState::Door_locked_flag, "Kitchen Door is locked.", "Kitchen Door unlocked. ",
+     "Kitchen Door locked.", "Kitchen Door UNLOCKED."},
+    {&BoardState::Downstairs_shut_flag, "Downstairs doors/windows shut.          ",
+     "Downstairs door/window open at ", "Downstairs doors/windows closed.", "Downstairs door/window OPEN."},
+    {&BoardState::Upstairs_shut_flag, "Upstairs windows shut.          ", "Upstairs window open at ",
+     "Upstairs windows closed.", "Upstairs window OPEN."},
+    {&BoardState::Upstairs_clear_flag, "Clear upstairs.             ", "Motion upstairs at ", "Clear upstairs.",
+     "MOTION upstairs."},
+    {&BoardState::Living_clear_flag, "Clear in living room.             ", "Motion in living room at ",
+     "Clear in living room.", "MOTION in living room."},
+    {&BoardState::Dining_clear_flag, "Clear in dining room.             ", "Motion in dining room at ",
+     "Clear in dining room.", "MOTION in dining room."},
+    {&BoardState::Kitchen_clear_flag, "Clear in kitchen.             ", "Motion in kitchen at ",
+     "Clear in kitchen.", "MOTION in kitchen."},
+    {&BoardState::Backroom_clear_flag, "Clear in back room.             ", "Motion in back room at ",
+     "Clear in back room.", "MOTION in back room."},
+};
+
+}  // namespace
+
+void read_sensors(Controller& c) {
+    BoardState& b = c.board;
+    if (c.test.Simulate_flag == 0) put(c, 3, 40, 3, "-------- HOUSE STATUS --------- ");
+    else put(c, 3, 40, 14, "--- HOUSE STATUS, FAKE INPUT ---");
+    set_colour(c, 7);
+
+    if (c.test.Simulate_flag == 0) b.Sensor_byte = c.io.ports->in(static_cast<uint16_t>(b.Board_port + 1));
+    else b.Sensor_byte = static_cast<int16_t>(b.Fake_sensor_byte & 0xFF);
+
+    for (int bit = 0; bit < 8; ++bit) b.*Sensors[bit].flag = static_cast<int16_t>((b.Sensor_byte >> bit) & 1);
+
+    for (int bit = 0; bit < 8; ++bit) {
+        const SensorInfo& s = Sensors[bit];
+        int row = 5 + bit;
+        if (b.*s.flag == 1) {
+            put(c, row, 40, 10, s.quiet_line);
+            if (bit > 0) b.Seen_flag[bit] = 0;
+        } else if (bit == 0) {
+            put(c, row, 40, 12, s.active_line);
+        } else {
+            if (b.Seen_flag[bit] == 0) {
+                b.First_seen_time[bit] = time_text(c);
+                b.Seen_flag[bit] = 1;
+            }
+            put(c, row, 40, 28, s.active_line + b.First_seen_time[bit]);
+        }
+        set_colour(c, 7);
+    }
+}
+
+void detect_sensor_change(Controller& c) {
+    BoardState& b = c.board;
+    set_colour(c, 7);
+    locate(c, 14, 40);
+    print_blanks(c, 34);
+    locate(c, 14, 40);
+    print_text(c, "Sensor status " + bits_text(b.Sensor_byte) + " " + bits_text(b.Last_sensor_byte));
+    if (b.Sensor_byte != b.Last_sensor_byte) sensor_changed(c);
+    b.Last_sensor_byte = b.Sensor_byte;
+}
+
+void sensor_changed(Controller& c) {
+    BoardState& b = c.board;
+    b.Alarmed_at_event = (b.Door_locked_flag == 1 || c.alarm.Alarm_level_flag > 0) ? 1 : 0;
+    save_snapshot(c);
+    locate(c, 16, 62);
+    print_number(c, b.Alarmed_sensor_events);
+
+    b.Changed_bits = static_cast<int16_t>((b.Last_sensor_byte ^ b.Sensor_byte) & 0xFF);
+    std::string digits = bits_text(b.Changed_bits);
+    locate(c, 15, 40);
+    print_blanks(c, 27);
+    locate(c, 15, 40);
+    print_text(c, "XOR bit " + digits);
+
+    // Every changed bit is named, in bit order; with several at once the
+    // texts are joined by a blank, so no earlier event is logged again.
+    std::string text;
+    bool became_active = false;
+    bool locked = false;
+    bool always_logged = false;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (!((b.Changed_bits >> bit) & 1)) continue;
+        const SensorInfo& s = Sensors[bit];
+        bool quiet = b.*s.flag == 1;
+        if (!text.empty()) text += " ";
+        text += quiet ? s.quiet_event : s.active_event;
+        if (!quiet) became_active = true;
+        if (bit == 0 && quiet) locked = true;
+        if (bit <= 2) always_logged = true;
+    }
+    c.log.Event_text = text;
+    if (locked) delete_snapshots(c);
+    if (became_active && b.Alarmed_at_event == 1)
+        b.Alarmed_sensor_events = static_cast<int16_t>(b.Alarmed_sensor_events + 1);
+    b.Alarmed_at_event = 0;
+
+    if (c.alarm.Alarm_level_flag > 0 || always_logged) log_event(c);
+}
+
+void flip_fake_sensor(Controller& c, int bit) {
+    c.board.Fake_sensor_byte = static_cast<int16_t>(c.board.Fake_sensor_byte ^ (1 << bit));
+}

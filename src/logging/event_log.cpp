@@ -1,0 +1,49 @@
+// HOUSE.LOG, its printer copy, the log view and the fresh start of the logs.
+#include "console/numtext.h"
+#include "core/controller.h"
+#include "platform/files.h"
+
+namespace {
+const char* const House_log = "house.log";
+const char* const Temp_log = "temp.log";
+const char* const Crlf = "\r\n";
+}  // namespace
+
+void log_event(Controller& c) {
+    std::string time = time_text(c);
+    std::string date = date_text(c);
+    const std::string& text = c.log.Event_text;
+
+    std::string line = time + "  ";
+    if (c.log.Printer_flag == 1 && c.io.printer) c.io.printer->print(time + "  " + date + "    " + text + Crlf);
+    if (c.test.Log_lights_flag == 1 && c.test.Auto_test_flag == 1) line += "(" + number_text(c.test.Test_ticks) + ")  ";
+    if (c.test.Log_lights_flag == 1) line += "[" + number_text(c.schedule.Random_adjust) + "]   ";
+    line += date + "    " + text + Crlf;
+    // The line goes out whole and reaches the disk before the call returns,
+    // so a power cut never loses or tears a logged event.
+    files::append(House_log, line, true);
+
+    c.x10.Last_logged_text = text;
+    send_event_line(c);
+}
+
+void toggle_printer(Controller& c) { c.log.Printer_flag = static_cast<int16_t>(1 - c.log.Printer_flag); }
+
+void request_log_view(Controller& c) { c.log.View_log_flag = 1; }
+
+void view_log(Controller& c) {
+    clear_screen(c);
+    present_screen(c);
+    if (c.io.shell) c.io.shell->run("list house.log");
+    if (c.io.console) c.io.console->invalidate();
+    clear_screen(c);
+    c.log.View_log_flag = 0;
+}
+
+void start_new_logs(Controller& c) {
+    files::remove(House_log);
+    files::append(House_log, time_text(c) + "  " + date_text(c) + "    New alarm log file started." + Crlf, true);
+    files::remove(Temp_log);
+    files::append(Temp_log, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
+    delete_snapshots(c);
+}

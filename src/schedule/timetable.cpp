@@ -1,0 +1,174 @@
+// The daily timetable: event times from the season table, the random
+// adjustment, the schedule step and the daily all-lights-off step.
+#include <cstring>
+
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+enum Kind { On, Off, All_off };
+
+struct Event {
+    int row;     // season table row of the base time, 0 when derived
+    int output;  // light or fan
+    Kind kind;
+    bool randomized;
+};
+
+// Events 1..19 in the order the schedule step tests them.
+const Event Events[Schedule_event_count + 1] = {
+    {0, 0, On, false},
+    {9, Living_light, On, true},     // 1 living room on, first
+    {11, Living_light, On, true},    // 2 living room on, second
+    {1, Kitchen_light, On, true},    // 3 kitchen on, first
+    {3, Kitchen_light, On, true},    // 4 kitchen on, second
+    {5, Backroom_light, On, true},   // 5 back room on, first
+    {7, Backroom_light, On, true},   // 6 back room on, second
+    {0, Bedroom_light, On, false},   // 7 bed room on
+    {10, Living_light, Off, true},   // 8 living room off, first
+    {0, Living_light, Off, false},   // 9 living room off, second
+    {2, Kitchen_light, Off, true},   // 10 kitchen off, first
+    {4, Kitchen_light, Off, true},   // 11 kitchen off, second
+    {6, Backroom_light, Off, true},  // 12 back room off, first
+    {8, Backroom_light, Off, false}, // 13 back room off, second
+    {0, Bedroom_light, Off, false},  // 14 bed room off
+    {14, Living_fan, On, false},     // 15 living-room fan on
+    {16, Attic_fan, On, false},      // 16 attic fan on
+    {15, Living_fan, Off, false},    // 17 living-room fan off
+    {17, Attic_fan, Off, false},     // 18 attic fan off
+    {12, 0, All_off, false},         // 19 all lights off
+};
+
+void load_constants(Controller& c, const std::array<float, 13>& k) {
+    ScheduleState& s = c.schedule;
+    AlarmState& a = c.alarm;
+    s.Living_off_delay = k[1];
+    s.Bedroom_on_delay = k[2];
+    s.Bedroom_on_span = k[3];
+    a.Bell_delay = k[4];
+    a.Horn1_delay = k[5];
+    a.Horn2_delay = k[6];
+    a.Aux_delay = k[7];
+    a.Window_timeout = k[8];
+    a.Alarm_shutoff_delay = k[9];
+    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
+    c.core.Temp_read_interval = k[11];
+    s.Event_window = static_cast<int16_t>(k[12]);
+}
+
+int16_t& enable_of(ScheduleState& s, int n) {
+    const Event& e = Events[n];
+    if (e.kind == All_off) return s.All_off_enable;
+    return e.kind == On ? s.On_enable[e.output] : s.Off_enable[e.output];
+}
+
+bool due(Controller& c, int n) {
+    ScheduleState& s = c.schedule;
+    float now = c.core.Now_seconds;
+    float at = n == 19 ? s.All_off_time : s.Event_time[n];
+    return enable_of(s, n) == 1 && at < now && now < at + s.Event_window;
+}
+
+void fire(Controller& c, int n) {
+    const Event& e = Events[n];
+    if (e.kind == All_off) all_lights_off(c);
+    else if (e.output >= Living_fan) (e.kind == On ? fan_on : fan_off)(c, e.output);
+    else (e.kind == On ? light_on : light_off)(c, e.output);
+}
+
+}  // namespace
+
+void load_schedule(Controller& c) {
+    ScheduleState& s = c.schedule;
+    const CoreState& k = c.core;
+    for (int n = 1; n <= 18; ++n)
+        if (Events[n].row) s.Base_time[n] = to_seconds(k.Season_table[Events[n].row]);
+    s.Lights_out_time = s.Base_time[13];
+    s.Random_max = to_seconds(k.Season_table[13]);
+    s.All_off_time = to_seconds(k.Season_table[12]);
+    load_constants(c, k.Schedule_constants);
+}
+
+void load_test_schedule(Controller& c) {
+    ScheduleState& s = c.schedule;
+    const CoreState& k = c.core;
+    c.test.Test_start = clock_seconds(c);
+    for (int n = 1; n <= 18; ++n)
+        if (Events[n].row) s.Base_time[n] = c.test.Test_start + k.Test_schedule_constants[Events[n].row];
+    s.Lights_out_time = s.Base_time[13];
+    s.All_off_time = c.test.Test_start + k.Test_schedule_constants[12];
+    s.Random_max = k.Test_schedule_constants[13];
+    load_constants(c, k.Auto_test_constants);
+}
+
+void randomize_schedule(Controller& c) {
+    ScheduleState& s = c.schedule;
+    float now = clock_seconds(c);
+    uint32_t seed;
+    static_assert(sizeof seed == sizeof now);
+    std::memcpy(&seed, &now, sizeof seed);
+    s.generator.seed(seed);
+    // r uniform in [0, 1) with single precision.
+    float r = static_cast<float>(s.generator() >> 8) / 16777216.0f;
+    s.Random_adjust = static_cast<int16_t>(1 + basic_int(s.Random_max * r));
+
+    for (int n : {1, 2, 3, 4, 5, 6, 8, 10, 11, 12}) s.Event_time[n] = s.Base_time[n] + s.Random_adjust;
+    s.Event_time[13] = s.Base_time[13];
+    s.Event_time[9] = s.Event_time[13] + s.Living_off_delay;
+    s.Event_time[7] = s.Event_time[9] + s.Bedroom_on_delay;
+    s.Event_time[14] = s.Event_time[7] + s.Bedroom_on_span + s.Random_adjust;
+    for (int n = 15; n <= 18; ++n) s.Event_time[n] = s.Base_time[n];
+}
+
+void rearm_schedule(Controller& c) {
+    ScheduleState& s = c.schedule;
+    s.On_enable.fill(1);
+    s.Off_enable.fill(1);
+    s.All_off_enable = 1;
+}
+
+void schedule_step(Controller& c) {
+    ScheduleState& s = c.schedule;
+    if (c.board.Door_locked_flag == 1)
+        for (int n = 1; n <= 14; ++n)
+            if (due(c, n)) fire(c, n);
+    for (int n = 15; n <= 18; ++n)
+        if (due(c, n)) fire(c, n);
+    if (due(c, 19)) {
+        fire(c, 19);
+        if (c.core.Season_changed) return;  // the cycle is abandoned
+    }
+    float now = c.core.Now_seconds;
+    if (s.All_off_enable == 0 && s.All_off_time + 1.5f * s.Event_window < now &&
+        now < s.All_off_time + 2.0f * s.Event_window) {
+        s.All_off_enable = 1;
+        if (c.test.Auto_test_flag == 1) next_test_period(c);
+    }
+}
+
+void all_lights_off(Controller& c) {
+    ScheduleState& s = c.schedule;
+    clear_control_bit(c, Living_light_bit | Kitchen_light_bit | Backroom_light_bit | Bedroom_light_bit);
+    show_control_byte(c);
+    show_control_status(c);
+    for (int unit : {6, 7, 4, 5, 11, 14}) send_x10(c, 4, unit, 28);
+    for (int row = 5; row <= 8; ++row) {
+        locate(c, row, 2);
+        print_text(c, "  ");
+    }
+    locate(c, 2, 1);
+    print_blanks(c, 7);
+    if (c.test.Log_lights_flag == 1) {
+        std::string count = number_digits(s.Control_events);
+        if (count[0] != '-') count = " " + count;
+        c.log.Event_text = "All lights turned off.  " + count + " cycles";
+    } else {
+        c.log.Event_text = "System OK";
+    }
+    s.All_off_enable = 0;
+    s.Control_events = 0;
+    log_event(c);
+    determine_season(c);
+    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
+}

@@ -1,0 +1,24 @@
+// The two serial text lines: each line goes out after a line feed line sent
+// 0.1 s earlier.
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+void send_line(SerialLine* line, const std::string& text) {
+    if (line) line->write(text + "\r\n");
+}
+
+}  // namespace
+
+void send_serial_message(Controller& c) {
+    send_line(c.x10.Com1.get(), c.x10.Line_feed);
+    wait_seconds(c, 0.1);
+    send_line(c.x10.Com1.get(), c.x10.Serial_message);
+}
+
+void send_event_line(Controller& c) {
+    send_line(c.x10.Com2.get(), c.x10.Line_feed);
+    wait_seconds(c, 0.1);
+    send_line(c.x10.Com2.get(), c.x10.Last_logged_text + number_text(c.temp.Outside_now) + "F");
+}

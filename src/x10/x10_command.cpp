@@ -1,0 +1,91 @@
+// Sending one X-10 command: ten 5-bit symbols, each with the strobe
+// handshake, and the name tables of the monitor.
+#include "core/controller.h"
+#include "x10/x10_port.h"
+
+namespace {
+
+// Reads without a pause first, then one per clock tick, up to about 3 s.
+constexpr int Fast_reads = 200;
+constexpr int Slow_reads = 55;
+
+void spin(Controller& c) {
+    put(c, 1, 1, c.screen.colour, "|");
+    put(c, 1, 1, c.screen.colour, "-");
+}
+
+}  // namespace
+
+uint8_t x10_read(Controller& c, int port) { return c.io.ports->in(static_cast<uint16_t>(port)); }
+
+void x10_write(Controller& c, int port, uint8_t value) { c.io.ports->out(static_cast<uint16_t>(port), value); }
+
+bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&)) {
+    for (int i = 0; i < Fast_reads + Slow_reads; ++i) {
+        if (i >= Fast_reads) wait_ticks(c, 1);
+        bool bit = (x10_read(c, c.x10.X10_status_port) >> 3) & 1;
+        if (each_read) each_read(c);
+        if (bit == high) return true;
+    }
+    return false;
+}
+
+bool x10_send_symbol(Controller& c, int symbol) {
+    X10State& x = c.x10;
+    wait_seconds(c, 0.03);
+    set_colour(c, 10);
+    x10_write(c, x.X10_data_port, static_cast<uint8_t>(0xE0 | (symbol & 31)));
+    x.X10_control_shadow = static_cast<int16_t>((x.X10_control_shadow | 4) & ~1);
+    x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+    bool ok = x10_wait_status(c, true, spin);
+    put(c, 1, 1, 12, "x");
+    new_line(c);
+    if (!ok) {
+        set_colour(c, 7);
+        return false;
+    }
+    x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow | 1);
+    x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+    set_colour(c, 10);
+    ok = x10_wait_status(c, false, spin);
+    put(c, 1, 1, 12, "x");
+    new_line(c);
+    set_colour(c, 7);
+    return ok;
+}
+
+void send_x10_command(Controller& c) {
+    X10State& x = c.x10;
+    probe_x10_interface(c);
+    if (x.X10_present_flag == 0) return;
+    x10_write(c, x.X10_data_port, 0xFF);
+    x.X10_control_shadow = 3;
+    x10_write(c, x.X10_control_port, 9);
+    x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+    const int symbols[10] = {0, 0, 0, 31, x.X10_house, x.X10_unit, 2, x.X10_house, x.X10_function, 2};
+    for (int s : symbols)
+        if (!x10_send_symbol(c, s)) return;  // the interface stopped answering
+}
+
+void send_x10(Controller& c, int house, int unit, int function) {
+    c.x10.X10_house = static_cast<int16_t>(house);
+    c.x10.X10_unit = static_cast<int16_t>(unit);
+    c.x10.X10_function = static_cast<int16_t>(function);
+    send_x10_command(c);
+}
+
+std::string x10_house_name(int value) {
+    static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
+                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
+    return value >= 0 && value < 16 ? names[value] : "";
+}
+
+bool x10_function_word(int value, std::string& word) {
+    switch (value) {
+        case 16: word = "all off"; return true;
+        case 24: word = "all on"; return true;
+        case 20: word = "on"; return true;
+        case 28: word = "off"; return true;
+        default: return false;
+    }
+}

@@ -1,0 +1,93 @@
+// The X-10 interface on a printer port: the probe, the monitoring toggle and
+// the monitor poll.
+#include "core/controller.h"
+#include "x10/x10_port.h"
+
+namespace {
+const int Candidates[3] = {0x278, 0x378, 0x3BC};
+}
+
+void probe_x10_interface(Controller& c) {
+    X10State& x = c.x10;
+    for (int address : Candidates) {
+        x.X10_data_port = static_cast<int16_t>(address);
+        x.X10_status_port = static_cast<int16_t>(address + 1);
+        x.X10_control_port = static_cast<int16_t>(address + 2);
+        x.X10_present_flag = 0;
+        x10_write(c, x.X10_data_port, 0xFF);
+        uint8_t before = x10_read(c, x.X10_status_port);
+        x10_write(c, x.X10_data_port, 0x00);
+        x.X10_status_text = "x10";
+        if (x10_read(c, x.X10_status_port) != before) {
+            x.X10_present_flag = 1;
+            return;
+        }
+    }
+    x.X10_status_text = "x? ";
+}
+
+void toggle_x10_monitor(Controller& c) {
+    X10State& x = c.x10;
+    if (x.X10_monitor_flag == 0) {
+        x.X10_monitor_flag = 1;
+        x.Saved_read_interval = c.core.Temp_read_interval;
+        c.core.Temp_read_interval = 0.7f * c.core.Temp_read_interval;
+    } else {
+        x.X10_monitor_flag = 0;
+        c.core.Temp_read_interval = x.Saved_read_interval;
+    }
+    set_colour(c, 12);
+    locate(c, 15, 1);
+    print_text(c, x.X10_monitor_flag == 1 ? "x10>" : "    ");
+    new_line(c);
+    x.X10_device_text = "";
+    x.X10_function_text = "";
+    locate(c, 15, 5);
+    print_blanks(c, 20);
+}
+
+void poll_x10_monitor(Controller& c) {
+    X10State& x = c.x10;
+    x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow & ~4);
+    x10_write(c, x.X10_data_port, 0xE0);
+    x.X10_received_flag = 1;
+    for (int part = 0; part < 2; ++part) {
+        x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow & ~1);
+        x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+        // A stuck interface ends the poll without a code.
+        if (!x10_wait_status(c, true)) {
+            x.X10_received_flag = 0;
+            return;
+        }
+        x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow | 2);
+        wait_seconds(c, 0.1);
+        x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+        uint8_t s1 = x10_read(c, x.X10_status_port);
+        x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow & ~2);
+        wait_seconds(c, 0.1);
+        x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+        uint8_t s2 = x10_read(c, x.X10_status_port);
+        int value = ((s1 >> 4) & 1) * 1 + ((s1 >> 5) & 1) * 2 + (1 - ((s1 >> 7) & 1)) * 4 + ((s2 >> 4) & 1) * 8 +
+                    ((s2 >> 5) & 1) * 16;
+        if (part == 0) {
+            if (value > 15) value -= 16;
+            else x.X10_received_flag = 0;
+            x.X10_house_code = static_cast<int16_t>(value);
+        } else {
+            x.X10_key_code = static_cast<int16_t>(value);
+        }
+        x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow | 1);
+        x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
+        if (!x10_wait_status(c, false)) {
+            x.X10_received_flag = 0;
+            return;
+        }
+    }
+    x.X10_device_text = x10_house_name(x.X10_house_code);
+    std::string word;
+    if (x10_function_word(x.X10_key_code, word)) x.X10_function_text = word;
+    if (x.X10_received_flag == 1) {
+        c.log.Event_text = short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text;
+        log_event(c);
+    }
+}
