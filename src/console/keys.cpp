@@ -1,4 +1,6 @@
 // The 29 trapped keys: their definitions, their commands and the dispatch.
+#include <algorithm>
+
 #include "core/controller.h"
 
 namespace {
@@ -101,6 +103,7 @@ bool serve_keys(Controller& c) {
     if (c.core.Program_ended) return false;
     if (k.serving) return true;
     take_key_presses(c);
+    if (std::find(k.pending.begin(), k.pending.end(), true) == k.pending.end()) return true;
     // Only the keys pending now; a key pressed while a command runs waits
     // for the next boundary.
     std::array<bool, Trapped_key_count + 1> due = k.pending;

@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/numtext.h"
 #include "core/controller.h"
 
@@ -77,13 +79,28 @@ void locate(Controller& c, int row, int col) {
 }
 
 void print_text(Controller& c, const std::string& text) {
-    for (char ch : text) put_char(c, static_cast<uint8_t>(ch));
+    // Whole runs of a row at a time: the redraw writes about a thousand
+    // cells a second.
+    size_t done = 0;
+    const uint8_t attr = attribute_of(c.screen.colour);
+    while (done < text.size()) {
+        if (c.screen.col > Screen_cols) next_row(c);
+        size_t room = static_cast<size_t>(Screen_cols - c.screen.col + 1);
+        size_t n = std::min(room, text.size() - done);
+        uint8_t* cell = &page_written(c)[((c.screen.row - 1) * Screen_cols + (c.screen.col - 1)) * 2];
+        for (size_t i = 0; i < n; ++i) {
+            cell[2 * i] = static_cast<uint8_t>(text[done + i]);
+            cell[2 * i + 1] = attr;
+        }
+        c.screen.col += static_cast<int>(n);
+        done += n;
+    }
 }
 
 void print_number(Controller& c, double value) { print_text(c, number_text(value)); }
 
 void print_blanks(Controller& c, int n) {
-    for (int i = 0; i < n; ++i) put_char(c, ' ');
+    if (n > 0) print_text(c, std::string(static_cast<size_t>(n), ' '));
 }
 
 void print_zone(Controller& c) {
