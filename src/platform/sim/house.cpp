@@ -7,6 +7,7 @@ namespace sim {
 House::House(int year, int month, int day, double seconds)
     : clock(year, month, day, seconds),
       board([this](const std::string& l) { record(l); }),
+      x10([this](const std::string& l) { record(l); }),
       serial([this](const std::string& l) { record(l); }),
       printer([this](const std::string& l) { record(l); }),
       speaker([this](const std::string& l) { record(l); }),
@@ -29,6 +30,18 @@ Platform House::platform() {
     p.printer = &printer;
     p.shell = &shell;
     return p;
+}
+
+void House::x10_at(uint16_t address) {
+    x10_absent();
+    x10.set_address(address);
+    bus.attach(&x10);
+    x10_attached_ = true;
+}
+
+void House::x10_absent() {
+    bus.detach(&x10);
+    x10_attached_ = false;
 }
 
 void House::at(double offset, std::function<void(House&)> action) {
@@ -56,13 +69,19 @@ bool House::run(double seconds) {
 void House::record(const std::string& line) {
     std::string stamped = stamp(clock.seconds_of_day()) + " " + line;
     if (echo) std::fprintf(echo, "%s\n", stamped.c_str());
-    transcript.push_back(std::move(stamped));
+    if (keep_transcript) transcript.push_back(std::move(stamped));
+}
+
+void House::record_screen() {
+    std::string entry = "SCREEN";
+    for (const std::string& row : screen_rows()) entry += "\n|" + row + "|";
+    record(entry);
 }
 
 std::vector<std::string> House::lines(const std::string& tag) const {
     std::vector<std::string> out;
     for (const std::string& l : transcript)
-        if (l.compare(12, tag.size(), tag) == 0) out.push_back(l);
+        if (l.size() > 12 && l.compare(12, tag.size(), tag) == 0) out.push_back(l);
     return out;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // A whole simulated house around one controller, run in virtual time: what
 // housesim and the tests use.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/controller.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/x10_interface.h"
 
 namespace sim {
 
@@ -21,6 +23,14 @@ public:
     void press(const std::string& key_name);  // now; false names abort
     void set_sensors(uint8_t byte) { board.set_sensors(byte); }
 
+    // The X-10 interface: none until x10_at puts it on a printer-port
+    // address (0x278, 0x378 or 0x3BC); x10_absent takes it off the bus.
+    void x10_at(uint16_t address);
+    void x10_absent();
+    bool x10_present() const { return x10_attached_; }
+    void x10_receive(int house, int key) { x10.receive(house, key); }
+    void x10_silent() { x10.silent(); }
+
     // Run the controller from start-up for `seconds` of virtual time, or
     // until F10. Returns true when the program ended through F10.
     bool run(double seconds);
@@ -29,15 +39,21 @@ public:
     std::vector<std::string> transcript;
     // Also write each line to this stream as it happens (housesim).
     std::FILE* echo = nullptr;
+    // False: lines only go to `echo` (long rehearsals stay small).
+    bool keep_transcript = true;
     // The page on view as 25 rows of UTF-8 text.
     std::vector<std::string> screen_rows() const;
     void record(const std::string& line);
+    // One SCREEN entry: the tag line, then the 25 rows each between two
+    // "|", joined by line feeds.
+    void record_screen();
     // Lines of the transcript that start with `tag` (after the time stamp).
     std::vector<std::string> lines(const std::string& tag) const;
 
     VirtualClock clock;
     Bus bus;
     Board board;
+    X10Interface x10;
     Keys keys;
     NullConsole console;
     RecordedSerial serial;
@@ -51,6 +67,7 @@ public:
 
 private:
     Platform platform();
+    bool x10_attached_ = false;
 };
 
 }  // namespace sim

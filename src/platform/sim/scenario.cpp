@@ -1,0 +1,269 @@
+#include "platform/sim/scenario.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/sim/house.h"
+
+namespace sim {
+namespace {
+
+using Kind = ScenarioStep::Kind;
+
+bool all_digits(const std::string& s, size_t from, size_t to) {
+    if (from >= to || to > s.size()) return false;
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+int number_at(const std::string& s, size_t from, size_t to) { return std::stoi(s.substr(from, to - from)); }
+
+// Decimal, or hexadecimal with 0x; no sign.
+bool parse_int(const std::string& s, long& value) {
+    bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const std::string digits = hex ? s.substr(2) : s;
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char ch : digits)
+        if (!(hex ? std::isxdigit(static_cast<unsigned char>(ch)) : std::isdigit(static_cast<unsigned char>(ch))))
+            return false;
+    value = std::stol(digits, nullptr, hex ? 16 : 10);
+    return true;
+}
+
+// Seconds: digits with an optional fraction ("10", "0.5", ".25").
+bool parse_seconds(const std::string& s, double& value) {
+    size_t point = s.find('.');
+    std::string whole = s.substr(0, point), fraction = point == std::string::npos ? "" : s.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    if ((!whole.empty() && !all_digits(whole, 0, whole.size())) ||
+        (!fraction.empty() && !all_digits(fraction, 0, fraction.size())))
+        return false;
+    value = std::strtod(s.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+// HH:MM:SS on the 24-hour clock, as seconds after midnight.
+bool parse_time(const std::string& s, double& seconds) {
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !all_digits(s, 0, 2) || !all_digits(s, 3, 5) ||
+        !all_digits(s, 6, 8))
+        return false;
+    int h = number_at(s, 0, 2), m = number_at(s, 3, 5), sec = number_at(s, 6, 8);
+    if (h > 23 || m > 59 || sec > 59) return false;
+    seconds = h * 3600.0 + m * 60.0 + sec;
+    return true;
+}
+
+// MM-DD-YYYY within the years the PC clock keeps (1980 to 2099).
+bool parse_date(const std::string& s, int& year, int& month, int& day) {
+    if (s.size() != 10 || s[2] != '-' || s[5] != '-' || !all_digits(s, 0, 2) || !all_digits(s, 3, 5) ||
+        !all_digits(s, 6, 10))
+        return false;
+    month = number_at(s, 0, 2);
+    day = number_at(s, 3, 5);
+    year = number_at(s, 6, 10);
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= days[month - 1] + (month == 2 && leap);
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) {
+        if (w[0] == '#') break;  // a comment runs to the end of the line
+        words.push_back(w);
+    }
+    return words;
+}
+
+// Checks one line after `start`; time passes through `now` and `passed`.
+class Checker {
+public:
+    Checker(Scenario& s, std::vector<ScenarioProblem>& problems) : s_(s), problems_(problems) {}
+
+    void line(int number, const std::vector<std::string>& w) {
+        number_ = number;
+        const std::string& cmd = w[0];
+        size_t n = w.size() - 1;
+        if (cmd == "start") return fail("start may be given only once, as the first command");
+        if (cmd == "sensors") {
+            long v;
+            if (!count(n, 1, "sensors N")) return;
+            if (!parse_int(w[1], v) || v > 255) return fail("sensors: '" + w[1] + "' is not a byte (0..255 or 0x00..0xFF)");
+            return add(Kind::Sensors, static_cast<int>(v));
+        }
+        if (cmd == "key") {
+            if (n == 0) return fail("key: name at least one key");
+            ScenarioStep step = make(Kind::Keys);
+            for (size_t i = 1; i < w.size(); ++i) {
+                KeyPress key;
+                if (!parse_key(w[i], key)) return fail("key: unknown key name '" + w[i] + "'");
+                step.keys.push_back(w[i]);
+            }
+            s_.steps.push_back(step);
+            return;
+        }
+        if (cmd == "run") {
+            double v;
+            if (!count(n, 1, "run SECONDS")) return;
+            if (!parse_seconds(w[1], v)) return fail("run: '" + w[1] + "' is not a number of seconds (0 or more)");
+            return pass(v);
+        }
+        if (cmd == "until") {
+            double t;
+            if (!count(n, 1, "until HH:MM:SS")) return;
+            if (!parse_time(w[1], t)) return fail("until: '" + w[1] + "' is not a time HH:MM:SS");
+            double now = s_.start_seconds + s_.length;
+            double delta = t - (now - 86400.0 * std::floor(now / 86400.0));
+            while (delta <= 0) delta += 86400.0;
+            return pass(delta);
+        }
+        if (cmd == "screen") {
+            if (!count(n, 0, "screen")) return;
+            return add(Kind::Screen);
+        }
+        if (cmd == "x10") return x10(w);
+        if (cmd == "com2" || cmd == "printer") {
+            if (n != 1 || w[1] != "absent") return fail(cmd + ": expected '" + cmd + " absent'");
+            if (cmd == "printer") return add(Kind::PrinterAbsent);
+            if (time_passed_)
+                return fail("com2 absent must come before the first run or until: the port is opened at start-up");
+            return add(Kind::Com2Absent);
+        }
+        fail("unknown command '" + cmd + "'");
+    }
+
+private:
+    void x10(const std::vector<std::string>& w) {
+        std::string sub = w.size() > 1 ? w[1] : "";
+        size_t n = w.size() - 2;
+        if (sub == "absent") {
+            if (!count(n, 0, "x10 absent")) return;
+            interface_ = false;
+            return add(Kind::X10Absent);
+        }
+        if (sub == "at") {
+            long v;
+            if (!count(n, 1, "x10 at ADDRESS")) return;
+            if (!parse_int(w[2], v) || (v != 0x278 && v != 0x378 && v != 0x3BC))
+                return fail("x10 at: '" + w[2] + "' is not a printer-port address (0x278, 0x378 or 0x3BC)");
+            interface_ = true;
+            return add(Kind::X10At, static_cast<int>(v));
+        }
+        if (sub == "receive" || sub == "silent") {
+            if (sub == "silent" && !count(n, 0, "x10 silent")) return;
+            if (sub == "receive" && !count(n, 2, "x10 receive HOUSE_VALUE KEY_VALUE")) return;
+            if (!interface_) return fail("x10 " + sub + ": there is no X-10 interface (give x10 at ADDRESS first)");
+            if (sub == "silent") return add(Kind::X10Silent);
+            long house, key;
+            if (!parse_int(w[2], house) || house > 15) return fail("x10 receive: house value '" + w[2] + "' is not 0..15");
+            if (!parse_int(w[3], key) || key > 31) return fail("x10 receive: key value '" + w[3] + "' is not 0..31");
+            return add(Kind::X10Receive, static_cast<int>(house), static_cast<int>(key));
+        }
+        fail("x10: expected 'x10 absent', 'x10 at ADDRESS', 'x10 receive HOUSE_VALUE KEY_VALUE' or 'x10 silent'");
+    }
+
+    bool count(size_t got, size_t want, const std::string& form) {
+        if (got == want) return true;
+        fail(std::string(got < want ? "missing value" : "too many values") + ": expected '" + form + "'");
+        return false;
+    }
+    void pass(double seconds) {
+        s_.length += seconds;
+        time_passed_ = true;
+    }
+    ScenarioStep make(Kind kind) {
+        ScenarioStep step;
+        step.kind = kind;
+        step.line = number_;
+        step.at = s_.length;
+        return step;
+    }
+    void add(Kind kind, int a = 0, int b = 0) {
+        ScenarioStep step = make(kind);
+        step.a = a;
+        step.b = b;
+        s_.steps.push_back(step);
+    }
+    void fail(const std::string& text) { problems_.push_back({number_, text}); }
+
+    Scenario& s_;
+    std::vector<ScenarioProblem>& problems_;
+    int number_ = 0;
+    bool time_passed_ = false;
+    bool interface_ = false;
+};
+
+void apply(House& h, const ScenarioStep& step) {
+    switch (step.kind) {
+        case Kind::Sensors: h.set_sensors(static_cast<uint8_t>(step.a)); break;
+        case Kind::Keys:
+            for (const std::string& k : step.keys) h.press(k);
+            break;
+        case Kind::Screen: h.record_screen(); break;
+        case Kind::X10Absent: h.x10_absent(); break;
+        case Kind::X10At: h.x10_at(static_cast<uint16_t>(step.a)); break;
+        case Kind::X10Receive: h.x10_receive(step.a, step.b); break;
+        case Kind::X10Silent: h.x10_silent(); break;
+        case Kind::Com2Absent: h.serial.com2_absent = true; break;
+        case Kind::PrinterAbsent: h.printer.absent = true; break;
+    }
+}
+
+}  // namespace
+
+std::vector<ScenarioProblem> parse_scenario(std::istream& in, Scenario& scenario) {
+    scenario = Scenario{};
+    std::vector<ScenarioProblem> problems;
+    Checker checker(scenario, problems);
+    bool started = false;
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::vector<std::string> w = words_of(text);
+        if (w.empty()) continue;
+        if (started) {
+            checker.line(number, w);
+            continue;
+        }
+        started = true;
+        if (w[0] != "start") {
+            problems.push_back({number, "the scenario must begin with 'start MM-DD-YYYY HH:MM:SS'"});
+            continue;
+        }
+        if (w.size() != 3) {
+            problems.push_back({number, "start: expected 'start MM-DD-YYYY HH:MM:SS'"});
+            continue;
+        }
+        if (!parse_date(w[1], scenario.year, scenario.month, scenario.day))
+            problems.push_back({number, "start: '" + w[1] + "' is not a date MM-DD-YYYY (years 1980 to 2099)"});
+        if (!parse_time(w[2], scenario.start_seconds))
+            problems.push_back({number, "start: '" + w[2] + "' is not a time HH:MM:SS"});
+    }
+    if (!started) problems.push_back({number == 0 ? 1 : number, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
+    return problems;
+}
+
+bool run_scenario(const Scenario& s, std::FILE* out) {
+    House h(s.year, s.month, s.day, s.start_seconds);
+    h.echo = out;
+    h.keep_transcript = false;
+    double length = s.length;
+    for (const ScenarioStep& step : s.steps) {
+        if (step.kind == Kind::Keys && step.at >= s.length) length = s.length + Last_keys_grace;
+        // Devices set up at the start must be there when start-up looks for
+        // them, before the first wait of the clock.
+        if (step.at == 0 && step.kind != Kind::Keys && step.kind != Kind::Screen) apply(h, step);
+        else h.at(step.at, [step](House& house) { apply(house, step); });
+    }
+    return h.run(length);
+}
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+#pragma once
+// Rehearsal scenarios: a text script of inputs and waits, checked whole
+// before anything runs, then played against the controller in a simulated
+// house. The commands and the transcript are described in docs/housesim.md.
+#include <cstdio>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class House;
+
+struct ScenarioStep {
+    enum class Kind { Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent };
+    Kind kind = Kind::Screen;
+    int line = 0;
+    double at = 0;  // seconds after the start
+    int a = 0, b = 0;  // sensor byte, address, or house and key values
+    std::vector<std::string> keys;
+};
+
+struct Scenario {
+    int year = 0, month = 0, day = 0;
+    double start_seconds = 0;
+    std::vector<ScenarioStep> steps;
+    double length = 0;  // seconds of simulated time the scenario covers
+};
+
+struct ScenarioProblem {
+    int line;
+    std::string text;
+};
+
+// Read and check a whole scenario. Returns the problems found, in line
+// order; empty when the scenario is good.
+std::vector<ScenarioProblem> parse_scenario(std::istream& in, Scenario& scenario);
+
+// Keys pressed at the very end of a scenario get this much more time, so
+// the controller serves them before the run stops.
+constexpr double Last_keys_grace = 1.0;
+
+// Play a checked scenario, writing the transcript to `out` as it happens.
+// Returns true when the program ended through F10.
+bool run_scenario(const Scenario& scenario, std::FILE* out);
+
+}  // namespace sim
