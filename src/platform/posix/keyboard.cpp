@@ -1,0 +1,59 @@
+// Key presses from the terminal's input: read without waiting, parsed into
+// PC key presses.
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <unistd.h>
+
+#include "platform/posix/keyparse.h"
+#include "platform/posix/posix.h"
+
+namespace posix {
+namespace {
+
+// Terminals send an escape sequence in one burst; an ESC with nothing after
+// it for this long was the ESC key.
+constexpr auto Escape_timeout = std::chrono::milliseconds(50);
+
+class TerminalKeyboard : public Keyboard {
+public:
+    explicit TerminalKeyboard(Terminal& terminal)
+        : terminal_(terminal), parser_(function_key_style_of(std::getenv("TERM"))) {}
+
+    bool poll(KeyPress& key) override {
+        read_input();
+        if (keys_.empty()) return false;
+        key = keys_.front();
+        keys_.pop_front();
+        return true;
+    }
+
+private:
+    void read_input() {
+        std::vector<KeyPress> parsed;
+        char buf[256];
+        bool got = false;
+        // The terminal is in raw mode with no minimum: read returns at once.
+        for (int rounds = 0; rounds < 16; ++rounds) {
+            ssize_t n = ::read(terminal_.input_fd(), buf, sizeof buf);
+            if (n <= 0) break;
+            parser_.feed(std::string(buf, static_cast<size_t>(n)), parsed);
+            got = true;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (got) last_byte_ = now;
+        else if (parser_.waiting() && now - last_byte_ >= Escape_timeout) parser_.flush(parsed);
+        keys_.insert(keys_.end(), parsed.begin(), parsed.end());
+    }
+
+    Terminal& terminal_;
+    KeyParser parser_;
+    std::deque<KeyPress> keys_;
+    std::chrono::steady_clock::time_point last_byte_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> make_keyboard(Terminal& terminal) { return std::make_unique<TerminalKeyboard>(terminal); }
+
+}  // namespace posix

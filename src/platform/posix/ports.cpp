@@ -1,0 +1,95 @@
+// Direct I/O-port access: ioperm where the processor has port instructions,
+// /dev/port otherwise. Only the ranges of the controller's own cards are
+// opened; any other address reads 255 and takes no writes, as an empty bus
+// would, so a wrong address can never reach the machine's own chips.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define HOUSECTL_HAVE_IOPERM 1
+#endif
+
+#include "platform/posix/posix.h"
+
+namespace posix {
+namespace {
+
+struct Range {
+    uint16_t first, count;
+};
+
+const Range Controller_ranges[] = {
+    {0x278, 3},  // printer ports that may carry the X-10 interface
+    {0x378, 3},
+    {0x3BC, 3},
+    {0x330, 8},  // the A/D card at 816
+    {0x380, 2},  // the interface board at 896
+    {0x3DC, 2},  // where the board is looked for while simulate I/O is on
+};
+
+bool in_ranges(uint16_t port) {
+    for (const Range& r : Controller_ranges)
+        if (port >= r.first && port < r.first + r.count) return true;
+    return false;
+}
+
+class HardwarePorts : public Ports {
+public:
+    explicit HardwarePorts(int dev_port) : dev_port_(dev_port) {}
+    ~HardwarePorts() override {
+        if (dev_port_ >= 0) ::close(dev_port_);
+    }
+
+    uint8_t in(uint16_t port) override {
+        if (!in_ranges(port)) return 255;
+        if (dev_port_ < 0) return port_in(port);
+        uint8_t v = 255;
+        if (::pread(dev_port_, &v, 1, port) != 1) v = 255;
+        return v;
+    }
+
+    void out(uint16_t port, uint8_t value) override {
+        if (!in_ranges(port)) return;
+        if (dev_port_ < 0) port_out(port, value);
+        else if (::pwrite(dev_port_, &value, 1, port) != 1) {
+            // A failed write is lost, like every device failure.
+        }
+    }
+
+private:
+#ifdef HOUSECTL_HAVE_IOPERM
+    static uint8_t port_in(uint16_t port) { return inb(port); }
+    static void port_out(uint16_t port, uint8_t value) { outb(value, port); }
+#else
+    static uint8_t port_in(uint16_t) { return 255; }
+    static void port_out(uint16_t, uint8_t) {}
+#endif
+    int dev_port_;  // -1 when the port instructions are used
+};
+
+}  // namespace
+
+std::unique_ptr<Ports> open_ports(std::string& error) {
+    std::string why;
+#ifdef HOUSECTL_HAVE_IOPERM
+    bool granted = true;
+    for (const Range& r : Controller_ranges)
+        if (ioperm(r.first, r.count, 1) != 0) {
+            why = std::string("ioperm: ") + std::strerror(errno) + "; ";
+            granted = false;
+            break;
+        }
+    if (granted) return std::make_unique<HardwarePorts>(-1);
+#endif
+    int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
+    if (fd >= 0) return std::make_unique<HardwarePorts>(fd);
+    why += std::string("/dev/port: ") + std::strerror(errno);
+    error = "no access to the I/O ports (" + why +
+            "): run housectl as root or with the CAP_SYS_RAWIO capability, "
+            "or set HOUSECTL_HARDWARE=sim to run the simulated house";
+    return nullptr;
+}
+
+}  // namespace posix

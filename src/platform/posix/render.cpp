@@ -1,0 +1,137 @@
+#include "platform/posix/render.h"
+
+#include "console/screen.h"
+
+namespace posix {
+namespace {
+
+// ANSI colour numbers of PC colours 0..7 (the two palettes order red and
+// blue the other way round); 8..15 are their bright versions.
+const int Ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string csi(int n, char final) {
+    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+std::string cursor_position(int row, int col) {
+    if (row == 1 && col == 1) return "\x1b[H";
+    if (col == 1) return "\x1b[" + std::to_string(row) + "H";
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+bool is_blank(const auto& cell) { return cell.ch == ' ' && cell.attr == 0; }
+
+}  // namespace
+
+Renderer::Cell Renderer::look(uint8_t ch, uint8_t attr) {
+    // The background is always black, so a blank, a null, 255 and black
+    // text all look alike; only the foreground and blink bits matter.
+    if (ch == 0 || ch == ' ' || ch == 255 || (attr & 15) == 0) return {' ', 0};
+    return {ch, static_cast<uint8_t>(attr & 0x8F)};
+}
+
+bool Renderer::can_rewrite(int row, int from, int to) const {
+    // Writing the cells again moves the cursor over them when they already
+    // look like that in the current pen.
+    for (int col = from; col < to; ++col) {
+        const Cell& c = shown_[(row - 1) * Screen_cols + col - 1];
+        if (is_blank(c)) continue;
+        if ((c.attr & 15) != fg_ || ((c.attr & 0x80) != 0) != blink_) return false;
+    }
+    return true;
+}
+
+std::string Renderer::horizontal(int row, int from, int to) const {
+    std::string best;
+    if (to == from) return best;
+    auto rewrite = [&](int a, int b) {
+        std::string s;
+        for (int col = a; col < b; ++col) s += cp437_to_utf8(shown_[(row - 1) * Screen_cols + col - 1].ch);
+        return s;
+    };
+    auto consider = [&](const std::string& s) {
+        if (best.empty() || s.size() < best.size()) best = s;
+    };
+    if (to > from) {
+        consider(csi(to - from, 'C'));
+        if (to - from <= 4 && fg_ >= 0 && can_rewrite(row, from, to)) consider(rewrite(from, to));
+    } else {
+        consider(to == 1 ? "\r" : from - to == 1 ? "\b" : csi(from - to, 'D'));
+        if (to > 1) {
+            consider("\r" + csi(to - 1, 'C'));
+            if (to - 1 <= 4 && fg_ >= 0 && can_rewrite(row, 1, to)) consider("\r" + rewrite(1, to));
+        }
+    }
+    return best;
+}
+
+void Renderer::move_to(std::string& out, int row, int col) const {
+    std::string best = cursor_position(row, col);
+    if (row_ > 0) {
+        std::string s;
+        // A line feed keeps the column (no output translation in raw mode).
+        if (row >= row_ && row - row_ <= 3) s = std::string(row - row_, '\n') + horizontal(row, col_, col);
+        else if (row == row_ - 1) s = "\x1b[A" + horizontal(row, col_, col);
+        if (!s.empty() && s.size() < best.size()) best = s;
+    }
+    out += best;
+}
+
+void Renderer::set_style(std::string& out, const Cell& cell) {
+    int fg = cell.attr & 15;
+    bool blink = (cell.attr & 0x80) != 0;
+    std::string parts;
+    if (blink != blink_) parts = blink ? "5" : "25";
+    if (fg != fg_) {
+        if (!parts.empty()) parts += ';';
+        parts += std::to_string((fg < 8 ? 30 : 90) + Ansi_of_pc[fg & 7]);
+    }
+    if (!parts.empty()) out += "\x1b[" + parts + "m";
+    fg_ = fg;
+    blink_ = blink;
+}
+
+std::string Renderer::frame(const PageImage& page, int rows, int cols) {
+    std::string out;
+    if (rows < Screen_rows || cols < Screen_cols) {
+        if (!notice_) {
+            out = "\x1b[0;40m\x1b[2J\x1b[H" + std::string(Small_terminal_notice).substr(0, cols > 0 ? cols : 0);
+            notice_ = true;
+            fg_ = -1;
+            blink_ = false;
+            row_ = 0;
+        }
+        valid_ = false;
+        return out;
+    }
+    if (notice_ || !valid_) {
+        // Every cell is written, so its background is black even where the
+        // terminal erases to another colour.
+        out = "\x1b[0;40m\x1b[2J";
+        shown_.fill(Cell{});
+        fg_ = -1;
+        blink_ = false;
+        row_ = 0;
+        valid_ = true;
+        notice_ = false;
+    }
+    for (int row = 1; row <= Screen_rows; ++row) {
+        for (int col = 1; col <= Screen_cols; ++col) {
+            int i = (row - 1) * Screen_cols + col - 1;
+            Cell want = look(page[2 * i], page[2 * i + 1]);
+            if (shown_[i] == want) continue;
+            if (row_ != row || col_ != col) move_to(out, row, col);
+            if (!is_blank(want)) set_style(out, want);
+            out += cp437_to_utf8(want.ch);
+            shown_[i] = want;
+            row_ = row;
+            col_ = col + 1;
+            // At the right margin terminals differ on where the cursor
+            // stays: place it afresh.
+            if (col == Screen_cols) row_ = 0;
+        }
+    }
+    return out;
+}
+
+}  // namespace posix
