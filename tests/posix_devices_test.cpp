@@ -1,0 +1,188 @@
+// Serial lines through a pseudo-terminal, the printer through a file, and
+// the wall clock. No real serial port, printer or I/O port is touched.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/posix.h"
+
+namespace {
+
+// A pseudo-terminal pair standing in for a serial cable: the controller
+// writes to the slave, the test reads what comes out of the master.
+class Cable {
+public:
+    Cable() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(grantpt(master_), 0);
+        EXPECT_EQ(unlockpt(master_), 0);
+        path_ = ptsname(master_);
+        // Start from a cooked line (output translation on, a fast speed)
+        // so that leaving any of it in place shows.
+        int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+        termios t{};
+        tcgetattr(slave, &t);
+        t.c_oflag |= OPOST | ONLCR;
+        t.c_cflag |= CRTSCTS;
+        cfsetospeed(&t, B9600);
+        tcsetattr(slave, TCSANOW, &t);
+        keep_open_ = slave;  // the settings live as long as a slave is open
+    }
+    ~Cable() {
+        ::close(keep_open_);
+        ::close(master_);
+    }
+    const std::string& path() const { return path_; }
+
+    termios settings() const {
+        termios t{};
+        tcgetattr(keep_open_, &t);
+        return t;
+    }
+
+    // Everything that arrives within a short while.
+    std::string received(size_t expected) const {
+        std::string got;
+        while (got.size() < expected) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0) break;
+            char buf[256];
+            ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int master_ = -1, keep_open_ = -1;
+    std::string path_;
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(name_); }
+
+private:
+    const char* name_;
+};
+
+TEST(SerialLine, OpensAt1200Baud8N1WithoutHandshake) {
+    Cable cable;
+    ScopedEnv com1("HOUSECTL_COM1", cable.path());
+    std::string error;
+    auto line = posix::make_serial()->open(1, error);
+    ASSERT_TRUE(line) << error;
+
+    termios t = cable.settings();
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B1200));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(t.c_cflag & PARENB);
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+}
+
+TEST(SerialLine, BytesArriveExactlyAsWritten) {
+    Cable cable;
+    ScopedEnv com2("HOUSECTL_COM2", cable.path());
+    std::string error;
+    auto line = posix::make_serial()->open(2, error);
+    ASSERT_TRUE(line) << error;
+    // A line feed alone, a line with its CR LF, and bytes a translating or
+    // stripping line would change.
+    const std::string bytes = std::string("\n") + "Alarm Condition. 12:00 01-02-2007\r\n" +
+                              std::string("\0\x11\x13\xff\x7f", 5);
+    EXPECT_TRUE(line->write(bytes));
+    EXPECT_EQ(cable.received(bytes.size()), bytes);
+}
+
+TEST(SerialLine, MissingDeviceNamesItAndTheVariable) {
+    ScopedEnv com1("HOUSECTL_COM1", "/nonexistent/serial-device");
+    std::string error;
+    EXPECT_FALSE(posix::make_serial()->open(1, error));
+    EXPECT_NE(error.find("COM1"), std::string::npos) << error;
+    EXPECT_NE(error.find("/nonexistent/serial-device"), std::string::npos) << error;
+    EXPECT_NE(error.find("HOUSECTL_COM1"), std::string::npos) << error;
+}
+
+TEST(Printer, PrintsLinesToTheNamedDeviceAndFailsWithoutOne) {
+    char dir_template[] = "/tmp/housectl-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    std::string paper = std::string(dir_template) + "/paper";
+    std::ofstream(paper).close();
+    {
+        ScopedEnv printer("HOUSECTL_PRINTER", paper);
+        auto p = posix::make_printer();
+        EXPECT_TRUE(p->print("first line\r\n"));
+        EXPECT_TRUE(p->print("second line\r\n"));
+    }
+    std::stringstream text;
+    text << std::ifstream(paper).rdbuf();
+    EXPECT_EQ(text.str(), "first line\r\nsecond line\r\n");
+    {
+        // A printer that is not there is never created as a file.
+        ScopedEnv printer("HOUSECTL_PRINTER", std::string(dir_template) + "/absent");
+        EXPECT_FALSE(posix::make_printer()->print("lost\r\n"));
+        EXPECT_NE(access((std::string(dir_template) + "/absent").c_str(), F_OK), 0);
+    }
+    unlink(paper.c_str());
+    rmdir(dir_template);
+}
+
+TEST(WallClock, ReadsLocalTimeAndCountsTicksFromMidnight) {
+    auto clock = posix::make_clock();
+    std::time_t before = std::time(nullptr);
+    ClockReading r = clock->now();
+    uint32_t ticks = clock->ticks();
+    std::tm tm{};
+    localtime_r(&before, &tm);
+    if (tm.tm_hour == 23 && tm.tm_min == 59) GTEST_SKIP() << "too close to midnight";
+
+    EXPECT_EQ(r.year, tm.tm_year + 1900);
+    EXPECT_EQ(r.month, tm.tm_mon + 1);
+    EXPECT_EQ(r.day, tm.tm_mday);
+    double expected = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec;
+    EXPECT_NEAR(r.seconds, expected, 2.0);
+    EXPECT_EQ(static_cast<int>(r.seconds), r.hour * 3600 + r.minute * 60 + r.second);
+    EXPECT_NEAR(ticks, r.seconds * Ticks_per_second, 40.0);
+}
+
+TEST(WallClock, WaitEndsWhenTheCounterDiffers) {
+    auto clock = posix::make_clock();
+    uint32_t start = clock->ticks();
+    clock->wait_tick_change(start);
+    EXPECT_NE(clock->ticks(), start);
+    // A counter far from the one given (the clock was set) is a change too.
+    clock->wait_tick_change(start + 100000);
+}
+
+TEST(WallClock, TerminationSignalEndsTheWaitWithShutdown) {
+    EXPECT_EXIT(
+        {
+            posix::install_signal_handlers();
+            auto clock = posix::make_clock();
+            std::raise(SIGTERM);
+            try {
+                for (;;) clock->wait_tick_change(clock->ticks());
+            } catch (const Shutdown&) {
+                std::_Exit(7);
+            }
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
