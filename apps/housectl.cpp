@@ -1,1 +1,124 @@
-int main() { return 0; }
+// housectl: the home control and alarm controller on a Linux PC.
+//
+// HOUSECTL_HARDWARE chooses the house: "pc" (or unset) drives the real
+// interface board, A/D card, X-10 interface, serial lines and printer;
+// "sim" runs the controller against the simulated house, with its serial
+// lines and printer written to com1.out, com2.out and printer.out in the
+// working directory. The terminal, the keyboard, the clock, the speaker and
+// the shell are the real ones either way.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "core/controller.h"
+#include "platform/posix/posix.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+int fail(const std::string& reason) {
+    std::fprintf(stderr, "housectl: %s\n", reason.c_str());
+    return 2;
+}
+
+// The lister "list" that the log view runs is installed next to housectl:
+// put that directory first on the search path.
+void find_tools_beside_program() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.erase(dir.find_last_of('/') + 1);
+    if (dir.size() > 1) dir.pop_back();
+    const char* path = std::getenv("PATH");
+    std::string value = dir + (path && *path ? std::string(":") + path : std::string());
+    setenv("PATH", value.c_str(), 1);
+}
+
+// The devices of the house itself: real ones or the simulated house's.
+struct House {
+    std::unique_ptr<Ports> ports;
+    std::unique_ptr<Joystick> joystick;
+    std::unique_ptr<SerialPorts> serial;
+    std::unique_ptr<Printer> printer;
+    // The simulated house's bus and board, kept alive for its ports.
+    std::unique_ptr<sim::Board> board;
+};
+
+bool open_real_house(House& h, std::string& error) {
+    h.ports = posix::open_ports(error);
+    if (!h.ports) return false;
+    h.joystick = posix::make_joystick();
+    h.serial = posix::make_serial();
+    h.printer = posix::make_printer();
+    return true;
+}
+
+void open_simulated_house(House& h) {
+    auto bus = std::make_unique<sim::Bus>();
+    h.board = std::make_unique<sim::Board>([](const std::string&) {});
+    bus->attach(h.board.get());
+    h.ports = std::move(bus);
+    h.joystick = std::make_unique<sim::GamePort>();
+    h.serial = std::make_unique<sim::FileSerial>();
+    h.printer = std::make_unique<sim::FilePrinter>();
+}
+
+}  // namespace
+
+int main() {
+    const char* hardware = std::getenv("HOUSECTL_HARDWARE");
+    std::string kind = hardware ? hardware : "";
+    if (kind != "" && kind != "pc" && kind != "sim")
+        return fail("HOUSECTL_HARDWARE is \"" + kind +
+                    "\", which names no house: set it to pc (the real house) or sim (the simulated house)");
+
+    posix::Terminal terminal;
+    std::string error;
+    if (!terminal.check(error)) return fail(error);
+
+    House house;
+    if (kind == "sim") open_simulated_house(house);
+    else if (!open_real_house(house, error)) return fail(error);
+
+    find_tools_beside_program();
+    posix::install_signal_handlers();
+    if (!terminal.enter()) return fail(std::string("cannot set up the terminal: ") + std::strerror(errno));
+
+    int status = 0;
+    {
+        auto console = posix::make_console(terminal);
+        auto keyboard = posix::make_keyboard(terminal);
+        auto clock = posix::make_clock();
+        auto speaker = posix::make_speaker();
+        auto shell = posix::make_shell(terminal, *console);
+
+        Platform platform;
+        platform.console = console.get();
+        platform.keyboard = keyboard.get();
+        platform.clock = clock.get();
+        platform.speaker = speaker.get();
+        platform.ports = house.ports.get();
+        platform.joystick = house.joystick.get();
+        platform.serial = house.serial.get();
+        platform.printer = house.printer.get();
+        platform.shell = shell.get();
+
+        auto controller = std::make_unique<Controller>(platform);
+        try {
+            status = start_up(*controller, error);
+        } catch (const Shutdown&) {
+            // Told to end from outside: as clean an end as F10's.
+            status = 0;
+        }
+        // The serial lines close with the controller, the speaker falls
+        // silent with its worker, and then the terminal is handed back.
+    }
+    terminal.leave();
+    if (status == 2) return fail(error);
+    return status;
+}
