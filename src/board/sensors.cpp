@@ -107,7 +107,9 @@ void sensor_changed(Controller& c) {
     }
     c.log.Event_text = text;
     if (locked) delete_snapshots(c);
-    if (became_active && b.Alarmed_at_event == 1)
+    // At its limit the count stays put rather than wrapping to a negative
+    // snapshot number.
+    if (became_active && b.Alarmed_at_event == 1 && b.Alarmed_sensor_events < INT16_MAX)
         b.Alarmed_sensor_events = static_cast<int16_t>(b.Alarmed_sensor_events + 1);
     b.Alarmed_at_event = 0;
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace files {
 namespace {
 
@@ -36,23 +38,36 @@ bool matches(const std::string& name, const std::string& prefix, const std::stri
     return true;
 }
 
+void sync_directory() {
+    int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
 }  // namespace
 
 bool append(const std::string& name, const std::string& bytes, bool durable) {
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
-    bool ok = true;
     off_t end = ::lseek(fd, 0, SEEK_END);
+    off_t start = end;
     if (end > 0) {
         char last = 0;
-        if (::pread(fd, &last, 1, end - 1) == 1 && last == 26) {
-            // Write over the end-of-file byte.
-            ok = ::ftruncate(fd, end - 1) == 0 && ::lseek(fd, end - 1, SEEK_SET) >= 0;
-        }
+        // The new bytes go over a closing end-of-file byte.
+        if (::pread(fd, &last, 1, end - 1) == 1 && last == 26) start = end - 1;
     }
-    ok = ok && end >= 0 && write_all(fd, bytes);
+    bool ok = start >= 0 && ::lseek(fd, start, SEEK_SET) == start;
+    // Bytes that did not all get out are taken back, so the file never
+    // holds half a record.
+    if (ok && !write_all(fd, bytes)) {
+        ok = false;
+        [[maybe_unused]] int cut = ::ftruncate(fd, start);
+    }
     if (ok && durable) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
+    // A file that was just created is only durable once its directory entry is.
+    if (ok && durable && end == 0) sync_directory();
     return ok;
 }
 
@@ -72,17 +87,21 @@ bool replace(const std::string& name, const std::string& bytes) {
 bool remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 int remove_matching(const std::string& prefix, const std::string& suffix) {
-    DIR* dir = ::opendir(".");
-    if (!dir) return 0;
+    // Names are gathered first: the directory is not changed while it is read.
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(".")) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.find('/') == std::string::npos && matches(name, prefix, suffix)) names.push_back(name);
+        }
+        ::closedir(dir);
+    }
     int removed = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.find('/') != std::string::npos || !matches(name, prefix, suffix)) continue;
+    for (const std::string& name : names) {
         struct stat st;
         if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlink(name.c_str()) == 0) ++removed;
     }
-    ::closedir(dir);
     return removed;
 }
 

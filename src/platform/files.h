@@ -6,8 +6,10 @@
 namespace files {
 
 // Append `bytes` to `name`, creating it when missing. A file that ends with
-// the end-of-file byte 26 is written over that byte. With `durable` the data
-// is forced to the disk before the call returns. False when anything failed.
+// the end-of-file byte 26 is written over that byte. Bytes that cannot all be
+// written are taken back, so the file never ends in a partial record. With
+// `durable` the data is forced to the disk before the call returns. False
+// when anything failed.
 bool append(const std::string& name, const std::string& bytes, bool durable = false);
 
 // Replace `name` with `bytes` whole: written to a temporary name first and
