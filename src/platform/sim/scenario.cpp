@@ -247,7 +247,7 @@ std::vector<ScenarioProblem> parse_scenario(std::istream& in, Scenario& scenario
         if (!parse_time(w[2], scenario.start_seconds))
             problems.push_back({number, "start: '" + w[2] + "' is not a time HH:MM:SS"});
     }
-    if (!started) problems.push_back({number == 0 ? 1 : number, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
+    if (!started) problems.push_back({1, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
     return problems;
 }
 

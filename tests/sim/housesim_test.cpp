@@ -1,0 +1,200 @@
+// housesim as a program: scenarios checked whole, the transcript it writes,
+// its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/workdir.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    }
+};
+
+class Housesim : public ::testing::Test {
+protected:
+    WorkDir dir;
+
+    Result run_args(const std::string& args) {
+        std::string command = std::string(HOUSESIM_PATH) + " " + args + " 2>stderr.txt";
+        Result r;
+        std::FILE* p = popen(command.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::ifstream e("stderr.txt");
+        std::stringstream s;
+        s << e.rdbuf();
+        r.err = s.str();
+        return r;
+    }
+    Result run(const std::string& scenario, const std::string& name = "test.scn") {
+        std::ofstream(name) << scenario;
+        return run_args(name);
+    }
+    // The lines of a result with this tag after the stamp.
+    static std::vector<std::string> tagged(const Result& r, const std::string& tag) {
+        std::vector<std::string> v;
+        for (const std::string& l : r.lines())
+            if (l.size() > 12 && l.compare(12, tag.size(), tag) == 0) v.push_back(l);
+        return v;
+    }
+};
+
+size_t code_points(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
+}
+
+TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
+    struct Case { const char* text; int line; const char* problem; };
+    const Case cases[] = {
+        {"start 03-15-2025 12:00:00\nrun 1\nfly away\n", 3, "unknown command"},
+        {"start 02-29-2025 12:00:00\n", 1, "date"},
+        {"start 02-29-2024 24:00:00\n", 1, "time"},
+        {"start 13-01-2025 12:00:00\n", 1, "date"},
+        {"# no start\nrun 5\n", 2, "start"},
+        {"\n\n", 1, "empty"},
+        {"start 03-15-2025 12:00:00\nstart 03-15-2025 12:00:00\n", 2, "start"},
+        {"start 03-15-2025 12:00:00\nsensors 256\n", 2, "sensors"},
+        {"start 03-15-2025 12:00:00\nsensors 0x1FF\n", 2, "sensors"},
+        {"start 03-15-2025 12:00:00\nsensors\n", 2, "missing value"},
+        {"start 03-15-2025 12:00:00\nrun -1\n", 2, "run"},
+        {"start 03-15-2025 12:00:00\nrun 1 2\n", 2, "too many values"},
+        {"start 03-15-2025 12:00:00\nrun ten\n", 2, "run"},
+        {"start 03-15-2025 12:00:00\nuntil 12:60:00\n", 2, "until"},
+        {"start 03-15-2025 12:00:00\nkey F1 F11\n", 2, "unknown key name 'F11'"},
+        {"start 03-15-2025 12:00:00\nkey alt-\n", 2, "unknown key name"},
+        {"start 03-15-2025 12:00:00\nx10 at 0x300\n", 2, "printer-port address"},
+        {"start 03-15-2025 12:00:00\nx10 receive 6 20\n", 2, "no X-10 interface"},
+        {"start 03-15-2025 12:00:00\nx10 at 0x378\nx10 receive 16 20\n", 3, "house value"},
+        {"start 03-15-2025 12:00:00\nx10 at 888\nx10 receive 6 32\n", 3, "key value"},
+        {"start 03-15-2025 12:00:00\nx10 at 0x378\nx10 absent\nx10 silent\n", 4, "no X-10 interface"},
+        {"start 03-15-2025 12:00:00\nx10 loud\n", 2, "x10"},
+        {"start 03-15-2025 12:00:00\nrun 2\ncom2 absent\n", 3, "before the first run"},
+        {"start 03-15-2025 12:00:00\nprinter gone\n", 2, "printer absent"},
+    };
+    for (const Case& k : cases) {
+        Result r = run(k.text, "bad.scn");
+        EXPECT_EQ(r.status, 2) << k.text;
+        EXPECT_TRUE(r.out.empty()) << k.text;
+        std::string where = "bad.scn:" + std::to_string(k.line) + ": ";
+        EXPECT_NE(r.err.find(where), std::string::npos) << k.text << r.err;
+        EXPECT_NE(r.err.find(k.problem), std::string::npos) << k.text << r.err;
+    }
+    // Every bad line is reported, not only the first.
+    Result r = run("start 03-15-2025 12:00:00\nwait 1\nrun 1\nkey nokey\n", "bad.scn");
+    EXPECT_NE(r.err.find("bad.scn:2: "), std::string::npos);
+    EXPECT_NE(r.err.find("bad.scn:4: "), std::string::npos);
+}
+
+TEST_F(Housesim, UsageAndUnreadableScenario) {
+    for (const char* args : {"", "a.scn b.scn", "missing.scn"}) {
+        Result r = run_args(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage: housesim SCENARIO"), std::string::npos) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+    }
+    EXPECT_NE(run_args("missing.scn").err.find("missing.scn"), std::string::npos);
+}
+
+TEST_F(Housesim, ScreenIsTheStampThenTwentyFiveRowsBetweenBars) {
+    Result r = run("start 03-15-2025 12:00:00\nrun 3.5\nscreen\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = r.lines();
+    auto it = std::find(lines.begin(), lines.end(), "12:00:03.50 SCREEN");
+    ASSERT_NE(it, lines.end()) << r.out;
+    ASSERT_EQ(lines.end() - it, 26);  // the screen is the last thing
+    for (auto row = it + 1; row != lines.end(); ++row) {
+        EXPECT_EQ(code_points(*row), 82u) << *row;
+        EXPECT_EQ(row->front(), '|');
+        EXPECT_EQ(row->back(), '|');
+    }
+    EXPECT_EQ(it[1].substr(0, 4), "|x? ");
+    EXPECT_EQ(it[24].substr(0, 9), "| 12:00:0");
+}
+
+TEST_F(Housesim, HouseDevicesAndTimeCommands) {
+    Result r = run(
+        "start 03-15-2025 23:59:50   # just before midnight\n"
+        "x10 at 0x3BC\n"
+        "com2 absent\n"
+        "sensors 0xFE\n"
+        "run 2\n"
+        "key F1 F2\n"
+        "x10 receive 6 20\n"
+        "key alt-x\n"
+        "until 00:00:05\n"
+        "screen\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(tagged(r, "COM2").empty());
+    auto x10 = tagged(r, "X10");
+    ASSERT_EQ(x10.size(), 3u) << r.out;
+    EXPECT_EQ(x10[0].substr(12), "X10 4 1 16");
+    EXPECT_EQ(x10[1].substr(12), "X10 4 6 20");  // in the order pressed
+    EXPECT_EQ(x10[2].substr(12), "X10 4 7 20");
+    EXPECT_NE(r.out.find("|x10>Xmas lights on "), std::string::npos);
+    EXPECT_NE(r.out.find("00:00:05.00 SCREEN\n"), std::string::npos);
+    // The door was seen unlocked: the board's sensor byte was 0xFE.
+    EXPECT_NE(r.out.find("Kitchen Door unlocked."), std::string::npos);
+    std::ifstream log("house.log");
+    std::stringstream s;
+    s << log.rdbuf();
+    EXPECT_NE(s.str().find("03-15-2025    23:59 Xmas lights on"), std::string::npos);
+}
+
+TEST_F(Housesim, KeysAtTheEndGetOneMoreSecond) {
+    Result r = run("start 03-15-2025 12:00:00\nx10 at 0x378\nrun 4\nkey F1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto x10 = tagged(r, "X10");
+    ASSERT_EQ(x10.size(), 2u) << r.out;
+    EXPECT_EQ(x10[1].substr(12), "X10 4 6 20");
+    EXPECT_LE(r.lines().back().substr(0, 11), "12:00:05.00");
+}
+
+TEST_F(Housesim, F10EndsTheRunWithExit) {
+    Result r = run("start 03-15-2025 12:00:00\nrun 2\nkey F10\nrun 60\nscreen\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(11), " EXIT");
+    EXPECT_LT(lines.back(), "12:00:03.10");
+    EXPECT_TRUE(tagged(r, "SCREEN").empty());
+}
+
+TEST_F(Housesim, TheSameScenarioGivesTheSameBytes) {
+    const char* scenario =
+        "start 07-04-2025 14:59:00\n"
+        "x10 at 0x278\n"
+        "sensors 255\n"
+        "run 30\n"
+        "key alt-x F4\n"
+        "x10 receive 7 28\n"
+        "run 90.25\n"
+        "sensors 253\n"
+        "run 20\n"
+        "screen\n";
+    Result a = run(scenario), b = run(scenario);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_GT(a.lines().size(), 30u);
+    EXPECT_EQ(a.out, b.out);
+}
+
+}  // namespace
