@@ -2,7 +2,6 @@
 // A simulated house in a fresh temporary working directory, with helpers to
 // read its files and its status page.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,31 +12,14 @@
 #include <vector>
 
 #include "platform/sim/house.h"
+#include "support/workdir.h"
 
 class HouseTest : public ::testing::Test {
 protected:
     // 3 March 2025, 10:00: no light or fan is due for hours.
     static constexpr double Start = 10 * 3600.0;
 
-    struct TempDir {
-        std::filesystem::path path, old;
-        TempDir() {
-            char tmpl[] = "/tmp/housectl-board-XXXXXX";
-            char* made = mkdtemp(tmpl);
-            EXPECT_NE(made, nullptr);
-            path = made ? made : "/tmp";
-            old = std::filesystem::current_path();
-            std::filesystem::current_path(path);
-        }
-        ~TempDir() {
-            std::error_code ec;
-            std::filesystem::current_path(old, ec);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-
-    TempDir dir;
+    WorkDir dir;
     sim::House house{2025, 3, 3, Start};
     Controller& c = house.controller;
 
@@ -93,15 +75,6 @@ protected:
     std::vector<std::string> lines(const std::string& tag) const {
         std::vector<std::string> out;
         for (const std::string& l : house.lines(tag)) out.push_back(l.substr(12 + tag.size() + 1));
-        return out;
-    }
-    // Transcript lines with `tag` recorded from `from` (seconds after the start) on.
-    std::vector<std::string> lines_after(const std::string& tag, size_t from_index) const {
-        std::vector<std::string> out;
-        for (size_t i = from_index; i < house.transcript.size(); ++i) {
-            const std::string& l = house.transcript[i];
-            if (l.compare(12, tag.size() + 1, tag + " ") == 0) out.push_back(l.substr(12 + tag.size() + 1));
-        }
         return out;
     }
 };

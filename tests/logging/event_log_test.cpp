@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../board/house_fixture.h"
+#include "board/house_fixture.h"
 
 namespace {
 

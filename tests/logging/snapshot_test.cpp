@@ -1,5 +1,5 @@
 // MENU<n>.LOG: the status page as a memory image.
-#include "../board/house_fixture.h"
+#include "board/house_fixture.h"
 
 namespace {
 
