@@ -1,0 +1,129 @@
+#pragma once
+// Reading a simulated house as a timeline: the transcript's time stamps, the
+// control cycles the controller ran, HOUSE.LOG and screen cells.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/house.h"
+
+namespace timeline {
+
+// Seconds of the day of a transcript line's "HH:MM:SS.ss" stamp.
+inline double stamp_seconds(const std::string& line) {
+    int h = 0, m = 0;
+    double s = 0;
+    std::sscanf(line.c_str(), "%d:%d:%lf", &h, &m, &s);
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+// The text of a transcript line after its stamp.
+inline std::string entry(const std::string& line) { return line.size() > 12 ? line.substr(12) : ""; }
+
+// Stamps of the transcript lines that read exactly `what` ("COM1 text").
+inline std::vector<double> times_of(const sim::House& h, const std::string& what) {
+    std::vector<double> out;
+    for (const std::string& l : h.transcript)
+        if (entry(l) == what) out.push_back(stamp_seconds(l));
+    return out;
+}
+
+// The texts of the lines with `tag`, stamps removed ("COM1 text" → "text").
+inline std::vector<std::string> texts_of(const sim::House& h, const std::string& tag) {
+    std::vector<std::string> out;
+    for (const std::string& l : h.lines(tag + " ")) out.push_back(l.substr(12 + tag.size() + 1));
+    return out;
+}
+
+// A logged event as the second serial line repeats it: the text, the
+// outside temperature (0 in the simulated house) and "F".
+inline std::string com2(const std::string& text) { return "COM2 " + text + " 0 F"; }
+
+// Writes of the control byte: when, and the byte.
+struct BoardWrite {
+    double at;
+    int byte;
+};
+inline std::vector<BoardWrite> board_writes(const sim::House& h) {
+    std::vector<BoardWrite> out;
+    for (const std::string& l : h.lines("BOARD ")) out.push_back({stamp_seconds(l), std::stoi(l.substr(18), nullptr, 2)});
+    return out;
+}
+
+// Stamps of the board writes where `bit` changes to `on`.
+inline std::vector<double> switched(const sim::House& h, int bit, bool on) {
+    std::vector<double> out;
+    int last = 0;
+    for (const BoardWrite& w : board_writes(h)) {
+        bool was = last & bit, is = w.byte & bit;
+        if (is == on && was != on) out.push_back(w.at);
+        last = w.byte;
+    }
+    return out;
+}
+
+// HOUSE.LOG of the working directory, one entry per line, CR LF removed.
+inline std::vector<std::string> house_log() {
+    std::vector<std::string> out;
+    std::ifstream in("house.log", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// How many HOUSE.LOG lines end in `text` after the time and date.
+inline int logged(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : house_log())
+        if (l.size() >= 24 && l.substr(24) == text) ++n;
+    return n;
+}
+
+// Text of `n` cells of the status page from (row, col).
+inline std::string cells(const sim::House& h, int row, int col, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += static_cast<char>(cell_char(h.controller.screen, 0, row, col + i));
+    return out;
+}
+inline int attr(const sim::House& h, int row, int col) { return cell_attr(h.controller.screen, 0, row, col); }
+
+// The control cycles of a run: the clock reading each one took, found by
+// watching Now_seconds every 20 ms of virtual time from `from` to `to`
+// seconds after the start. `each` sees the house once per new cycle, at
+// the first look after the reading (still inside that cycle).
+class Cycles {
+public:
+    template <typename Each>
+    Cycles(sim::House& h, double from, double to, Each each) {
+        for (double t = from; t < to; t += 0.02)
+            h.at(t, [this, each](sim::House& x) {
+                float now = x.controller.core.Now_seconds;
+                if (!now_.empty() && now == now_.back()) return;
+                now_.push_back(now);
+                each(x);
+            });
+    }
+    Cycles(sim::House& h, double from, double to) : Cycles(h, from, to, [](sim::House&) {}) {}
+
+    const std::vector<float>& now() const { return now_; }
+    // The index of the cycle in which something stamped `at` happened: the
+    // last cycle whose reading is not after it (stamps are cut to 10 ms, and
+    // a reading in single precision may lie a few ms above the stamp).
+    int of(double at) const {
+        int k = -1;
+        for (size_t i = 0; i < now_.size(); ++i)
+            if (now_[i] - 0.02 <= at) k = static_cast<int>(i);
+        return k;
+    }
+
+private:
+    std::vector<float> now_;
+};
+
+}  // namespace timeline
