@@ -40,7 +40,7 @@ void find_tools_beside_program() {
 }
 
 // The devices of the house itself: real ones or the simulated house's.
-struct House {
+struct HouseDevices {
     std::unique_ptr<Ports> ports;
     std::unique_ptr<Joystick> joystick;
     std::unique_ptr<SerialPorts> serial;
@@ -49,7 +49,7 @@ struct House {
     std::unique_ptr<sim::Board> board;
 };
 
-bool open_real_house(House& h, std::string& error) {
+bool open_real_house(HouseDevices& h, std::string& error) {
     h.ports = posix::open_ports(error);
     if (!h.ports) return false;
     h.joystick = posix::make_joystick();
@@ -58,7 +58,7 @@ bool open_real_house(House& h, std::string& error) {
     return true;
 }
 
-void open_simulated_house(House& h) {
+void open_simulated_house(HouseDevices& h) {
     auto bus = std::make_unique<sim::Bus>();
     h.board = std::make_unique<sim::Board>([](const std::string&) {});
     bus->attach(h.board.get());
@@ -81,7 +81,7 @@ int main() {
     std::string error;
     if (!terminal.check(error)) return fail(error);
 
-    House house;
+    HouseDevices house;
     if (kind == "sim") open_simulated_house(house);
     else if (!open_real_house(house, error)) return fail(error);
 

@@ -108,6 +108,7 @@ private:
         if (private_mode) return j + 1;  // modes: not part of what is shown
         switch (fin) {
             case 'H': row_ = arg(0, 1), col_ = arg(1, 1); break;
+            case 'r': row_ = 1, col_ = 1; break;  // whole screen scrolls, cursor home
             case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
             case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
             case 'C': col_ = std::min(cols_, col_ + arg(0, 1)); break;

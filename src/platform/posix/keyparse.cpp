@@ -105,7 +105,7 @@ void KeyParser::feed(const std::string& bytes, std::vector<KeyPress>& out) {
     pending_ += bytes;
     size_t used = 0;
     while (used < pending_.size()) {
-        size_t n = parse(pending_.substr(used), false, out);
+        size_t n = parse(std::string_view(pending_).substr(used), false, out);
         if (n == 0) break;
         used += n;
     }
@@ -114,11 +114,11 @@ void KeyParser::feed(const std::string& bytes, std::vector<KeyPress>& out) {
 
 void KeyParser::flush(std::vector<KeyPress>& out) {
     size_t used = 0;
-    while (used < pending_.size()) used += parse(pending_.substr(used), true, out);
+    while (used < pending_.size()) used += parse(std::string_view(pending_).substr(used), true, out);
     pending_.clear();
 }
 
-size_t KeyParser::parse(const std::string& s, bool final, std::vector<KeyPress>& out) const {
+size_t KeyParser::parse(std::string_view s, bool final, std::vector<KeyPress>& out) const {
     unsigned char b = static_cast<unsigned char>(s[0]);
     if (b >= 0x80) return parse_utf8(s, final, out);
     if (b != Esc) {
@@ -162,7 +162,7 @@ size_t KeyParser::parse(const std::string& s, bool final, std::vector<KeyPress>&
     return 1 + n;
 }
 
-size_t KeyParser::parse_csi(const std::string& s, bool final, std::vector<KeyPress>& out) const {
+size_t KeyParser::parse_csi(std::string_view s, bool final, std::vector<KeyPress>& out) const {
     if (s.size() == 2) {
         if (!final) return 0;
         KeyPress k = ordinary('[');
@@ -189,7 +189,7 @@ size_t KeyParser::parse_csi(const std::string& s, bool final, std::vector<KeyPre
     if (fin < 0x40 || fin > 0x7E) return i;  // broken off: drop it, the byte starts anew
     size_t used = i + 1;
 
-    std::string params = s.substr(2, params_end - 2);
+    std::string_view params = s.substr(2, params_end - 2);
     if (params_end != i || (!params.empty() && params[0] >= '<')) return used;  // replies, not keys
     std::vector<int> p;
     {
@@ -239,7 +239,7 @@ size_t KeyParser::parse_csi(const std::string& s, bool final, std::vector<KeyPre
     return used;
 }
 
-size_t KeyParser::parse_ss3(const std::string& s, bool final, std::vector<KeyPress>& out) const {
+size_t KeyParser::parse_ss3(std::string_view s, bool final, std::vector<KeyPress>& out) const {
     if (s.size() == 2) {
         if (!final) return 0;
         KeyPress k = ordinary('O');
@@ -275,7 +275,7 @@ size_t KeyParser::parse_ss3(const std::string& s, bool final, std::vector<KeyPre
     return used;
 }
 
-size_t KeyParser::parse_utf8(const std::string& s, bool final, std::vector<KeyPress>& out) const {
+size_t KeyParser::parse_utf8(std::string_view s, bool final, std::vector<KeyPress>& out) const {
     unsigned char b = static_cast<unsigned char>(s[0]);
     size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     if (len == 1 || b >= 0xF8) return 1;  // a stray continuation byte
@@ -283,7 +283,7 @@ size_t KeyParser::parse_utf8(const std::string& s, bool final, std::vector<KeyPr
         if (i == s.size()) return final ? s.size() : 0;
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;  // broken off
     }
-    int ch = cp437_of(s.substr(0, len));
+    int ch = cp437_of(std::string(s.substr(0, len)));
     if (ch) {
         KeyPress k;
         k.code = ch;

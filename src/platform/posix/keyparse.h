@@ -5,6 +5,7 @@
 // the shift state a PC keyboard would report. Bytes that make no key are
 // dropped; nothing the terminal sends can stall the parser.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -30,10 +31,10 @@ public:
 private:
     // Parse one key at the start of `s`: the bytes used, 0 when the key
     // needs more bytes (never 0 when `final`).
-    size_t parse(const std::string& s, bool final, std::vector<KeyPress>& out) const;
-    size_t parse_csi(const std::string& s, bool final, std::vector<KeyPress>& out) const;
-    size_t parse_ss3(const std::string& s, bool final, std::vector<KeyPress>& out) const;
-    size_t parse_utf8(const std::string& s, bool final, std::vector<KeyPress>& out) const;
+    size_t parse(std::string_view s, bool final, std::vector<KeyPress>& out) const;
+    size_t parse_csi(std::string_view s, bool final, std::vector<KeyPress>& out) const;
+    size_t parse_ss3(std::string_view s, bool final, std::vector<KeyPress>& out) const;
+    size_t parse_utf8(std::string_view s, bool final, std::vector<KeyPress>& out) const;
 
     std::string pending_;
     FunctionKeyStyle style_;

@@ -106,8 +106,9 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
     }
     if (notice_ || !valid_) {
         // Every cell is written, so its background is black even where the
-        // terminal erases to another colour.
-        out = "\x1b[0;40m\x1b[2J";
+        // terminal erases to another colour. The scrolling region is reset
+        // in case a program run in between left one set.
+        out = "\x1b[0;40m\x1b[r\x1b[2J";
         shown_.fill(Cell{});
         fg_ = -1;
         blink_ = false;
