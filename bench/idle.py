@@ -3,7 +3,7 @@
 bytes sent to the terminal per cycle after the first frame, peak memory."""
 import os, pty, select, struct, fcntl, termios, time, sys, tempfile, signal
 
-exe = sys.argv[1]
+exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 work = tempfile.mkdtemp(prefix="housectl-bench-")
 

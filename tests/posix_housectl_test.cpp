@@ -19,9 +19,7 @@
 
 namespace {
 
-std::string housectl_path() {
-    return (std::filesystem::path(HOUSESIM_PATH).parent_path() / "housectl").string();
-}
+std::string housectl_path() { return HOUSECTL_PATH; }
 
 // housectl with a pseudo-terminal as its terminal (or whatever the test
 // gives it) and its standard error in a pipe.
@@ -151,7 +149,6 @@ const char Leave_alternate_screen[] = "\x1b[?1049l";
 class Housectl : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(housectl_path().c_str(), X_OK) != 0) GTEST_SKIP() << "housectl is not built";
     }
     WorkDir dir;
 };
