@@ -23,11 +23,29 @@ inline double stamp_seconds(const std::string& line) {
 // The text of a transcript line after its stamp.
 inline std::string entry(const std::string& line) { return line.size() > 12 ? line.substr(12) : ""; }
 
+// The transcript's lines with their stamps as seconds since the midnight
+// before the start: a run that passes midnight goes on at 86400.
+struct Stamped {
+    double at;
+    std::string entry;
+};
+inline std::vector<Stamped> stamped(const sim::House& h) {
+    std::vector<Stamped> out;
+    double day = 0, last = 0;
+    for (const std::string& l : h.transcript) {
+        double s = stamp_seconds(l);
+        if (s < last - 43200) day += 86400;
+        last = s;
+        out.push_back({day + s, entry(l)});
+    }
+    return out;
+}
+
 // Stamps of the transcript lines that read exactly `what` ("COM1 text").
 inline std::vector<double> times_of(const sim::House& h, const std::string& what) {
     std::vector<double> out;
-    for (const std::string& l : h.transcript)
-        if (entry(l) == what) out.push_back(stamp_seconds(l));
+    for (const Stamped& l : stamped(h))
+        if (l.entry == what) out.push_back(l.at);
     return out;
 }
 
@@ -49,7 +67,8 @@ struct BoardWrite {
 };
 inline std::vector<BoardWrite> board_writes(const sim::House& h) {
     std::vector<BoardWrite> out;
-    for (const std::string& l : h.lines("BOARD ")) out.push_back({stamp_seconds(l), std::stoi(l.substr(18), nullptr, 2)});
+    for (const Stamped& l : stamped(h))
+        if (l.entry.rfind("BOARD ", 0) == 0) out.push_back({l.at, std::stoi(l.entry.substr(6), nullptr, 2)});
     return out;
 }
 
@@ -77,11 +96,15 @@ inline std::vector<std::string> house_log() {
     return out;
 }
 
-// How many HOUSE.LOG lines end in `text` after the time and date.
+// How many HOUSE.LOG lines have `text` as their event, after the date and
+// its four blanks.
 inline int logged(const std::string& text) {
     int n = 0;
+    const std::string tail = "    " + text;
     for (const std::string& l : house_log())
-        if (l.size() >= 24 && l.substr(24) == text) ++n;
+        if (l.size() >= 24 + text.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0 &&
+            l[l.size() - tail.size() - 5] == '-')
+            ++n;
     return n;
 }
 
@@ -95,16 +118,24 @@ inline int attr(const sim::House& h, int row, int col) { return cell_attr(h.cont
 
 // The control cycles of a run: the clock reading each one took, found by
 // watching Now_seconds every 20 ms of virtual time from `from` to `to`
-// seconds after the start. `each` sees the house once per new cycle, at
-// the first look after the reading (still inside that cycle).
+// seconds after the start (`from` must come before the first cycle that
+// matters). `each` sees the house once per new cycle, at the first look
+// after the reading (still inside that cycle).
 class Cycles {
 public:
     template <typename Each>
     Cycles(sim::House& h, double from, double to, Each each) {
         for (double t = from; t < to; t += 0.02)
             h.at(t, [this, each](sim::House& x) {
+                // The first look is the baseline: a reading left from before.
                 float now = x.controller.core.Now_seconds;
-                if (!now_.empty() && now == now_.back()) return;
+                if (!looked_) {
+                    looked_ = true;
+                    last_ = now;
+                    return;
+                }
+                if (now == last_) return;
+                last_ = now;
                 now_.push_back(now);
                 each(x);
             });
@@ -124,6 +155,8 @@ public:
 
 private:
     std::vector<float> now_;
+    bool looked_ = false;
+    float last_ = 0;
 };
 
 }  // namespace timeline
