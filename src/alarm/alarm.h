@@ -34,6 +34,9 @@ struct AlarmState {
 };
 
 void alarm_step(Controller& c);
+// Seconds from `earlier` to `later`, two clock readings (time of day): an
+// alarm that runs past midnight goes on counting instead of going negative.
+float seconds_between(float earlier, float later);
 void level1_timer(Controller& c);
 void level2_timer(Controller& c);
 void level3_timer(Controller& c);

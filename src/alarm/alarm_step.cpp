@@ -75,7 +75,7 @@ void evaluate(Controller& c) {
     }
 
     if (a.All_clear_flag == 0 && c.board.Sensor_byte >= 248) {
-        a.Alarm_elapsed = clock_seconds(c) - a.Last_alarm_time;
+        a.Alarm_elapsed = seconds_between(a.Last_alarm_time, clock_seconds(c));
         if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c);
     } else if (a.All_clear_flag == 1) {
         a.Alarm_start = clock_seconds(c);
@@ -136,7 +136,7 @@ void status_lines(Controller& c) {
         locate(c, 19 + n, 5);
         print_text(c, "Level " + std::to_string(n) + " timer ");
         print_number(c, static_cast<double>(round_even(a.Level_start[n])));
-        print_number(c, static_cast<double>(round_even(a.Level_now[n] - a.Level_start[n])));
+        print_number(c, static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n]))));
     }
 }
 

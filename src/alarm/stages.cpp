@@ -47,10 +47,15 @@ float start_level(Controller& c, int level) {
     a.All_clear_flag = 0;
     a.Level_start[level] = a.Alarm_start;
     a.Level_now[level] = clock_seconds(c);
-    return a.Level_now[level] - a.Level_start[level];
+    return seconds_between(a.Level_start[level], a.Level_now[level]);
 }
 
 }  // namespace
+
+float seconds_between(float earlier, float later) {
+    float d = later - earlier;
+    return d < 0 ? d + 86400.0f : d;
+}
 
 void activate_bell(Controller& c) { run_stage(c, Bell_stage, 0); }
 void activate_bell_horn1(Controller& c) { run_stage(c, Bell_horn1_stage, 1); }

@@ -30,7 +30,7 @@ const Stage Aux{"Aux alarm activated.", Aux_bit, 45};
 
 // The alarm time of cycle k, measured as the level handlers measure it.
 float alarm_time(const Cycles& cycles, const sim::House& h, int k) {
-    return cycles.now()[k] - h.controller.alarm.Alarm_start;
+    return timeline::since(h.controller.alarm.Alarm_start, cycles.now()[k]);
 }
 
 }  // namespace
@@ -38,25 +38,31 @@ float alarm_time(const Cycles& cycles, const sim::House& h, int k) {
 TEST(AlarmLevels, EachStageComesInTheFirstCyclePastItsDelayAndIsLoggedOnce) {
     struct Case {
         const char* name;
+        double start;
         uint8_t sensors;
         int level;
         std::vector<Stage> stages;
+        const char* alarm_message;
     };
     const Case cases[] = {
-        {"upstairs window", Upstairs_open, 1, {Bell}},
-        {"downstairs door and motion", Downstairs_open & Living_motion, 2, {Bell, Horn1, Horns, Aux}},
-        {"motion alone", Kitchen_motion, 0, {}},
+        {"upstairs window", Noon, Upstairs_open, 1, {Bell}, "Alarm Condition. 12:00 01-15-2025"},
+        {"downstairs door and motion", Noon, Downstairs_open & Living_motion, 2, {Bell, Horn1, Horns, Aux},
+         "Alarm Condition. 12:00 01-15-2025"},
+        {"motion alone", Noon, Kitchen_motion, 0, {}, ""},
+        // Opened three seconds before midnight: every stage falls after it.
+        {"door and motion at midnight", 86400 - 13, Downstairs_open & Living_motion, 2, {Bell, Horn1, Horns, Aux},
+         "Alarm Condition. 23:59 01-15-2025"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WorkDir dir;
-        sim::House h(2025, 1, 15, Noon);
+        sim::House h(2025, 1, 15, k.start);
         uint8_t sensors = k.sensors;
         h.at(10, [sensors](sim::House& x) { x.set_sensors(sensors); });
         Cycles cycles(h, 0, 60);
         h.run(60);
 
-        int opened = cycles.of(Noon + 10) + 1;  // the first cycle that read the sensors
+        int opened = cycles.of(k.start + 10) + 1;  // the first cycle that read the sensors
         ASSERT_GT(opened, 1);
         int all_outputs = 0;
         for (const Stage& s : k.stages) {
@@ -83,14 +89,18 @@ TEST(AlarmLevels, EachStageComesInTheFirstCyclePastItsDelayAndIsLoggedOnce) {
 
         // The door display hears the alarm once in every cycle after the
         // one that raised it, and never without an alarm.
-        std::vector<double> messages = timeline::times_of(h, "COM1 Alarm Condition. 12:00 01-15-2025");
+        std::vector<double> messages;
+        for (const timeline::Stamped& l : timeline::stamped(h))
+            if (l.entry.rfind("COM1 Alarm Condition.", 0) == 0) {
+                EXPECT_EQ(l.entry, std::string("COM1 ") + k.alarm_message);
+                messages.push_back(l.at);
+            }
         if (k.level == 0) {
             EXPECT_TRUE(messages.empty());
         } else {
-            const std::vector<float>& now = cycles.now();
-            for (size_t c = opened + 1; c < now.size(); ++c) {
+            for (size_t c = opened + 1; c < cycles.now().size(); ++c) {
                 int n = 0;
-                for (double m : messages) n += m >= now[c - 1] && m < now[c];
+                for (double m : messages) n += cycles.of(m) == static_cast<int>(c) - 1;
                 EXPECT_EQ(n, 1) << "cycle " << c;
             }
         }
@@ -127,11 +137,9 @@ public:
     std::vector<std::string> values;
 };
 
-}  // namespace
-
-TEST(AlarmLevels, LoopsGivenUpAfterAMinuteThenBellCyclesAndTheShutoff) {
+void loops_given_up_then_shutoff(double begin, const std::string& reset_date) {
     WorkDir dir;
-    sim::House h(2025, 1, 15, Noon);
+    sim::House h(2025, 1, 15, begin);
     h.at(10, [](sim::House& x) { x.set_sensors(Upstairs_open); });
     Cycles cycles(h, 0, 450);
     FieldHistory countdown(h, 13, 65, 5, 0, 450);
@@ -147,10 +155,11 @@ TEST(AlarmLevels, LoopsGivenUpAfterAMinuteThenBellCyclesAndTheShutoff) {
     });
     h.run(450);
     const std::vector<float>& now = cycles.now();
+    using timeline::since;
 
     // Given up in the first cycle whose alarm time passes 60 s.
-    int given_up = 0;
-    while (given_up < static_cast<int>(now.size()) && !(now[given_up] - start > 60.0f)) ++given_up;
+    int given_up = cycles.of(begin + 10) + 1;
+    while (given_up < static_cast<int>(now.size()) && !(since(start, now[given_up]) > 60.0f)) ++given_up;
     ASSERT_LT(given_up, static_cast<int>(now.size()));
 
     // Bell cycles: the first 59 cycles after the loops were given up, then
@@ -189,9 +198,9 @@ TEST(AlarmLevels, LoopsGivenUpAfterAMinuteThenBellCyclesAndTheShutoff) {
     std::vector<double> resets = timeline::times_of(h, timeline::com2("System reset."));
     ASSERT_EQ(resets.size(), 2u);
     int reset = cycles.of(resets[1]);
-    EXPECT_GT(now[reset] - now[given_up], 300.0f);
-    EXPECT_LE(now[reset - 1] - now[given_up], 300.0f);
-    EXPECT_EQ(timeline::times_of(h, "COM1 System reset. " + hhmm(now[reset]) + " 01-15-2025").size(), 1u);
+    EXPECT_GT(since(now[given_up], now[reset]), 300.0f);
+    EXPECT_LE(since(now[given_up], now[reset - 1]), 300.0f);
+    EXPECT_EQ(timeline::times_of(h, "COM1 System reset. " + hhmm(now[reset]) + " " + reset_date).size(), 1u);
     EXPECT_EQ(timeline::logged("System reset."), 2);
     // Bell cycles come 60 cycles apart; the reset reloads the count, and
     // its own cycle counts the first pass.
@@ -210,6 +219,16 @@ TEST(AlarmLevels, LoopsGivenUpAfterAMinuteThenBellCyclesAndTheShutoff) {
     // (every bell-on above is a cycle's).
     EXPECT_EQ(h.controller.alarm.Alarm_level_flag, 1);
     EXPECT_EQ(timeline::logged("Bell activated."), 1);
+}
+
+}  // namespace
+
+TEST(AlarmLevels, LoopsGivenUpAfterAMinuteThenBellCyclesAndTheShutoff) {
+    // At noon, and late enough that the shutoff comes after midnight.
+    for (double begin : {Noon, 86400.0 - 210}) {
+        SCOPED_TRACE(begin);
+        loops_given_up_then_shutoff(begin, begin == Noon ? "01-15-2025" : "01-16-2025");
+    }
 }
 
 TEST(AlarmLevels, MotionAfterTheLoopsWereGivenUpRaisesLevelThree) {

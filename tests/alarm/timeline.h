@@ -116,6 +116,13 @@ inline std::string cells(const sim::House& h, int row, int col, int n) {
 }
 inline int attr(const sim::House& h, int row, int col) { return cell_attr(h.controller.screen, 0, row, col); }
 
+// Seconds from one clock reading (time of day) to a later one, across
+// midnight.
+inline float since(float earlier, float later) {
+    float d = later - earlier;
+    return d < 0 ? d + 86400.0f : d;
+}
+
 // The control cycles of a run: the clock reading each one took, found by
 // watching Now_seconds every 20 ms of virtual time from `from` to `to`
 // seconds after the start (`from` must come before the first cycle that
@@ -135,28 +142,34 @@ public:
                     return;
                 }
                 if (now == last_) return;
+                if (now < last_ - 43200) day_ += 86400;
                 last_ = now;
                 now_.push_back(now);
+                on_.push_back(day_ + now);
                 each(x);
             });
     }
     Cycles(sim::House& h, double from, double to) : Cycles(h, from, to, [](sim::House&) {}) {}
 
+    // The readings, as times of day.
     const std::vector<float>& now() const { return now_; }
-    // The index of the cycle in which something stamped `at` happened: the
-    // last cycle whose reading is not after it (stamps are cut to 10 ms, and
-    // a reading in single precision may lie a few ms above the stamp).
+    // The index of the cycle in which something stamped `at` (seconds since
+    // the midnight before the start, as timeline::stamped counts) happened:
+    // the last cycle whose reading is not after it. Stamps are cut to 10 ms,
+    // and a reading in single precision may lie a few ms above the stamp.
     int of(double at) const {
         int k = -1;
-        for (size_t i = 0; i < now_.size(); ++i)
-            if (now_[i] - 0.02 <= at) k = static_cast<int>(i);
+        for (size_t i = 0; i < on_.size(); ++i)
+            if (on_[i] - 0.02 <= at) k = static_cast<int>(i);
         return k;
     }
 
 private:
     std::vector<float> now_;
+    std::vector<double> on_;
     bool looked_ = false;
     float last_ = 0;
+    double day_ = 0;
 };
 
 }  // namespace timeline
