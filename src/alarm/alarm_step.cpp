@@ -161,7 +161,10 @@ void alarm_step(Controller& c) {
         if (b.Door_locked_flag == 0 && b.Downstairs_shut_flag == 0 && a.Window_sensors_off_flag == 0 &&
             a.Door_step == 4) {
             a.Door_opened_flag = 1;
-            c.board.Alarmed_sensor_events = static_cast<int16_t>(c.board.Alarmed_sensor_events + 1);
+            // Like the sensor count, it stays at its limit rather than
+            // wrapping to a negative snapshot number.
+            if (c.board.Alarmed_sensor_events < std::numeric_limits<int16_t>::max())
+                c.board.Alarmed_sensor_events = static_cast<int16_t>(c.board.Alarmed_sensor_events + 1);
         }
         if (b.Door_locked_flag == 0) {
             // The count stops at its limit instead of wrapping.

@@ -224,15 +224,18 @@ TEST(DoorClearance, LockingWithAWindowOpenAfterADisarmedPeriod) {
 }
 
 // A door left unlocked after an entry without clearance counts the step on
-// for ever; the count stops at its limit and the controller goes on.
-TEST(DoorClearance, TheStepCountStopsAtItsLimit) {
+// for ever; the count stops at its limit and the controller goes on. The
+// count of alarmed events, which an entry raises, stops at its limit too.
+TEST(DoorClearance, TheCountsStopAtTheirLimits) {
     WorkDir dir;
     sim::House h(2025, 1, 15, Noon);
+    h.at(5, [](sim::House& x) { x.controller.board.Alarmed_sensor_events = 32767; });
     h.at(10, [](sim::House& x) { x.set_sensors(Unlocked & Downstairs_open); });
     h.at(30, [](sim::House& x) { x.controller.alarm.Door_step = 32760; });
     Cycles cycles(h, 0, 50);
     h.run(50);
     EXPECT_EQ(h.controller.alarm.Door_opened_flag, 1);
+    EXPECT_EQ(h.controller.board.Alarmed_sensor_events, 32767);
     EXPECT_EQ(h.controller.alarm.Door_step, 32767);
     EXPECT_GT(cycles.now().back(), Noon + 48);
     // Still evaluated every cycle: the entry keeps level 3.
