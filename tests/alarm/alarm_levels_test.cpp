@@ -9,9 +9,9 @@
 namespace {
 
 using timeline::Cycles;
+using timeline::FieldHistory;
 
 constexpr double Noon = 12 * 3600.0;
-constexpr uint8_t Quiet = 255;
 constexpr uint8_t Upstairs_open = 255 & ~4;
 constexpr uint8_t Downstairs_open = 255 & ~2;
 constexpr uint8_t Living_motion = 255 & ~16;
@@ -123,19 +123,6 @@ std::string field(int n, size_t width) {
     s.resize(width, ' ');
     return s;
 }
-
-// The displayed values of a screen field, in order, each once per change.
-class FieldHistory {
-public:
-    FieldHistory(sim::House& h, int row, int col, int n, double from, double to) {
-        for (double t = from; t < to; t += 0.02)
-            h.at(t, [this, row, col, n](sim::House& x) {
-                std::string v = timeline::cells(x, row, col, n);
-                if (values.empty() || values.back() != v) values.push_back(v);
-            });
-    }
-    std::vector<std::string> values;
-};
 
 void loops_given_up_then_shutoff(double begin, const std::string& reset_date) {
     WorkDir dir;

@@ -9,6 +9,7 @@
 namespace {
 
 using timeline::Cycles;
+using timeline::FieldHistory;
 
 constexpr double Noon = 12 * 3600.0;
 constexpr uint8_t Locked = 255;
@@ -33,19 +34,6 @@ std::vector<std::string> door_messages(const sim::House& h) {
             out.push_back(t);
     return out;
 }
-
-// Each value a screen field shows, once per change.
-class FieldHistory {
-public:
-    FieldHistory(sim::House& h, int row, int col, int n, double from, double to) {
-        for (double t = from; t < to; t += 0.02)
-            h.at(t, [this, row, col, n](sim::House& x) {
-                std::string v = timeline::cells(x, row, col, n);
-                if (values.empty() || values.back() != v) values.push_back(v);
-            });
-    }
-    std::vector<std::string> values;
-};
 
 }  // namespace
 
@@ -95,7 +83,7 @@ TEST(DoorClearance, UnlockingCountsToOkThenWelcomesAndLockingWarns) {
     EXPECT_EQ(h.controller.board.Alarmed_sensor_events, 0);
     EXPECT_EQ(timeline::cells(h, 16, 40, 25), "Alarmed sensor events  0 ");
     EXPECT_TRUE(timeline::times_of(h, "COM1 Alarm Condition. 12:00 01-15-2025").empty());
-    EXPECT_TRUE(timeline::board_writes(h).size() == 1);  // only the reset at start
+    EXPECT_EQ(timeline::board_writes(h).size(), 1u);  // only the reset at the start
 }
 
 // Which openings of a downstairs door during the clearance count: before
@@ -115,21 +103,21 @@ TEST(DoorClearance, AnOpeningCountsByTheStepItIsSeenAt) {
         {"step 4", 4, 8, 3, 1, Bell_bit | Horn1_bit | Horn2_bit, 2},
         {"disarmed", 12, 14, 0, 0, 0, 0},
     };
+    // The cycle times of an undisturbed unlocking, to place each opening
+    // between two cycles.
+    std::vector<float> now;
+    {
+        WorkDir dir;
+        sim::House learn(2025, 1, 15, Noon);
+        learn.at(10, [](sim::House& x) { x.set_sensors(Unlocked); });
+        Cycles cycles(learn, 0, 40);
+        learn.run(40);
+        now = cycles.now();
+    }
+    int unlocked = 0;
+    while (now[unlocked] < Noon + 10) ++unlocked;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        // The cycle times of an undisturbed unlocking, to place the opening
-        // between two cycles.
-        std::vector<float> now;
-        {
-            WorkDir dir;
-            sim::House learn(2025, 1, 15, Noon);
-            learn.at(10, [](sim::House& x) { x.set_sensors(Unlocked); });
-            Cycles cycles(learn, 0, 40);
-            learn.run(40);
-            now = cycles.now();
-        }
-        int unlocked = 0;
-        while (now[unlocked] < Noon + 10) ++unlocked;
         double open_at = now[unlocked + k.open_cycle - 1] + 0.5 - Noon;
         double close_at = now[unlocked + k.close_cycle - 1] + 0.5 - Noon;
 

@@ -116,6 +116,20 @@ inline std::string cells(const sim::House& h, int row, int col, int n) {
 }
 inline int attr(const sim::House& h, int row, int col) { return cell_attr(h.controller.screen, 0, row, col); }
 
+// The values a screen field shows, in order, each once per change, looked
+// at every 20 ms of virtual time from `from` to `to` seconds after the start.
+class FieldHistory {
+public:
+    FieldHistory(sim::House& h, int row, int col, int n, double from, double to) {
+        for (double t = from; t < to; t += 0.02)
+            h.at(t, [this, row, col, n](sim::House& x) {
+                std::string v = cells(x, row, col, n);
+                if (values.empty() || values.back() != v) values.push_back(v);
+            });
+    }
+    std::vector<std::string> values;
+};
+
 // Seconds from one clock reading (time of day) to a later one, across
 // midnight.
 inline float since(float earlier, float later) {

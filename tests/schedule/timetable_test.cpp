@@ -122,36 +122,31 @@ TEST(Timetable, EachEventIsShiftedByTheAdjustmentOfTheSwitchingBefore) {
 }
 
 // Lights switch only while the house is locked: an unlocked evening misses
-// its events, a light left waiting for its off event is switched off by the
-// 1:00 step, and then skips its next on event until an off event has run.
-TEST(Timetable, AnUnlockedEveningIsMissedAndTheEnableFlagsAlternate) {
+// its events, and a light left waiting for its off event is switched off by
+// the 1:00 step, which leaves its enable flags alone: its next on event
+// still waits for an off event.
+TEST(Timetable, AnUnlockedEveningIsMissedAndTheDailyStepEndsIt) {
     WorkDir dir;
     sim::House h(2025, 1, 15, 15 * Hour + 58 * 60);
     h.at(2 * Hour + 2 * 60, [](sim::House& x) { x.set_sensors(Unlocked); });  // 18:00
     h.at(6 * Hour + 32 * 60, [](sim::House& x) { x.set_sensors(Locked); });   // 22:30
-    bool kitchen_on_at_1 = false;
-    h.at(9 * Hour + 1 * 60, [&](sim::House& x) { kitchen_on_at_1 = x.board.latch() & Kitchen_light_bit; });  // 00:59
-    h.run(30 * Hour);  // to 21:58 on the next day
+    h.run(9 * Hour + 5 * 60);  // to 01:03
 
-    // No switching while the door was unlocked.
-    std::vector<timeline::BoardWrite> writes = timeline::board_writes(h);
-    for (const timeline::BoardWrite& w : writes)
+    for (const timeline::BoardWrite& w : timeline::board_writes(h))
         EXPECT_FALSE(w.at > 18 * Hour + 60 && w.at < 22 * Hour + 30 * 60) << w.at;
-    EXPECT_TRUE(kitchen_on_at_1);
-    // Kitchen: on the first afternoon, off at 1:00 by the daily step, not
-    // on again on the second afternoon (its 16:00 event still waits for an
-    // off event), then off at 19:30 and on again at 21:00 plus adjustment.
-    constexpr double Day = 24 * Hour;
+    // The kitchen went on in the afternoon; both its off events fell in the
+    // unlocked evening, so it stayed on until 1:00.
     std::vector<double> on = timeline::switched(h, Kitchen_light_bit, true);
     std::vector<double> off = timeline::switched(h, Kitchen_light_bit, false);
-    ASSERT_EQ(on.size(), 2u);
-    ASSERT_GE(off.size(), 1u);
+    ASSERT_EQ(on.size(), 1u);
+    ASSERT_EQ(off.size(), 1u);
     EXPECT_GT(on[0], 16 * Hour);
     EXPECT_LT(on[0], 16 * Hour + 31 * 60);
-    EXPECT_GT(off[0], Day + 1 * Hour);
-    EXPECT_LT(off[0], Day + 1 * Hour + 2);
-    EXPECT_GT(on[1], Day + 21 * Hour);
-    EXPECT_LT(on[1], Day + 21 * Hour + 31 * 60);
+    EXPECT_GT(off[0], 25 * Hour);
+    EXPECT_LT(off[0], 25 * Hour + 2);
+    const ScheduleState& s = h.controller.schedule;
+    EXPECT_EQ(s.On_enable[Kitchen_light], 0);
+    EXPECT_EQ(s.Off_enable[Kitchen_light], 1);
     EXPECT_EQ(timeline::logged("System OK"), 1);
 }
 
