@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 needed=(g++ cmake make libgtest-dev less)
-[ "${1:-}" = "--bench" ] && needed+=(libbenchmark-dev)
+[ "${1:-}" = "--bench" ] && needed+=(libbenchmark-dev python3 time)
 missing=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
