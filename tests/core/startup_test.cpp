@@ -70,8 +70,9 @@ TEST(StartUp, WithoutComOneItStopsBeforeAnythingElse) {
     WorkDir dir;
     sim::House h(2025, 3, 3, 12 * 3600.0);
     h.serial.com1_absent = true;
-    h.run(5);
+    EXPECT_FALSE(h.run(5));
     EXPECT_EQ(h.exit_status, 2);
+    EXPECT_TRUE(h.transcript.empty());
     EXPECT_NE(h.start_error.find("COM1"), std::string::npos);
     EXPECT_TRUE(h.lines("COM").empty());
     EXPECT_TRUE(h.lines("BOARD").empty());

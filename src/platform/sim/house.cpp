@@ -62,6 +62,7 @@ bool House::run(double seconds) {
     } catch (const Stop&) {
         return false;
     }
+    if (exit_status != 0) return false;  // start-up failed: COM1 did not open
     record("EXIT");
     return true;
 }
