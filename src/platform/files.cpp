@@ -48,7 +48,7 @@ void sync_directory() {
 }  // namespace
 
 bool append(const std::string& name, const std::string& bytes, bool durable) {
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     off_t end = ::lseek(fd, 0, SEEK_END);
     off_t start = end;
