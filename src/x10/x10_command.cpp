@@ -6,7 +6,9 @@
 namespace {
 
 // Reads without a pause first, then one per clock tick, up to about 3 s.
-constexpr int Fast_reads = 200;
+// The fast reads cover an interface that answers within some tens of
+// milliseconds (a port read takes about a microsecond) at full speed.
+constexpr int Fast_reads = 50000;
 constexpr int Slow_reads = 55;
 
 void spin(Controller& c) {
