@@ -39,15 +39,6 @@ void next_row(Controller& c) {
     }
 }
 
-void put_char(Controller& c, uint8_t ch) {
-    if (c.screen.col > Screen_cols) next_row(c);
-    PageImage& p = page_written(c);
-    int at = ((c.screen.row - 1) * Screen_cols + (c.screen.col - 1)) * 2;
-    p[at] = ch;
-    p[at + 1] = attribute_of(c.screen.colour);
-    ++c.screen.col;
-}
-
 void blank(PageImage& p) {
     for (int i = 0; i < Page_bytes; i += 2) {
         p[i] = ' ';
@@ -105,9 +96,9 @@ void print_blanks(Controller& c, int n) {
 
 void print_zone(Controller& c) {
     // From column 1, 15, 29, ...: a position on a boundary still moves on.
-    do {
-        put_char(c, ' ');
-    } while ((c.screen.col - 1) % 14 != 0 && c.screen.col <= Screen_cols);
+    if (c.screen.col > Screen_cols) next_row(c);
+    int next = ((c.screen.col - 1) / 14 + 1) * 14 + 1;
+    print_blanks(c, std::min(next, Screen_cols + 1) - c.screen.col);
 }
 
 void new_line(Controller& c) { next_row(c); }
