@@ -1,5 +1,7 @@
 #include "platform/sim/house.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace sim {
@@ -14,9 +16,19 @@ House::House(int year, int month, int day, double seconds)
       shell([this](const std::string& l) { record(l); }),
       controller(platform()) {
     bus.attach(&board);
+    if (const char* dir = std::getenv("HOUSE_TRANSCRIPT_DIR")) {
+        // One file per house of the process, in the order they are made;
+        // a second process of the same name appends to the same files.
+        static int made = 0;
+        const char* self = program_invocation_short_name;
+        std::string name = std::string(dir) + "/" + self + "-" + std::to_string(made++) + ".txt";
+        dump_ = std::fopen(name.c_str(), "a");
+    }
 }
 
-House::~House() = default;
+House::~House() {
+    if (dump_) std::fclose(dump_);
+}
 
 Platform House::platform() {
     Platform p;
@@ -70,6 +82,7 @@ bool House::run(double seconds) {
 void House::record(const std::string& line) {
     std::string stamped = stamp(clock.seconds_of_day()) + " " + line;
     if (echo) std::fprintf(echo, "%s\n", stamped.c_str());
+    if (dump_) std::fprintf(dump_, "%s\n", stamped.c_str());
     if (keep_transcript) transcript.push_back(std::move(stamped));
 }
 

@@ -68,6 +68,9 @@ public:
 private:
     Platform platform();
     bool x10_attached_ = false;
+    // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
+    // transcript line (tools/transcripts compares whole test runs with it).
+    std::FILE* dump_ = nullptr;
 };
 
 }  // namespace sim
