@@ -7,27 +7,13 @@
 
 namespace {
 
-const char* const Cp437_low[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-const char* const Cp437_high[129] = {
-    "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
-
 PageImage& page_written(Controller& c) { return c.screen.pages[c.screen.write_page]; }
 
 void scroll_up(PageImage& p) {
     for (int i = 0; i < (Screen_rows - 1) * Screen_cols * 2; ++i) p[i] = p[i + Screen_cols * 2];
     for (int i = (Screen_rows - 1) * Screen_cols * 2; i < Page_bytes; i += 2) {
         p[i] = ' ';
-        p[i + 1] = 7;
+        p[i + 1] = attribute_of(Colour::grey);
     }
 }
 
@@ -39,25 +25,14 @@ void next_row(Controller& c) {
     }
 }
 
-void blank(PageImage& p) {
-    for (int i = 0; i < Page_bytes; i += 2) {
-        p[i] = ' ';
-        p[i + 1] = 7;
-    }
-}
-
 }  // namespace
 
 Screen::Screen() {
-    for (PageImage& p : pages) blank(p);
-}
-
-uint8_t attribute_of(int colour) {
-    return static_cast<uint8_t>((colour & 15) | ((colour & 16) ? 0x80 : 0));
+    for (PageImage& p : pages) blank_page(p);
 }
 
 void clear_screen(Controller& c) {
-    blank(page_written(c));
+    blank_page(page_written(c));
     c.screen.row = 1;
     c.screen.col = 1;
 }
@@ -78,7 +53,7 @@ void print_text(Controller& c, const std::string& text) {
         if (c.screen.col > Screen_cols) next_row(c);
         size_t room = static_cast<size_t>(Screen_cols - c.screen.col + 1);
         size_t n = std::min(room, text.size() - done);
-        uint8_t* cell = &page_written(c)[((c.screen.row - 1) * Screen_cols + (c.screen.col - 1)) * 2];
+        uint8_t* cell = &page_written(c)[cell_offset(c.screen.row, c.screen.col)];
         for (size_t i = 0; i < n; ++i) {
             cell[2 * i] = static_cast<uint8_t>(text[done + i]);
             cell[2 * i + 1] = attr;
@@ -110,24 +85,14 @@ void put(Controller& c, int row, int col, int colour, const std::string& text) {
 }
 
 uint8_t cell_char(const Screen& s, int page, int row, int col) {
-    return s.pages[page][((row - 1) * Screen_cols + (col - 1)) * 2];
+    return s.pages[page][cell_offset(row, col)];
 }
 
 uint8_t cell_attr(const Screen& s, int page, int row, int col) {
-    return s.pages[page][((row - 1) * Screen_cols + (col - 1)) * 2 + 1];
+    return s.pages[page][cell_offset(row, col) + 1];
 }
 
-std::string cp437_to_utf8(uint8_t byte) {
-    if (byte < 32) return Cp437_low[byte];
-    if (byte >= 127) return Cp437_high[byte - 127];
-    return std::string(1, static_cast<char>(byte));
-}
-
-std::string row_text(const Screen& s, int page, int row) {
-    std::string out;
-    for (int col = 1; col <= Screen_cols; ++col) out += cp437_to_utf8(cell_char(s, page, row, col));
-    return out;
-}
+std::string row_text(const Screen& s, int page, int row) { return row_text(s.pages[page], row); }
 
 void present_screen(Controller& c) {
     if (c.io.console) c.io.console->present(c.screen.pages[c.screen.view_page]);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
+#include "page/attribute.h"
+#include "page/cp437.h"
+#include "page/page.h"
 
 struct Controller;
 
@@ -18,11 +20,9 @@ struct Screen {
     int write_page = 0;
     int view_page = 0;
     int row = 1, col = 1;
-    int colour = 7;  // 0..15, +16 blinks
+    int colour = Colour::grey;  // 0..15, +16 blinks
     Screen();
 };
-
-uint8_t attribute_of(int colour);
 
 void clear_screen(Controller& c);
 void set_colour(Controller& c, int colour);
@@ -42,5 +42,3 @@ uint8_t cell_attr(const Screen& s, int page, int row, int col);
 std::string row_text(const Screen& s, int page, int row);
 // Show the page on view on the platform console.
 void present_screen(Controller& c);
-// Code page 437 byte to a UTF-8 string.
-std::string cp437_to_utf8(uint8_t byte);

@@ -2,13 +2,7 @@
 // Text console: shows one 80x25 page image of (character, attribute) pairs.
 // The controller keeps the pages itself (console/screen.h); a console only
 // presents the page on view, as fast as it likes, after each change.
-#include <array>
-#include <cstdint>
-
-constexpr int Screen_rows = 25;
-constexpr int Screen_cols = 80;
-constexpr int Page_bytes = Screen_rows * Screen_cols * 2;
-using PageImage = std::array<uint8_t, Page_bytes>;
+#include "page/page.h"
 
 class Console {
 public:

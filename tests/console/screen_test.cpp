@@ -27,6 +27,4 @@ TEST(ScreenPrimitives, ColoursBlinkAndTheLastCell) {
     // A text reaching past column 80 goes on at the next row.
     put(c, 4, 79, 7, "abc");
     EXPECT_EQ(cell_char(c.screen, 0, 5, 1), 'c');
-    EXPECT_EQ(cp437_to_utf8(0xC4), "─");
-    EXPECT_EQ(cp437_to_utf8(0xFE), "■");
 }

@@ -1,9 +1,8 @@
 #include "platform/posix/keyparse.h"
 
-#include <array>
 #include <cstring>
 
-#include "console/screen.h"
+#include "page/cp437.h"
 
 namespace posix {
 namespace {
@@ -78,18 +77,6 @@ KeyKind arrow_of(char c) {
         case 'C': case 'c': return KeyKind::Right;
         default: return KeyKind::Left;
     }
-}
-
-// The CP437 byte of a Unicode character, 0 when it has none.
-int cp437_of(const std::string& utf8) {
-    static const std::array<std::string, 256> table = [] {
-        std::array<std::string, 256> t;
-        for (int b = 128; b < 255; ++b) t[b] = cp437_to_utf8(static_cast<uint8_t>(b));
-        return t;
-    }();
-    for (int b = 128; b < 255; ++b)
-        if (table[b] == utf8) return b;
-    return 0;
 }
 
 }  // namespace
@@ -283,7 +270,7 @@ size_t KeyParser::parse_utf8(std::string_view s, bool final, std::vector<KeyPres
         if (i == s.size()) return final ? s.size() : 0;
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;  // broken off
     }
-    int ch = cp437_of(std::string(s.substr(0, len)));
+    int ch = cp437_of_utf8(std::string(s.substr(0, len)));
     if (ch) {
         KeyPress k;
         k.code = ch;

@@ -1,6 +1,7 @@
 #include "platform/posix/render.h"
 
-#include "console/screen.h"
+#include "page/attribute.h"
+#include "page/cp437.h"
 
 namespace posix {
 namespace {
@@ -26,7 +27,7 @@ bool is_blank(const auto& cell) { return cell.ch == ' ' && cell.attr == 0; }
 Renderer::Cell Renderer::look(uint8_t ch, uint8_t attr) {
     // The background is always black, so a blank, a null, 255 and black
     // text all look alike; only the foreground and blink bits matter.
-    if (ch == 0 || ch == ' ' || ch == 255 || (attr & 15) == 0) return {' ', 0};
+    if (ch == 0 || ch == ' ' || ch == 255 || foreground_of(attr) == Colour::black) return {' ', 0};
     return {ch, static_cast<uint8_t>(attr & 0x8F)};
 }
 
@@ -36,7 +37,7 @@ bool Renderer::can_rewrite(int row, int from, int to) const {
     for (int col = from; col < to; ++col) {
         const Cell& c = shown_[(row - 1) * Screen_cols + col - 1];
         if (is_blank(c)) continue;
-        if ((c.attr & 15) != fg_ || ((c.attr & 0x80) != 0) != blink_) return false;
+        if (foreground_of(c.attr) != fg_ || blinks(c.attr) != blink_) return false;
     }
     return true;
 }
@@ -78,8 +79,8 @@ void Renderer::move_to(std::string& out, int row, int col) const {
 }
 
 void Renderer::set_style(std::string& out, const Cell& cell) {
-    int fg = cell.attr & 15;
-    bool blink = (cell.attr & 0x80) != 0;
+    int fg = foreground_of(cell.attr);
+    bool blink = blinks(cell.attr);
     std::string parts;
     if (blink != blink_) parts = blink ? "5" : "25";
     if (fg != fg_) {

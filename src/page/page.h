@@ -1,0 +1,22 @@
+#pragma once
+// The 80x25 text page as a colour text adapter holds it: 2000 cells of
+// (character, attribute), row by row from row 1, column 1. Knows nothing of
+// the controller: the console, the terminal renderer, the snapshot files and
+// the programs that show them all share it.
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int Screen_rows = 25;
+constexpr int Screen_cols = 80;
+constexpr int Page_bytes = Screen_rows * Screen_cols * 2;
+using PageImage = std::array<uint8_t, Page_bytes>;
+
+// Byte offset of the character of cell (row, col), both from 1; its
+// attribute follows it.
+constexpr int cell_offset(int row, int col) { return ((row - 1) * Screen_cols + (col - 1)) * 2; }
+
+// Every cell a blank in colour 7.
+void blank_page(PageImage& page);
+// One row as UTF-8 text, code page 437 translated.
+std::string row_text(const PageImage& page, int row);
