@@ -6,7 +6,7 @@
 #include <exception>
 #include <fstream>
 
-#include "platform/sim/scenario.h"
+#include "house/scenario.h"
 
 namespace {
 const char* const Usage = "usage: housesim SCENARIO";

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 
 namespace timeline {
 

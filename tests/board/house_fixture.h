@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 #include "support/workdir.h"
 
 class HouseTest : public ::testing::Test {

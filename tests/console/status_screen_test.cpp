@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 #include "support/workdir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/sim/house.h"
+#include "house/house.h"
 #include "support/workdir.h"
 
 namespace {

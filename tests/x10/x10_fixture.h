@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 #include "support/workdir.h"
 
 namespace x10test {

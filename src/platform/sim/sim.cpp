@@ -111,14 +111,6 @@ void VirtualClock::advance_to(double target) {
     t_ = std::max(t_, target);
 }
 
-std::string stamp(double s) {
-    long hundredths = static_cast<long>(std::floor(s * 100.0 + 1e-6));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000 % 24, hundredths / 6000 % 60,
-                  hundredths / 100 % 60, hundredths % 100);
-    return buf;
-}
-
 std::string escape(const std::string& text) {
     std::string out;
     for (unsigned char ch : text) {

@@ -45,8 +45,6 @@ private:
     std::multimap<double, std::function<void()>> actions_;
 };
 
-// "HH:MM:SS.ss" of a time of day.
-std::string stamp(double seconds_of_day);
 // A line's control characters as \n, \r, \t or \xNN.
 std::string escape(const std::string& text);
 

@@ -1,10 +1,19 @@
-#include "platform/sim/house.h"
+#include "house/house.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace sim {
+
+std::string stamp(double s) {
+    long hundredths = static_cast<long>(std::floor(s * 100.0 + 1e-6));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld.%02ld", hundredths / 360000 % 24, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return buf;
+}
 
 House::House(int year, int month, int day, double seconds)
     : clock(year, month, day, seconds),

@@ -12,6 +12,9 @@
 
 namespace sim {
 
+// "HH:MM:SS.ss" of a time of day: the stamp of every transcript line.
+std::string stamp(double seconds_of_day);
+
 class House {
 public:
     // Start at `date` ("MM-DD-YYYY") and `time` ("HH:MM:SS").

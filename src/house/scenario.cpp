@@ -1,11 +1,11 @@
-#include "platform/sim/scenario.h"
+#include "house/scenario.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/sim/house.h"
+#include "house/house.h"
 
 namespace sim {
 namespace {
