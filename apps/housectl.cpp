@@ -58,14 +58,14 @@ bool open_real_house(HouseDevices& h, std::string& error) {
     return true;
 }
 
-void open_simulated_house(HouseDevices& h) {
+void open_simulated_house(HouseDevices& h, Files& files) {
     auto bus = std::make_unique<sim::Bus>();
     h.board = std::make_unique<sim::Board>([](const std::string&) {});
     bus->attach(h.board.get());
     h.ports = std::move(bus);
     h.joystick = std::make_unique<sim::GamePort>();
-    h.serial = std::make_unique<sim::FileSerial>();
-    h.printer = std::make_unique<sim::FilePrinter>();
+    h.serial = std::make_unique<sim::FileSerial>(files);
+    h.printer = std::make_unique<sim::FilePrinter>(files);
 }
 
 }  // namespace
@@ -81,8 +81,9 @@ int main() {
     std::string error;
     if (!terminal.check(error)) return fail(error);
 
+    auto files = posix::make_files();
     HouseDevices house;
-    if (kind == "sim") open_simulated_house(house);
+    if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
 
     find_tools_beside_program();
@@ -100,6 +101,7 @@ int main() {
         Platform platform;
         platform.console = console.get();
         platform.keyboard = keyboard.get();
+        platform.files = files.get();
         platform.clock = clock.get();
         platform.speaker = speaker.get();
         platform.ports = house.ports.get();

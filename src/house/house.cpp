@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/posix/posix.h"
+
 namespace sim {
 
 std::string stamp(double s) {
@@ -23,6 +25,8 @@ House::House(int year, int month, int day, double seconds)
       printer([this](const std::string& l) { record(l); }),
       speaker([this](const std::string& l) { record(l); }),
       shell([this](const std::string& l) { record(l); }),
+      directory(posix::make_files()),
+      disk(*directory),
       controller(platform()) {
     bus.attach(&board);
     if (const char* dir = std::getenv("HOUSE_TRANSCRIPT_DIR")) {
@@ -43,6 +47,7 @@ Platform House::platform() {
     Platform p;
     p.console = &console;
     p.keyboard = &keys;
+    p.files = &disk;
     p.clock = &clock;
     p.speaker = &speaker;
     p.ports = &bus;

@@ -3,6 +3,7 @@
 // housesim and the tests use.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     RecordedSpeaker speaker;
     RecordedShell shell;
     GamePort game_port;
+    // The working directory, through a disk that can be told to fail.
+    std::unique_ptr<Files> directory;
+    Disk disk;
     Controller controller;
     int exit_status = -1;
     std::string start_error;

@@ -1,7 +1,6 @@
 // HOUSE.LOG, its printer copy, the log view and the fresh start of the logs.
 #include "console/numtext.h"
 #include "core/controller.h"
-#include "platform/files.h"
 
 namespace {
 const char* const House_log = "house.log";
@@ -21,7 +20,7 @@ void log_event(Controller& c) {
     line += date + "    " + text + Crlf;
     // The line goes out whole and reaches the disk before the call returns,
     // so a power cut never loses or tears a logged event.
-    files::append(House_log, line, true);
+    c.io.files->append(House_log, line, true);
 
     c.x10.Last_logged_text = text;
     send_event_line(c);
@@ -41,9 +40,9 @@ void view_log(Controller& c) {
 }
 
 void start_new_logs(Controller& c) {
-    files::remove(House_log);
-    files::append(House_log, time_text(c) + "  " + date_text(c) + "    New alarm log file started." + Crlf, true);
-    files::remove(Temp_log);
-    files::append(Temp_log, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
+    c.io.files->remove(House_log);
+    c.io.files->append(House_log, time_text(c) + "  " + date_text(c) + "    New alarm log file started." + Crlf, true);
+    c.io.files->remove(Temp_log);
+    c.io.files->append(Temp_log, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
     delete_snapshots(c);
 }

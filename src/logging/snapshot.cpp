@@ -1,12 +1,11 @@
 // MENU<n>.LOG: memory images of the status page.
 #include "core/controller.h"
 #include "page/menu_file.h"
-#include "platform/files.h"
 
 std::string snapshot_name(int n) { return "menu" + std::to_string(n) + ".log"; }
 
 void save_snapshot(Controller& c) {
-    files::replace(snapshot_name(c.board.Alarmed_sensor_events), encode_menu_file(c.screen.pages[0]));
+    c.io.files->replace(snapshot_name(c.board.Alarmed_sensor_events), encode_menu_file(c.screen.pages[0]));
 }
 
-void delete_snapshots(Controller&) { files::remove_matching("menu", ".log"); }
+void delete_snapshots(Controller& c) { c.io.files->remove_matching("menu", ".log"); }

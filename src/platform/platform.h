@@ -2,6 +2,7 @@
 // Everything the controller reaches outside itself.
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
@@ -17,6 +18,7 @@ struct Shutdown {};
 struct Platform {
     Console* console = nullptr;
     Keyboard* keyboard = nullptr;
+    Files* files = nullptr;
     Clock* clock = nullptr;
     Speaker* speaker = nullptr;
     Ports* ports = nullptr;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
 #include "house/house.h"
 #include "support/workdir.h"
 
@@ -21,7 +20,7 @@ TEST(ControlLoop, RestartFlagDuringThePauseRerunsTheRestartPoint) {
     h.at(5.4, [](sim::House& x) { x.controller.core.Restart_flag = 1; });
     h.run(8);
     std::string log;
-    ASSERT_TRUE(files::read("house.log", log));
+    ASSERT_TRUE(h.disk.read("house.log", log));
     EXPECT_EQ(count_lines(log, "System reset."), 2);
     EXPECT_EQ(h.controller.core.Restart_flag, 0);
     // Back at 255 after the restart, the unlocked door is seen as a change again.

@@ -1,7 +1,7 @@
 #pragma once
 // The Linux PC platform: the controlling terminal as console and keyboard,
-// the wall clock, the PC speaker, I/O ports, serial lines, the printer and
-// /bin/sh. Each factory returns one device; the program's main wires them
+// the working directory, the wall clock, the PC speaker, I/O ports, serial
+// lines, the printer and /bin/sh. Each factory returns one device; the program's main wires them
 // into a Platform.
 #include <memory>
 #include <string>
@@ -28,6 +28,9 @@ std::unique_ptr<Keyboard> make_keyboard(Terminal& terminal);
 // Commands through /bin/sh -c with the terminal handed over; the console is
 // redrawn in full afterwards.
 std::unique_ptr<Shell> make_shell(Terminal& terminal, Console& console);
+
+// The files of the working directory.
+std::unique_ptr<Files> make_files();
 
 // Local time of day and date from the system clock.
 std::unique_ptr<Clock> make_clock();

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/files.h"
-
 namespace sim {
 namespace {
 
@@ -54,10 +52,11 @@ private:
 
 class FileLine : public SerialLine {
 public:
-    explicit FileLine(std::string name) : name_(std::move(name)) {}
-    bool write(const std::string& bytes) override { return files::append(name_, bytes); }
+    FileLine(Files& files, std::string name) : files_(files), name_(std::move(name)) {}
+    bool write(const std::string& bytes) override { return files_.append(name_, bytes); }
 
 private:
+    Files& files_;
     std::string name_;
 };
 
@@ -221,7 +220,7 @@ std::unique_ptr<SerialLine> FileSerial::open(int n, std::string& error) {
         error = "no such serial line";
         return nullptr;
     }
-    return std::make_unique<FileLine>("com" + std::to_string(n) + ".out");
+    return std::make_unique<FileLine>(files_, "com" + std::to_string(n) + ".out");
 }
 
 bool RecordedPrinter::print(const std::string& line) {
@@ -232,6 +231,18 @@ bool RecordedPrinter::print(const std::string& line) {
     return true;
 }
 
-bool FilePrinter::print(const std::string& line) { return files::append("printer.out", line); }
+bool Disk::append(const std::string& name, const std::string& bytes, bool durable) {
+    return state_ == DiskState::ok && directory_.append(name, bytes, durable);
+}
+
+bool Disk::replace(const std::string& name, const std::string& bytes) {
+    return state_ == DiskState::ok && directory_.replace(name, bytes);
+}
+
+bool Disk::remove(const std::string& name) { return state_ != DiskState::readonly && directory_.remove(name); }
+
+int Disk::remove_matching(const std::string& prefix, const std::string& suffix) {
+    return state_ == DiskState::readonly ? 0 : directory_.remove_matching(prefix, suffix);
+}
 
 }  // namespace sim

@@ -124,7 +124,11 @@ private:
 // Serial lines written as raw bytes to com1.out and com2.out.
 class FileSerial : public SerialPorts {
 public:
+    explicit FileSerial(Files& files) : files_(files) {}
     std::unique_ptr<SerialLine> open(int n, std::string& error) override;
+
+private:
+    Files& files_;
 };
 
 class RecordedPrinter : public Printer {
@@ -140,7 +144,36 @@ private:
 // A printer whose paper is printer.out.
 class FilePrinter : public Printer {
 public:
-    bool print(const std::string& line) override;
+    explicit FilePrinter(Files& files) : files_(files) {}
+    bool print(const std::string& line) override { return files_.append("printer.out", line); }
+
+private:
+    Files& files_;
+};
+
+// The disk of the simulated house: the files of a real directory (the
+// working directory, where tests and rehearsals read them), passed through
+// until the disk is told to fail.
+//   full:     appends and replacements fail and write nothing (a missing
+//             file is not created); deletes and reads still work.
+//   readonly: every write and every delete fails; reads still work.
+enum class DiskState { ok, full, readonly };
+
+class Disk : public Files {
+public:
+    explicit Disk(Files& directory) : directory_(directory) {}
+    void set_state(DiskState state) { state_ = state; }
+    DiskState state() const { return state_; }
+
+    bool append(const std::string& name, const std::string& bytes, bool durable) override;
+    bool replace(const std::string& name, const std::string& bytes) override;
+    bool remove(const std::string& name) override;
+    int remove_matching(const std::string& prefix, const std::string& suffix) override;
+    bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
+
+private:
+    Files& directory_;
+    DiskState state_ = DiskState::ok;
 };
 
 class RecordedSpeaker : public Speaker {

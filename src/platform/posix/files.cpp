@@ -1,5 +1,5 @@
-#include "platform/files.h"
-
+// The working directory through the system calls: appends that are taken
+// back when they do not get out whole, replacements renamed into place.
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
@@ -9,7 +9,9 @@
 
 #include <vector>
 
-namespace files {
+#include "platform/posix/posix.h"
+
+namespace posix {
 namespace {
 
 bool write_all(int fd, const std::string& bytes) {
@@ -45,9 +47,16 @@ void sync_directory() {
     ::close(dir);
 }
 
-}  // namespace
+class WorkingDirectory : public Files {
+public:
+    bool append(const std::string& name, const std::string& bytes, bool durable) override;
+    bool replace(const std::string& name, const std::string& bytes) override;
+    bool remove(const std::string& name) override { return ::unlink(name.c_str()) == 0; }
+    int remove_matching(const std::string& prefix, const std::string& suffix) override;
+    bool read(const std::string& name, std::string& bytes) override;
+};
 
-bool append(const std::string& name, const std::string& bytes, bool durable) {
+bool WorkingDirectory::append(const std::string& name, const std::string& bytes, bool durable) {
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     off_t end = ::lseek(fd, 0, SEEK_END);
@@ -71,7 +80,7 @@ bool append(const std::string& name, const std::string& bytes, bool durable) {
     return ok;
 }
 
-bool replace(const std::string& name, const std::string& bytes) {
+bool WorkingDirectory::replace(const std::string& name, const std::string& bytes) {
     // The temporary name starts with a dot and ends in .tmp, so that no
     // pattern the system uses for its own files ever matches it.
     std::string tmp = "." + name + ".tmp";
@@ -84,9 +93,7 @@ bool replace(const std::string& name, const std::string& bytes) {
     return ok;
 }
 
-bool remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
-
-int remove_matching(const std::string& prefix, const std::string& suffix) {
+int WorkingDirectory::remove_matching(const std::string& prefix, const std::string& suffix) {
     // Names are gathered first: the directory is not changed while it is read.
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(".")) {
@@ -105,7 +112,7 @@ int remove_matching(const std::string& prefix, const std::string& suffix) {
     return removed;
 }
 
-bool read(const std::string& name, std::string& bytes) {
+bool WorkingDirectory::read(const std::string& name, std::string& bytes) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
@@ -124,4 +131,8 @@ bool read(const std::string& name, std::string& bytes) {
     return true;
 }
 
-}  // namespace files
+}  // namespace
+
+std::unique_ptr<Files> make_files() { return std::make_unique<WorkingDirectory>(); }
+
+}  // namespace posix
