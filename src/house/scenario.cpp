@@ -128,6 +128,7 @@ public:
             return add(Kind::Screen);
         }
         if (cmd == "x10") return x10(w);
+        if (cmd == "disk") return disk(w);
         if (cmd == "com2" || cmd == "printer") {
             if (n != 1 || w[1] != "absent") return fail(cmd + ": expected '" + cmd + " absent'");
             if (cmd == "printer") return add(Kind::PrinterAbsent);
@@ -166,6 +167,15 @@ private:
             return add(Kind::X10Receive, static_cast<int>(house), static_cast<int>(key));
         }
         fail("x10: expected 'x10 absent', 'x10 at ADDRESS', 'x10 receive HOUSE_VALUE KEY_VALUE' or 'x10 silent'");
+    }
+
+    void disk(const std::vector<std::string>& w) {
+        static const struct { const char* word; DiskState state; } states[] = {
+            {"full", DiskState::full}, {"readonly", DiskState::readonly}, {"ok", DiskState::ok}};
+        if (w.size() == 2)
+            for (const auto& s : states)
+                if (w[1] == s.word) return add(Kind::Disk, static_cast<int>(s.state));
+        fail("disk: expected 'disk full', 'disk readonly' or 'disk ok'");
     }
 
     bool count(size_t got, size_t want, const std::string& form) {
@@ -212,6 +222,7 @@ void apply(House& h, const ScenarioStep& step) {
         case Kind::X10Silent: h.x10_silent(); break;
         case Kind::Com2Absent: h.serial.com2_absent = true; break;
         case Kind::PrinterAbsent: h.printer.absent = true; break;
+        case Kind::Disk: h.disk.set_state(static_cast<DiskState>(step.a)); break;
     }
 }
 

@@ -12,11 +12,11 @@ namespace sim {
 class House;
 
 struct ScenarioStep {
-    enum class Kind { Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent };
+    enum class Kind { Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk };
     Kind kind = Kind::Screen;
     int line = 0;
     double at = 0;  // seconds after the start
-    int a = 0, b = 0;  // sensor byte, address, or house and key values
+    int a = 0, b = 0;  // sensor byte, address, house and key values, or disk state
     std::vector<std::string> keys;
 };
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "page/menu_file.h"
 #include "support/workdir.h"
 
 namespace {
@@ -48,6 +50,13 @@ protected:
         std::ofstream(name) << scenario;
         return run_args(name);
     }
+    static std::string file(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool exists(const std::string& name) { return std::ifstream(name).good(); }
     // The lines of a result with this tag after the stamp.
     static std::vector<std::string> tagged(const Result& r, const std::string& tag) {
         std::vector<std::string> v;
@@ -90,6 +99,9 @@ TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
         {"start 03-15-2025 12:00:00\nx10 loud\n", 2, "x10"},
         {"start 03-15-2025 12:00:00\nrun 2\ncom2 absent\n", 3, "before the first run"},
         {"start 03-15-2025 12:00:00\nprinter gone\n", 2, "printer absent"},
+        {"start 03-15-2025 12:00:00\ndisk\n", 2, "disk full"},
+        {"start 03-15-2025 12:00:00\ndisk broken\n", 2, "disk readonly"},
+        {"start 03-15-2025 12:00:00\ndisk full now\n", 2, "disk ok"},
     };
     for (const Case& k : cases) {
         Result r = run(k.text, "bad.scn");
@@ -195,6 +207,69 @@ TEST_F(Housesim, TheSameScenarioGivesTheSameBytes) {
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_GT(a.lines().size(), 30u);
     EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
+    Result r = run(
+        "start 03-15-2025 12:00:00\n"
+        "run 3\n"
+        "key alt-p\n"
+        "disk full\n"
+        "sensors 0xFE          # unlocked: logged, printed, sent\n"
+        "run 3\n"
+        "key F2\n"
+        "run 2\n"
+        "disk ok\n"
+        "sensors 0xFF          # locked again\n"
+        "run 3\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = file("house.log");
+    EXPECT_EQ(log.find("UNLOCKED"), std::string::npos) << log;
+    // Whole lines only: the one before the full disk and the one after.
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_EQ(lines[0], "12:00:00  03-15-2025    System reset.\r");
+    EXPECT_EQ(lines[1].substr(8), "  03-15-2025    Kitchen Door locked.\r");
+    EXPECT_EQ(log.back(), '\n');
+    // Everything else went on: the event line, the printer copy, F2's
+    // switching, the next event.
+    auto sent = tagged(r, "COM2");
+    auto has = [](const std::vector<std::string>& v, const std::string& text) {
+        return std::any_of(v.begin(), v.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has(sent, "COM2 Kitchen Door UNLOCKED. 0 F")) << r.out;
+    EXPECT_TRUE(has(tagged(r, "PRINTER"), "03-15-2025    Kitchen Door UNLOCKED.")) << r.out;
+    EXPECT_TRUE(has(tagged(r, "BOARD"), "BOARD 00000010")) << r.out;
+    EXPECT_TRUE(has(sent, "COM2 Kitchen Door locked. 0 F")) << r.out;
+    // Deleting still worked: the lock removed the snapshots.
+    EXPECT_FALSE(exists("menu0.log"));
+}
+
+TEST_F(Housesim, AReadOnlyDiskKeepsEveryFileAsItWas) {
+    Result r = run(
+        "start 03-15-2025 12:00:00\n"
+        "sensors 0xFE\n"
+        "run 3\n"
+        "disk readonly\n"
+        "sensors 0xFC          # a window opens\n"
+        "run 2\n"
+        "key alt-0\n"
+        "run 2\n"
+        "sensors 0xFF          # locked: the snapshots would go\n"
+        "run 2\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = file("house.log");
+    EXPECT_EQ(log.find("OPEN"), std::string::npos) << log;
+    EXPECT_NE(log.find("Kitchen Door UNLOCKED."), std::string::npos) << log;
+    EXPECT_EQ(log.find("New alarm log"), std::string::npos) << log;
+    EXPECT_FALSE(exists("temp.log"));
+    // The snapshot is the one of the unlocking, not of the window.
+    PageImage page{};
+    ASSERT_TRUE(decode_menu_file(file("menu0.log"), page));
+    EXPECT_EQ(row_text(page, 6).substr(39, 30), "Downstairs doors/windows shut.");
+    EXPECT_NE(tagged(r, "COM2").back().find("Kitchen Door locked."), std::string::npos) << r.out;
 }
 
 }  // namespace
