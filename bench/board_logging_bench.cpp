@@ -34,8 +34,7 @@ struct Rig {
 
 void BM_log_event(benchmark::State& state) {
     Rig rig;
-    rig.c.log.Event_text = "Downstairs door/window OPEN.";
-    for (auto _ : state) log_event(rig.c);
+    for (auto _ : state) log_event(rig.c, "Downstairs door/window OPEN.");
 }
 BENCHMARK(BM_log_event)->Unit(benchmark::kMicrosecond);
 

@@ -30,10 +30,7 @@ void door_message(Controller& c) {
     locate(c, 5, 69);
     if (a.Door_step >= 1 && a.Door_step <= 4) {
         print_number(c, a.Door_step);
-        if (a.Door_message_state == 0) {
-            c.x10.Serial_message = Wait_message;
-            send_serial_message(c);
-        }
+        if (a.Door_message_state == 0) send_serial_message(c, Wait_message);
         a.Door_message_state = 1;
     } else {
         for (const DoorMessage& m : Door_messages) {
@@ -41,8 +38,7 @@ void door_message(Controller& c) {
             print_text(c, m.shown);
             if (a.Door_message_state == m.sent_after) {
                 if (m.step == 0) c.board.Alarmed_sensor_events = 0;
-                c.x10.Serial_message = m.message;
-                send_serial_message(c);
+                send_serial_message(c, m.message);
             }
             a.Door_message_state = m.becomes;
         }

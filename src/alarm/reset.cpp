@@ -19,12 +19,10 @@ void system_reset(Controller& c) {
     a.Stage_logged = {};
     rearm_schedule(c);
     randomize_schedule(c);
-    c.log.Event_text = "System reset.";
-    log_event(c);
-    c.log.Event_text = "";
+    log_event(c, "System reset.");
+    set_event_text(c, "");
     c.x10.X10_received_flag = 0;
-    c.x10.Serial_message = "System reset. " + short_time_text(c) + " " + date_text(c);
-    send_serial_message(c);
+    send_serial_message(c, "System reset. " + short_time_text(c) + " " + date_text(c));
     show_control_status(c);
 }
 

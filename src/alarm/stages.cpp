@@ -25,9 +25,9 @@ void run_stage(Controller& c, const Stage& s, int logged_index) {
         for (auto tune : s.tunes)
             if (tune) c.io.speaker->play(c.core.*tune);
     show_control_byte(c);
-    c.log.Event_text = s.text;
     int16_t& logged = c.alarm.Stage_logged[logged_index];
-    if (logged == 0) log_event(c);
+    if (logged == 0) log_event(c, s.text);
+    else set_event_text(c, s.text);
     logged = 1;
     show_control_status(c);
     for (int row : s.rows)
@@ -96,8 +96,7 @@ void cycle_bell(Controller& c) {
     put(c, 10, 3, 14, "*");
     set_colour(c, 7);
     show_control_byte(c);
-    c.log.Event_text = "Cycle bell.";
-    log_event(c);
+    log_event(c, "Cycle bell.");
     show_control_status(c);
     send_x10(c, 4, 9, 20);
     set_colour(c, 12);

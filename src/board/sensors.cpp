@@ -105,7 +105,6 @@ void sensor_changed(Controller& c) {
         if (bit == 0 && quiet) locked = true;
         if (bit <= 2) always_logged = true;
     }
-    c.log.Event_text = text;
     if (locked) delete_snapshots(c);
     // At its limit the count stays put rather than wrapping to a negative
     // snapshot number.
@@ -113,7 +112,9 @@ void sensor_changed(Controller& c) {
         b.Alarmed_sensor_events = static_cast<int16_t>(b.Alarmed_sensor_events + 1);
     b.Alarmed_at_event = 0;
 
-    if (c.alarm.Alarm_level_flag > 0 || always_logged) log_event(c);
+    // The event is named whether or not it is logged.
+    if (c.alarm.Alarm_level_flag > 0 || always_logged) log_event(c, text);
+    else set_event_text(c, text);
 }
 
 void flip_fake_sensor(Controller& c, int bit) {

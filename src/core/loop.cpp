@@ -23,10 +23,8 @@ void restart_point(Controller& c) {
 
     b.Last_sensor_byte = 255;
 
-    c.x10.Serial_message = "";
-    c.x10.Last_logged_text = "";
-    send_serial_message(c);
-    send_event_line(c);
+    send_serial_message(c, "");
+    send_event_line(c, "");
 
     if (c.test.Auto_test_flag == 0) load_schedule(c);
     else load_test_schedule(c);
@@ -42,10 +40,8 @@ void restart_point(Controller& c) {
 namespace {
 
 void send_alarm_message(Controller& c) {
-    if (c.alarm.Alarm_level_flag > 0) {
-        c.x10.Serial_message = "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date;
-        send_serial_message(c);
-    }
+    if (c.alarm.Alarm_level_flag > 0)
+        send_serial_message(c, "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date);
 }
 
 // The one-second pause: 18 changes of the tick counter, serving keys after

@@ -8,10 +8,12 @@ const char* const Temp_log = "temp.log";
 const char* const Crlf = "\r\n";
 }  // namespace
 
-void log_event(Controller& c) {
+void set_event_text(Controller& c, const std::string& text) { c.log.Event_text = text; }
+
+void log_event(Controller& c, const std::string& text) {
+    set_event_text(c, text);
     std::string time = time_text(c);
     std::string date = date_text(c);
-    const std::string& text = c.log.Event_text;
 
     std::string line = time + "  ";
     if (c.log.Printer_flag == 1 && c.io.printer) c.io.printer->print(time + "  " + date + "    " + text + Crlf);
@@ -22,8 +24,7 @@ void log_event(Controller& c) {
     // so a power cut never loses or tears a logged event.
     c.io.files->append(House_log, line, true);
 
-    c.x10.Last_logged_text = text;
-    send_event_line(c);
+    send_event_line(c, text);
 }
 
 void toggle_printer(Controller& c) { c.log.Printer_flag = static_cast<int16_t>(1 - c.log.Printer_flag); }

@@ -11,7 +11,12 @@ struct LogState {
     int16_t View_log_flag = 0;
 };
 
-void log_event(Controller& c);
+// Event_text = `text`; the line goes to HOUSE.LOG, to the printer while the
+// copy is on, and on to the event line of COM2.
+void log_event(Controller& c, const std::string& text);
+// Event_text = `text`, nothing logged: the name of an event that is logged
+// only sometimes (a light switched while log lights is off).
+void set_event_text(Controller& c, const std::string& text);
 void toggle_printer(Controller& c);
 void request_log_view(Controller& c);  // cursor up
 void view_log(Controller& c);

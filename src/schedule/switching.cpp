@@ -37,8 +37,8 @@ void count_event(Controller& c) {
 }
 
 void name_event(Controller& c, const char* text) {
-    c.log.Event_text = text;
-    if (c.test.Log_lights_flag == 1) log_event(c);
+    if (c.test.Log_lights_flag == 1) log_event(c, text);
+    else set_event_text(c, text);
 }
 
 }  // namespace

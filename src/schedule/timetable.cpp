@@ -159,16 +159,15 @@ void all_lights_off(Controller& c) {
     }
     locate(c, 2, 1);
     print_blanks(c, 7);
+    std::string text = "System OK";
     if (c.test.Log_lights_flag == 1) {
         std::string count = number_digits(s.Control_events);
         if (count[0] != '-') count = " " + count;
-        c.log.Event_text = "All lights turned off.  " + count + " cycles";
-    } else {
-        c.log.Event_text = "System OK";
+        text = "All lights turned off.  " + count + " cycles";
     }
     s.All_off_enable = 0;
     s.Control_events = 0;
-    log_event(c);
+    log_event(c, text);
     determine_season(c);
     if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
 }

@@ -11,13 +11,15 @@ void send_line(SerialLine* line, const std::string& text) {
 
 }  // namespace
 
-void send_serial_message(Controller& c) {
+void send_serial_message(Controller& c, const std::string& text) {
+    c.x10.Serial_message = text;
     send_line(c.x10.Com1.get(), c.x10.Line_feed);
     wait_seconds(c, 0.1);
     send_line(c.x10.Com1.get(), c.x10.Serial_message);
 }
 
-void send_event_line(Controller& c) {
+void send_event_line(Controller& c, const std::string& text) {
+    c.x10.Last_logged_text = text;
     send_line(c.x10.Com2.get(), c.x10.Line_feed);
     wait_seconds(c, 0.1);
     send_line(c.x10.Com2.get(), c.x10.Last_logged_text + number_text(c.temp.Outside_now) + "F");

@@ -29,8 +29,10 @@ struct X10State {
 };
 
 // Serial link (serial_link.cpp)
-void send_serial_message(Controller& c);
-void send_event_line(Controller& c);
+// Serial_message = `text`, sent on COM1.
+void send_serial_message(Controller& c, const std::string& text);
+// Last_logged_text = `text`, sent on COM2 with the outside temperature.
+void send_event_line(Controller& c, const std::string& text);
 
 // Interface probe and monitor (x10_monitor.cpp)
 void probe_x10_interface(Controller& c);

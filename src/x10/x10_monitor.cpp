@@ -86,8 +86,5 @@ void poll_x10_monitor(Controller& c) {
     x.X10_device_text = x10_house_name(x.X10_house_code);
     std::string word;
     if (x10_function_word(x.X10_key_code, word)) x.X10_function_text = word;
-    if (x.X10_received_flag == 1) {
-        c.log.Event_text = short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text;
-        log_event(c);
-    }
+    if (x.X10_received_flag == 1) log_event(c, short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text);
 }

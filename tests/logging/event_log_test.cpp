@@ -34,8 +34,7 @@ TEST_F(EventLog, LineLayoutFollowsTheLogLightsAndAutoTestToggles) {
             hc.test.Auto_test_flag = k.auto_test;
             hc.test.Test_ticks = k.ticks;
             hc.schedule.Random_adjust = k.random;
-            hc.log.Event_text = "Event " + std::to_string(i);
-            log_event(hc);
+            log_event(hc, "Event " + std::to_string(i));
             hc.test.Log_lights_flag = 0;
             hc.test.Auto_test_flag = 0;
         });
