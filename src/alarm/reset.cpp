@@ -30,10 +30,7 @@ void clear_command(Controller& c) {
     system_reset(c);
     // F9 undoes F4's fan test in every season, so the fans' season times
     // are not asked.
-    c.schedule.Fan_test_flag = 1;
-    fan_off(c, Living_fan);
-    fan_off(c, Attic_fan);
-    c.schedule.Fan_test_flag = 0;
+    force_fans_off(c);
     c.board.Alarmed_sensor_events = 0;
     c.schedule.Control_events = 0;
     c.alarm.Door_step = 5;

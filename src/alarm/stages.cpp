@@ -3,42 +3,31 @@
 
 namespace {
 
-struct Stage {
-    int bits;
-    std::string CoreState::*tunes[3];
-    const char* text;
-    int rows[3];
-    int units[3];
-};
+// The outputs of each siren stage; its number is the index of its
+// Stage_logged flag.
+const int Stage_outputs[4] = {Bell_bit, Bell_bit | Horn1_bit, Bell_bit | Horn1_bit | Horn2_bit, Aux_bit};
 
-const Stage Bell_stage = {Bell_bit, {&CoreState::Bell_tune}, "Bell activated.", {10}, {9}};
-const Stage Bell_horn1_stage = {Bell_bit | Horn1_bit, {&CoreState::Bell_tune, &CoreState::Horn1_tune},
-                                "Bell + Horn1 activated.", {10, 11}, {9, 10}};
-const Stage Bell_horns_stage = {Bell_bit | Horn1_bit | Horn2_bit,
-                                {&CoreState::Bell_tune, &CoreState::Horn1_tune, &CoreState::Horn2_tune},
-                                "Bell + Horn1 + Horn2 activated.", {10, 11, 12}, {9, 10, 11}};
-const Stage Aux_stage = {Aux_bit, {&CoreState::Aux_tune}, "Aux alarm activated.", {9}, {8}};
+// "Bell activated.", "Bell + Horn1 activated.", "Bell + Horn1 + Horn2
+// activated.", "Aux alarm activated.": the outputs' names in bit order.
+std::string stage_text(int bits) {
+    std::string text;
+    for (const Output& out : Outputs)
+        if (bits & out.bit) text += (text.empty() ? "" : " + ") + std::string(out.name);
+    return text + " activated.";
+}
 
-void run_stage(Controller& c, const Stage& s, int logged_index) {
-    set_control_bit(c, s.bits);
-    if (c.test.Simulate_flag == 1)
-        for (auto tune : s.tunes)
-            if (tune) c.io.speaker->play(c.core.*tune);
+void run_stage(Controller& c, int stage) {
+    int bits = Stage_outputs[stage];
+    set_control_bit(c, bits);
+    sound_outputs(c, bits);
     show_control_byte(c);
-    int16_t& logged = c.alarm.Stage_logged[logged_index];
-    if (logged == 0) log_event(c, s.text);
-    else set_event_text(c, s.text);
+    // Logged once after each system reset, named every time.
+    int16_t& logged = c.alarm.Stage_logged[stage];
+    if (logged == 0) log_event(c, stage_text(bits));
+    else set_event_text(c, stage_text(bits));
     logged = 1;
     show_control_status(c);
-    for (int row : s.rows)
-        if (row) put(c, row, 3, 14, "*");
-    for (int unit : s.units)
-        if (unit) send_x10(c, 4, unit, 20);
-    set_colour(c, 12);
-    if (c.x10.X10_present_flag == 1)
-        for (int row : s.rows)
-            if (row) put(c, row, 2, 12, "x");
-    set_colour(c, 7);
+    mark_switched_on(c, bits);
 }
 
 // The start of every level handler: the alarm time t since Alarm_start.
@@ -57,10 +46,10 @@ float seconds_between(float earlier, float later) {
     return d < 0 ? d + 86400.0f : d;
 }
 
-void activate_bell(Controller& c) { run_stage(c, Bell_stage, 0); }
-void activate_bell_horn1(Controller& c) { run_stage(c, Bell_horn1_stage, 1); }
-void activate_bell_horns(Controller& c) { run_stage(c, Bell_horns_stage, 2); }
-void activate_aux(Controller& c) { run_stage(c, Aux_stage, 3); }
+void activate_bell(Controller& c) { run_stage(c, 0); }
+void activate_bell_horn1(Controller& c) { run_stage(c, 1); }
+void activate_bell_horns(Controller& c) { run_stage(c, 2); }
+void activate_aux(Controller& c) { run_stage(c, 3); }
 
 void level1_timer(Controller& c) {
     AlarmState& a = c.alarm;
@@ -92,21 +81,17 @@ void level3_timer(Controller& c) {
 
 void cycle_bell(Controller& c) {
     set_control_bit(c, Bell_bit);
-    if (c.test.Simulate_flag == 1) c.io.speaker->play(c.core.Bell_tune);
-    put(c, 10, 3, 14, "*");
-    set_colour(c, 7);
+    sound_outputs(c, Bell_bit);
+    mark_commanded(c, Bell_bit);
+    set_colour(c, Colour::grey);
     show_control_byte(c);
     log_event(c, "Cycle bell.");
     show_control_status(c);
-    send_x10(c, 4, 9, 20);
-    set_colour(c, 12);
-    if (c.x10.X10_present_flag == 1) put(c, 10, 2, 12, "x");
+    mirror_switched_on(c, Bell_bit);
     wait_seconds(c, 3);
     clear_control_bit(c, Bell_bit);
-    send_x10(c, 4, 9, 28);
-    locate(c, 10, 2);
-    print_text(c, "  ");
-    set_colour(c, 7);
+    mark_switched_off(c, Bell_bit);
+    set_colour(c, Colour::grey);
     show_control_byte(c);
     c.alarm.Bell_countdown = c.alarm.Bell_cycle_passes;
     show_control_status(c);

@@ -5,12 +5,27 @@
 #include <string>
 
 struct Controller;
+struct CoreState;
 
 // Control byte bits.
 enum OutputBit : int16_t {
     Living_light_bit = 1, Kitchen_light_bit = 2, Backroom_light_bit = 4, Bedroom_light_bit = 8,
     Aux_bit = 16, Bell_bit = 32, Horn1_bit = 64, Horn2_bit = 128,
 };
+constexpr int Light_bits = Living_light_bit | Kitchen_light_bit | Backroom_light_bit | Bedroom_light_bit;
+constexpr int All_output_bits = 255;
+
+// One output of the control byte.
+struct Output {
+    int bit;
+    int row;       // of its marker pair and its test line on the status screen
+    int x10_unit;  // the X-10 module that mirrors it, on house C
+    const char* name;  // as the event texts name it
+    const std::string CoreState::*tune;  // played in its place while simulating; none for the lights
+};
+// Outputs 0..7 in bit order: the living room, kitchen, back room and bed
+// room lights, the aux alarm, the bell, horn 1 and horn 2.
+extern const Output Outputs[8];
 
 struct BoardState {
     int16_t Board_port = 0;
@@ -43,8 +58,22 @@ void clear_control_bit(Controller& c, int bits);
 void show_control_byte(Controller& c);
 void show_control_status(Controller& c);
 void output_test(Controller& c, int fkey);  // fkey 1..8
-// The status-screen row of the output with the given control-byte bit.
-int output_row(int bit);
+
+// The marker column and the outputs' X-10 mirror (markers.cpp); `bits` are
+// control-byte bits, taken in bit order.
+// Switched on: "*" by each output, its X-10 on command, and "x" by it where
+// the X-10 interface is present.
+void mark_switched_on(Controller& c, int bits);
+// The two halves of it, for the bell cycle that logs in between: the "*"
+// markers; the X-10 commands and the "x" markers.
+void mark_commanded(Controller& c, int bits);
+void mirror_switched_on(Controller& c, int bits);
+// Switched off: the X-10 off commands, then the marker pairs cleared.
+void mark_switched_off(Controller& c, int bits);
+void send_outputs_x10(Controller& c, int bits, int function);
+void clear_markers(Controller& c, int bits);
+// While simulating, the tunes that stand in for the outputs.
+void sound_outputs(Controller& c, int bits);
 
 // Sensors (sensors.cpp)
 void read_sensors(Controller& c);        // the sensor reading step

@@ -3,21 +3,18 @@
 #include "console/numtext.h"
 #include "core/controller.h"
 
+const Output Outputs[8] = {
+    {Living_light_bit, 5, 6, "Living room light", nullptr},
+    {Kitchen_light_bit, 6, 7, "Kitchen light", nullptr},
+    {Backroom_light_bit, 7, 4, "Backroom light", nullptr},
+    {Bedroom_light_bit, 8, 5, "Bed room light", nullptr},
+    {Aux_bit, 9, 8, "Aux alarm", &CoreState::Aux_tune},
+    {Bell_bit, 10, 9, "Bell", &CoreState::Bell_tune},
+    {Horn1_bit, 11, 10, "Horn1", &CoreState::Horn1_tune},
+    {Horn2_bit, 12, 11, "Horn2", &CoreState::Horn2_tune},
+};
+
 namespace {
-
-struct OutputInfo {
-    int row;
-    int x10_unit;
-    const std::string CoreState::*tune;
-};
-
-// Bits 0..7: living room, kitchen, back room, bed room lights, aux alarm,
-// bell, horn 1, horn 2.
-const OutputInfo Outputs[8] = {
-    {5, 6, nullptr}, {6, 7, nullptr}, {7, 4, nullptr}, {8, 5, nullptr},
-    {9, 8, &CoreState::Aux_tune}, {10, 9, &CoreState::Bell_tune},
-    {11, 10, &CoreState::Horn1_tune}, {12, 11, &CoreState::Horn2_tune},
-};
 
 void read_back(Controller& c) {
     c.board.Control_byte = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
@@ -33,12 +30,6 @@ int16_t& target_byte(Controller& c) {
 }
 
 }  // namespace
-
-int output_row(int bit) {
-    for (int b = 0; b < 8; ++b)
-        if (bit == (1 << b)) return Outputs[b].row;
-    return 0;
-}
 
 void set_control_bit(Controller& c, int bits) {
     read_back(c);
@@ -84,31 +75,16 @@ void show_control_status(Controller& c) {
 
 void output_test(Controller& c, int fkey) {
     if (fkey < 1 || fkey > 8) return;
-    const OutputInfo& out = Outputs[fkey - 1];
-    int bit = 1 << (fkey - 1);
+    const Output& out = Outputs[fkey - 1];
+    // The alarm outputs take the latch over first; the lights go on from
+    // the byte as last known.
     if (fkey >= 5) read_back(c);
     int16_t& byte = target_byte(c);
-    byte = static_cast<int16_t>(byte | bit);
+    byte = static_cast<int16_t>(byte | out.bit);
     write_board(c);
-    if (fkey >= 5 && c.test.Simulate_flag == 1) c.io.speaker->play(c.core.*out.tune);
+    sound_outputs(c, out.bit);
     show_control_byte(c);
     show_control_status(c);
-    put(c, out.row, 3, 14, "*");
-    send_x10(c, 4, out.x10_unit, 20);
-    set_colour(c, 12);
-    if (c.x10.X10_present_flag == 1) put(c, out.row, 2, 12, "x");
-    set_colour(c, 7);
-
-    if (fkey == 4) {
-        ScheduleState& s = c.schedule;
-        s.Fan_test_flag = 1;
-        int16_t therm = c.temp.Therm_avg[3], lm335 = c.temp.LM335_avg[2];
-        c.temp.Therm_avg[3] = 0;
-        c.temp.LM335_avg[2] = 0;
-        fan_on(c, Living_fan);
-        fan_on(c, Attic_fan);
-        c.temp.Therm_avg[3] = therm;
-        c.temp.LM335_avg[2] = lm335;
-        s.Fan_test_flag = 0;
-    }
+    mark_switched_on(c, out.bit);
+    if (fkey == 4) force_fans_on(c);
 }

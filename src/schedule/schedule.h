@@ -9,6 +9,7 @@ struct Controller;
 
 constexpr int Schedule_event_count = 19;
 
+// A light is the board output of the same number (board.h).
 enum Light : int { Living_light = 0, Kitchen_light = 1, Backroom_light = 2, Bedroom_light = 3 };
 enum Fan : int { Living_fan = 4, Attic_fan = 5 };
 
@@ -43,3 +44,9 @@ void light_on(Controller& c, int light);
 void light_off(Controller& c, int light);
 void fan_on(Controller& c, int fan);
 void fan_off(Controller& c, int fan);
+// Both fans on (F4's test) or off (F9) whatever the season and the
+// temperature upstairs; they still need the X-10 interface.
+void force_fans_on(Controller& c);
+void force_fans_off(Controller& c);
+// The fan note at row 2 goes, whichever fan it names.
+void clear_fan_note(Controller& c);

@@ -1,21 +1,10 @@
 // Switching one light or fan: count, mark, log, flip the enable flags and,
-// for the lights, mirror to X-10 and redraw the random adjustment.
+// for the lights, mirror to X-10 and redraw the random adjustment; and the
+// daily all-lights-off step.
+#include "console/numtext.h"
 #include "core/controller.h"
 
 namespace {
-
-struct LightInfo {
-    int bit, row, unit;
-    const char* on_text;
-    const char* off_text;
-};
-
-const LightInfo Lights[4] = {
-    {Living_light_bit, 5, 6, "Living room light on.", "Living room light off."},
-    {Kitchen_light_bit, 6, 7, "Kitchen light on.", "Kitchen light off."},
-    {Backroom_light_bit, 7, 4, "Backroom light on.", "Backroom light off."},
-    {Bedroom_light_bit, 8, 5, "Bed room light on.", "Bed room light off."},
-};
 
 struct FanInfo {
     int unit, on_row, off_row;
@@ -36,7 +25,7 @@ void count_event(Controller& c) {
     print_number(c, s.Control_events);
 }
 
-void name_event(Controller& c, const char* text) {
+void name_event(Controller& c, const std::string& text) {
     if (c.test.Log_lights_flag == 1) log_event(c, text);
     else set_event_text(c, text);
 }
@@ -44,52 +33,47 @@ void name_event(Controller& c, const char* text) {
 }  // namespace
 
 void light_on(Controller& c, int light) {
-    const LightInfo& l = Lights[light];
+    const Output& out = Outputs[light];
     count_event(c);
-    set_control_bit(c, l.bit);
+    set_control_bit(c, out.bit);
     show_control_byte(c);
-    name_event(c, l.on_text);
+    name_event(c, std::string(out.name) + " on.");
     c.schedule.On_enable[light] = 0;
     c.schedule.Off_enable[light] = 1;
     show_control_status(c);
     if (light != Bedroom_light) randomize_schedule(c);
-    put(c, l.row, 3, 14, "*");
-    send_x10(c, 4, l.unit, 20);
-    set_colour(c, 12);
-    if (c.x10.X10_present_flag == 1) put(c, l.row, 2, 12, "x");
-    set_colour(c, 7);
+    mark_switched_on(c, out.bit);
 }
 
 void light_off(Controller& c, int light) {
-    const LightInfo& l = Lights[light];
+    const Output& out = Outputs[light];
     count_event(c);
-    clear_control_bit(c, l.bit);
+    clear_control_bit(c, out.bit);
     show_control_byte(c);
-    name_event(c, l.off_text);
+    name_event(c, std::string(out.name) + " off.");
     c.schedule.On_enable[light] = 1;
     c.schedule.Off_enable[light] = 0;
     show_control_status(c);
     randomize_schedule(c);
-    send_x10(c, 4, l.unit, 28);
-    locate(c, l.row, 2);
-    print_text(c, "  ");
+    mark_switched_off(c, out.bit);
 }
 
 void fan_on(Controller& c, int fan) {
     const FanInfo& f = Fans[fan - Living_fan];
     ScheduleState& s = c.schedule;
     if (c.x10.X10_present_flag == 0) return;
-    if (c.core.Season_table[f.on_row] == 0 && s.Fan_test_flag == 0) return;
+    bool forced = s.Fan_test_flag == 1;
+    if (c.core.Season_table[f.on_row] == 0 && !forced) return;
     int16_t upstairs = c.temp.LM335_avg[2];
-    if (upstairs != 0 && upstairs < s.Fan_temp_threshold) return;
+    if (upstairs != 0 && upstairs < s.Fan_temp_threshold && !forced) return;
     count_event(c);
     name_event(c, f.on_text);
     s.On_enable[fan] = 0;
     s.Off_enable[fan] = 1;
-    send_x10(c, 4, f.unit, 20);
-    set_colour(c, 12);
-    if (c.x10.X10_present_flag == 1) put(c, 2, 1, 12, f.note);
-    set_colour(c, 7);
+    send_x10(c, X10_house_C, f.unit, X10_on);
+    set_colour(c, Colour::light_red);
+    if (c.x10.X10_present_flag == 1) put(c, 2, 1, Colour::light_red, f.note);
+    set_colour(c, Colour::grey);
 }
 
 void fan_off(Controller& c, int fan) {
@@ -101,7 +85,48 @@ void fan_off(Controller& c, int fan) {
     name_event(c, f.off_text);
     s.On_enable[fan] = 1;
     s.Off_enable[fan] = 0;
-    send_x10(c, 4, f.unit, 28);
+    send_x10(c, X10_house_C, f.unit, X10_off);
+    clear_fan_note(c);
+}
+
+void force_fans_on(Controller& c) {
+    c.schedule.Fan_test_flag = 1;
+    fan_on(c, Living_fan);
+    fan_on(c, Attic_fan);
+    c.schedule.Fan_test_flag = 0;
+}
+
+void force_fans_off(Controller& c) {
+    c.schedule.Fan_test_flag = 1;
+    fan_off(c, Living_fan);
+    fan_off(c, Attic_fan);
+    c.schedule.Fan_test_flag = 0;
+}
+
+void clear_fan_note(Controller& c) {
     locate(c, 2, 1);
     print_blanks(c, 7);
+}
+
+void all_lights_off(Controller& c) {
+    ScheduleState& s = c.schedule;
+    clear_control_bit(c, Light_bits);
+    show_control_byte(c);
+    show_control_status(c);
+    // The fans are told too, though their enable flags stay as they are.
+    send_outputs_x10(c, Light_bits, X10_off);
+    for (const FanInfo& f : Fans) send_x10(c, X10_house_C, f.unit, X10_off);
+    clear_markers(c, Light_bits);
+    clear_fan_note(c);
+    std::string text = "System OK";
+    if (c.test.Log_lights_flag == 1) {
+        std::string count = number_digits(s.Control_events);
+        if (count[0] != '-') count = " " + count;
+        text = "All lights turned off.  " + count + " cycles";
+    }
+    s.All_off_enable = 0;
+    s.Control_events = 0;
+    log_event(c, text);
+    determine_season(c);
+    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
 }

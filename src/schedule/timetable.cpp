@@ -1,8 +1,7 @@
 // The daily timetable: event times from the season table, the random
-// adjustment, the schedule step and the daily all-lights-off step.
+// adjustment and the schedule step.
 #include <cstring>
 
-#include "console/numtext.h"
 #include "core/controller.h"
 
 namespace {
@@ -145,29 +144,4 @@ void schedule_step(Controller& c) {
         s.All_off_enable = 1;
         if (c.test.Auto_test_flag == 1) next_test_period(c);
     }
-}
-
-void all_lights_off(Controller& c) {
-    ScheduleState& s = c.schedule;
-    clear_control_bit(c, Living_light_bit | Kitchen_light_bit | Backroom_light_bit | Bedroom_light_bit);
-    show_control_byte(c);
-    show_control_status(c);
-    for (int unit : {6, 7, 4, 5, 11, 14}) send_x10(c, 4, unit, 28);
-    for (int row = 5; row <= 8; ++row) {
-        locate(c, row, 2);
-        print_text(c, "  ");
-    }
-    locate(c, 2, 1);
-    print_blanks(c, 7);
-    std::string text = "System OK";
-    if (c.test.Log_lights_flag == 1) {
-        std::string count = number_digits(s.Control_events);
-        if (count[0] != '-') count = " " + count;
-        text = "All lights turned off.  " + count + " cycles";
-    }
-    s.All_off_enable = 0;
-    s.Control_events = 0;
-    log_event(c, text);
-    determine_season(c);
-    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
 }

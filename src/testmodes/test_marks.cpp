@@ -1,13 +1,9 @@
 #include "core/controller.h"
 
 void clear_test_marks(Controller& c) {
-    for (int row = 5; row <= 12; ++row) {
-        locate(c, row, 2);
-        print_text(c, "  ");
-    }
-    locate(c, 2, 1);
-    print_blanks(c, 7);
-    send_x10(c, 4, 1, 16);
+    clear_markers(c, All_output_bits);
+    clear_fan_note(c);
+    send_x10(c, X10_house_C, 1, X10_all_units_off);
     wait_seconds(c, 0.2);
 }
 

@@ -9,6 +9,11 @@
 
 struct Controller;
 
+// The code values the controller sends: every module it switches is on
+// house C.
+constexpr int X10_house_C = 4;
+constexpr int X10_all_units_off = 16, X10_on = 20, X10_off = 28;
+
 struct X10State {
     std::unique_ptr<SerialLine> Com1;  // channel 8
     std::unique_ptr<SerialLine> Com2;  // channel 9, null when it failed to open

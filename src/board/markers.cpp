@@ -1,0 +1,55 @@
+// The marker column beside the test menu ("*" commanded on, "x" mirrored
+// on X-10), the X-10 commands that mirror the outputs, and the tunes that
+// stand in for the alarm outputs while simulating.
+#include "core/controller.h"
+
+void mark_switched_on(Controller& c, int bits) {
+    mark_commanded(c, bits);
+    mirror_switched_on(c, bits);
+    set_colour(c, Colour::grey);
+}
+
+void mark_commanded(Controller& c, int bits) {
+    set_colour(c, Colour::yellow);
+    for (const Output& out : Outputs) {
+        if (!(bits & out.bit)) continue;
+        locate(c, out.row, 3);
+        print_text(c, "*");
+    }
+}
+
+void mirror_switched_on(Controller& c, int bits) {
+    send_outputs_x10(c, bits, X10_on);
+    set_colour(c, Colour::light_red);
+    if (c.x10.X10_present_flag != 1) return;
+    for (const Output& out : Outputs) {
+        if (!(bits & out.bit)) continue;
+        locate(c, out.row, 2);
+        print_text(c, "x");
+    }
+}
+
+void mark_switched_off(Controller& c, int bits) {
+    send_outputs_x10(c, bits, X10_off);
+    clear_markers(c, bits);
+}
+
+void send_outputs_x10(Controller& c, int bits, int function) {
+    for (const Output& out : Outputs)
+        if (bits & out.bit) send_x10(c, X10_house_C, out.x10_unit, function);
+}
+
+void clear_markers(Controller& c, int bits) {
+    // The colour is left as it is.
+    for (const Output& out : Outputs) {
+        if (!(bits & out.bit)) continue;
+        locate(c, out.row, 2);
+        print_text(c, "  ");
+    }
+}
+
+void sound_outputs(Controller& c, int bits) {
+    if (c.test.Simulate_flag != 1) return;
+    for (const Output& out : Outputs)
+        if ((bits & out.bit) && out.tune) c.io.speaker->play(c.core.*out.tune);
+}
