@@ -13,9 +13,7 @@ void system_reset(Controller& c) {
     clear_test_marks(c);
     a.Bell_countdown = a.Bell_cycle_passes;
     a.Door_step = 0;
-    c.core.Temp_pass_count = 0;
-    c.temp.Therm_sample_count = 0;
-    c.temp.LM335_sample_count = 0;
+    restart_temperature_sampling(c);
     a.Stage_logged = {};
     rearm_schedule(c);
     randomize_schedule(c);

@@ -25,8 +25,6 @@ struct CoreState {
 
     int16_t Restart_flag = 0;
     float Now_seconds = 0;
-    int16_t Temp_pass_count = 0;
-    float Temp_read_interval = 0;
     float Snapshot_events = 0;
     std::string Last_key;
 

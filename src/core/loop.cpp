@@ -76,12 +76,6 @@ void x10_monitor_step(Controller& c) {
     }
 }
 
-// Temperatures are read every Temp_read_interval cycles.
-void temperature_step(Controller& c) {
-    if (c.core.Temp_pass_count >= c.core.Temp_read_interval) c.core.Temp_pass_count = 0;
-    c.core.Temp_pass_count = static_cast<int16_t>(c.core.Temp_pass_count + 1);
-}
-
 void key_flush(Controller& c) {
     KeyPress key;
     if (read_ordinary_key(c, key)) c.core.Last_key = std::string(1, static_cast<char>(key.code));

@@ -52,7 +52,7 @@ void load_constants(Controller& c, const std::array<float, 13>& k) {
     a.Window_timeout = k[8];
     a.Alarm_shutoff_delay = k[9];
     a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
-    c.core.Temp_read_interval = k[11];
+    set_temp_read_interval(c, k[11]);
     s.Event_window = static_cast<int16_t>(k[12]);
 }
 

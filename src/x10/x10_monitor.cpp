@@ -30,11 +30,11 @@ void toggle_x10_monitor(Controller& c) {
     X10State& x = c.x10;
     if (x.X10_monitor_flag == 0) {
         x.X10_monitor_flag = 1;
-        x.Saved_read_interval = c.core.Temp_read_interval;
-        c.core.Temp_read_interval = 0.7f * c.core.Temp_read_interval;
+        x.Saved_read_interval = c.temp.Temp_read_interval;
+        set_temp_read_interval(c, 0.7f * c.temp.Temp_read_interval);
     } else {
         x.X10_monitor_flag = 0;
-        c.core.Temp_read_interval = x.Saved_read_interval;
+        set_temp_read_interval(c, x.Saved_read_interval);
     }
     set_colour(c, 12);
     locate(c, 15, 1);

@@ -50,7 +50,7 @@ TEST(StartUp, IdentificationAndConstants) {
     EXPECT_EQ(s.house.controller.board.Board_port, 896);
     EXPECT_EQ(s.house.controller.temp.AD_port, 816);
     EXPECT_EQ(s.house.controller.temp.Temp_source_flag, 1.0f);
-    EXPECT_EQ(s.core().Temp_read_interval, 900.0f);
+    EXPECT_EQ(s.house.controller.temp.Temp_read_interval, 900.0f);
     EXPECT_EQ(s.house.controller.schedule.Event_window, 60);
     EXPECT_EQ(s.house.controller.alarm.Alarm_shutoff_delay, 300.0f);
     EXPECT_EQ(s.core().Bell_tune, "t240 l64 O4cc.cc.cc.cc.");

@@ -200,12 +200,12 @@ TEST_F(Monitoring, ACodeWithoutTheValidBitIsNotReported) {
 TEST_F(Monitoring, AltXTwiceRestoresTheReadInterval) {
     float on = 0;
     house.at(3, [&](sim::House& h) {
-        on = h.controller.core.Temp_read_interval;
+        on = h.controller.temp.Temp_read_interval;
         h.press("alt-x");
     });
     house.run(5);
     EXPECT_EQ(on, 630.0f);
-    EXPECT_EQ(c.core.Temp_read_interval, 900.0f);
+    EXPECT_EQ(c.temp.Temp_read_interval, 900.0f);
     EXPECT_EQ(c.x10.X10_monitor_flag, 0.0f);
     EXPECT_EQ(row(15).substr(0, 24), std::string(24, ' '));
 }
