@@ -34,6 +34,12 @@ struct AlarmState {
 };
 
 void alarm_step(Controller& c);
+// restart_point: the level timers and the shutoff timing at 0, and the
+// alarm timed from now.
+void restart_alarm_timers(Controller& c);
+// Rows 4 to 10 of the timing constants (normal or auto test): the stage
+// delays, the window timeout, the shutoff delay and the bell cycle.
+void load_alarm_constants(Controller& c, const std::array<float, 13>& k);
 // Seconds from `earlier` to `later`, two clock readings (time of day): an
 // alarm that runs past midnight goes on counting instead of going negative.
 float seconds_between(float earlier, float later);
@@ -48,3 +54,6 @@ void cycle_bell(Controller& c);
 
 void system_reset(Controller& c);
 void clear_command(Controller& c);
+// restart_point and F9: an unlocked door stands at the "OK" step of the
+// clearance, and no entry without clearance is remembered.
+void reset_door_clearance(Controller& c);

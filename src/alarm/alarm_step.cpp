@@ -24,6 +24,13 @@ const DoorMessage Door_messages[] = {
 };
 const char* const Wait_message = "WAIT, checking Security Clearance.";
 
+void time_alarm_from_now(Controller& c) {
+    AlarmState& a = c.alarm;
+    a.Alarm_start = clock_seconds(c);
+    a.Alarm_start_hhmm = short_time_text(c);
+    a.Alarm_start_date = date_text(c);
+}
+
 void door_message(Controller& c) {
     AlarmState& a = c.alarm;
     set_colour(c, 10);
@@ -37,7 +44,7 @@ void door_message(Controller& c) {
             if (a.Door_step != m.step) continue;
             print_text(c, m.shown);
             if (a.Door_message_state == m.sent_after) {
-                if (m.step == 0) c.board.Alarmed_sensor_events = 0;
+                if (m.step == 0) clear_alarmed_events(c);
                 send_serial_message(c, m.message);
             }
             a.Door_message_state = m.becomes;
@@ -74,9 +81,7 @@ void evaluate(Controller& c) {
         a.Alarm_elapsed = seconds_between(a.Last_alarm_time, clock_seconds(c));
         if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c);
     } else if (a.All_clear_flag == 1) {
-        a.Alarm_start = clock_seconds(c);
-        a.Alarm_start_hhmm = short_time_text(c);
-        a.Alarm_start_date = date_text(c);
+        time_alarm_from_now(c);
     }
 
     locate(c, 13, 65);
@@ -138,6 +143,30 @@ void status_lines(Controller& c) {
 
 }  // namespace
 
+void restart_alarm_timers(Controller& c) {
+    AlarmState& a = c.alarm;
+    for (int n = 1; n <= 3; ++n) {
+        a.Level_start[n] = 0;
+        a.Level_now[n] = 0;
+    }
+    a.Alarm_elapsed = 0;
+    a.Last_alarm_time = 0;
+    // The alarm is timed from here until the first all-clear cycle, never
+    // from midnight.
+    time_alarm_from_now(c);
+}
+
+void load_alarm_constants(Controller& c, const std::array<float, 13>& k) {
+    AlarmState& a = c.alarm;
+    a.Bell_delay = k[4];
+    a.Horn1_delay = k[5];
+    a.Horn2_delay = k[6];
+    a.Aux_delay = k[7];
+    a.Window_timeout = k[8];
+    a.Alarm_shutoff_delay = k[9];
+    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
+}
+
 void alarm_step(Controller& c) {
     AlarmState& a = c.alarm;
     const BoardState& b = c.board;
@@ -157,10 +186,7 @@ void alarm_step(Controller& c) {
         if (b.Door_locked_flag == 0 && b.Downstairs_shut_flag == 0 && a.Window_sensors_off_flag == 0 &&
             a.Door_step == 4) {
             a.Door_opened_flag = 1;
-            // Like the sensor count, it stays at its limit rather than
-            // wrapping to a negative snapshot number.
-            if (c.board.Alarmed_sensor_events < std::numeric_limits<int16_t>::max())
-                c.board.Alarmed_sensor_events = static_cast<int16_t>(c.board.Alarmed_sensor_events + 1);
+            count_alarmed_event(c);
         }
         if (b.Door_locked_flag == 0) {
             // The count stops at its limit instead of wrapping.

@@ -3,9 +3,7 @@
 
 void system_reset(Controller& c) {
     AlarmState& a = c.alarm;
-    c.board.Control_byte = 0;
-    c.io.ports->out(static_cast<uint16_t>(c.board.Board_port), 0);
-    c.board.Test_control_byte = 0;
+    clear_outputs(c);
     a.All_clear_flag = 1;
     a.Alarm_level_flag = 0;
     a.Alarm_elapsed = 0;
@@ -19,7 +17,7 @@ void system_reset(Controller& c) {
     randomize_schedule(c);
     log_event(c, "System reset.");
     set_event_text(c, "");
-    c.x10.X10_received_flag = 0;
+    clear_x10_received(c);
     send_serial_message(c, "System reset. " + short_time_text(c) + " " + date_text(c));
     show_control_status(c);
 }
@@ -29,10 +27,14 @@ void clear_command(Controller& c) {
     // F9 undoes F4's fan test in every season, so the fans' season times
     // are not asked.
     force_fans_off(c);
-    c.board.Alarmed_sensor_events = 0;
-    c.schedule.Control_events = 0;
-    c.alarm.Door_step = 5;
-    c.alarm.Door_opened_flag = 0;
+    clear_alarmed_events(c);
+    clear_control_events(c);
+    reset_door_clearance(c);
     locate(c, 15, 5);
     print_blanks(c, 20);
+}
+
+void reset_door_clearance(Controller& c) {
+    c.alarm.Door_step = 5;
+    c.alarm.Door_opened_flag = 0;
 }

@@ -55,6 +55,9 @@ struct BoardState {
 // Outputs (outputs.cpp)
 void set_control_bit(Controller& c, int bits);
 void clear_control_bit(Controller& c, int bits);
+// Every output off in one write, without reading the latch back; the test
+// byte cleared too.
+void clear_outputs(Controller& c);
 void show_control_byte(Controller& c);
 void show_control_status(Controller& c);
 void output_test(Controller& c, int fkey);  // fkey 1..8
@@ -80,3 +83,10 @@ void read_sensors(Controller& c);        // the sensor reading step
 void detect_sensor_change(Controller& c);  // the sensor value line and change detection
 void sensor_changed(Controller& c);
 void flip_fake_sensor(Controller& c, int bit);  // Alt-1..Alt-8: bit 0..7
+// restart_point: no sensor seen active yet, and no sensor byte seen (255),
+// so the first reading counts as a change.
+void restart_sensor_watch(Controller& c);
+// Alarmed_sensor_events, the snapshot number: one more alarmed event (it
+// stays at its limit rather than wrapping to a negative number), or none.
+void count_alarmed_event(Controller& c);
+void clear_alarmed_events(Controller& c);

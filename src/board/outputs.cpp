@@ -45,6 +45,12 @@ void clear_control_bit(Controller& c, int bits) {
     write_board(c);
 }
 
+void clear_outputs(Controller& c) {
+    c.board.Control_byte = 0;
+    write_board(c);
+    c.board.Test_control_byte = 0;
+}
+
 void show_control_byte(Controller& c) {
     locate(c, 16, 5);
     print_blanks(c, 33);

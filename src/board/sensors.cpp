@@ -106,10 +106,7 @@ void sensor_changed(Controller& c) {
         if (bit <= 2) always_logged = true;
     }
     if (locked) delete_snapshots(c);
-    // At its limit the count stays put rather than wrapping to a negative
-    // snapshot number.
-    if (became_active && b.Alarmed_at_event == 1 && b.Alarmed_sensor_events < INT16_MAX)
-        b.Alarmed_sensor_events = static_cast<int16_t>(b.Alarmed_sensor_events + 1);
+    if (became_active && b.Alarmed_at_event == 1) count_alarmed_event(c);
     b.Alarmed_at_event = 0;
 
     // The event is named whether or not it is logged.
@@ -120,3 +117,16 @@ void sensor_changed(Controller& c) {
 void flip_fake_sensor(Controller& c, int bit) {
     c.board.Fake_sensor_byte = static_cast<int16_t>(c.board.Fake_sensor_byte ^ (1 << bit));
 }
+
+void restart_sensor_watch(Controller& c) {
+    BoardState& b = c.board;
+    for (int bit = 1; bit <= 7; ++bit) b.Seen_flag[bit] = 0;
+    b.Last_sensor_byte = 255;
+}
+
+void count_alarmed_event(Controller& c) {
+    int16_t& n = c.board.Alarmed_sensor_events;
+    if (n < INT16_MAX) n = static_cast<int16_t>(n + 1);
+}
+
+void clear_alarmed_events(Controller& c) { c.board.Alarmed_sensor_events = 0; }

@@ -23,6 +23,8 @@ struct KeyState {
     // Keys that matched no trapped key: the ordinary keyboard buffer.
     std::deque<KeyPress> buffer;
     bool serving = false;
+    // Set by exit_program; the loop unwinds and the program ends.
+    bool program_ended = false;
 };
 
 void redraw_status_screen(Controller& c);

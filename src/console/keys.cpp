@@ -100,7 +100,7 @@ void take_key_presses(Controller& c) {
 
 bool serve_keys(Controller& c) {
     KeyState& k = c.keys;
-    if (c.core.Program_ended) return false;
+    if (k.program_ended) return false;
     if (k.serving) return true;
     take_key_presses(c);
     if (std::find(k.pending.begin(), k.pending.end(), true) == k.pending.end()) return true;
@@ -108,13 +108,13 @@ bool serve_keys(Controller& c) {
     // for the next boundary.
     std::array<bool, Trapped_key_count + 1> due = k.pending;
     k.serving = true;
-    for (int n = 1; n <= Trapped_key_count && !c.core.Program_ended; ++n) {
+    for (int n = 1; n <= Trapped_key_count && !k.program_ended; ++n) {
         if (!due[n]) continue;
         k.pending[n] = false;
         if (Key_table[n].command) Key_table[n].command(c);
     }
     k.serving = false;
-    return !c.core.Program_ended;
+    return !k.program_ended;
 }
 
 bool read_ordinary_key(Controller& c, KeyPress& key) {
@@ -131,7 +131,7 @@ void exit_program(Controller& c) {
     print_text(c, "Program ended.      ");
     new_line(c);
     set_colour(c, 7);
-    c.x10.Com1.reset();
+    close_com1(c);
     present_screen(c);
-    c.core.Program_ended = true;
+    c.keys.program_ended = true;
 }

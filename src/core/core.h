@@ -28,8 +28,6 @@ struct CoreState {
     float Snapshot_events = 0;
     std::string Last_key;
 
-    // Set by exit_program; the loop unwinds and the program ends.
-    bool Program_ended = false;
     // Set by the daily step when the season changed; the loop re-runs
     // start-up from its season re-entry point.
     bool Season_changed = false;
@@ -44,6 +42,9 @@ extern const char* const Season_names[4];
 // (with `error` set to the reason).
 int start_up(Controller& c, std::string& error);
 void determine_season(Controller& c);
+// The 1:00 season check: Season_changed once the date's season is no longer
+// the one in use.
+void check_season(Controller& c);
 // Steps 6 to 14 of start-up: tables, constants, tunes, keys, first
 // temperatures, screen, X-10 probe. Run at start and after a season change.
 void season_entry(Controller& c);

@@ -4,24 +4,9 @@
 #include "core/controller.h"
 
 void restart_point(Controller& c) {
-    BoardState& b = c.board;
-    for (int bit = 1; bit <= 7; ++bit) b.Seen_flag[bit] = 0;
+    restart_sensor_watch(c);
     c.core.Restart_flag = 0;
-
-    AlarmState& a = c.alarm;
-    for (int n = 1; n <= 3; ++n) {
-        a.Level_start[n] = 0;
-        a.Level_now[n] = 0;
-    }
-    a.Alarm_elapsed = 0;
-    a.Last_alarm_time = 0;
-    // The alarm is timed from here until the first all-clear cycle, never
-    // from midnight.
-    a.Alarm_start = clock_seconds(c);
-    a.Alarm_start_hhmm = short_time_text(c);
-    a.Alarm_start_date = date_text(c);
-
-    b.Last_sensor_byte = 255;
+    restart_alarm_timers(c);
 
     send_serial_message(c, "");
     send_event_line(c, "");
@@ -30,10 +15,7 @@ void restart_point(Controller& c) {
     else load_test_schedule(c);
 
     system_reset(c);
-
-    a.Door_step = 5;
-    a.Door_opened_flag = 0;
-
+    reset_door_clearance(c);
     save_snapshot(c);
 }
 

@@ -51,6 +51,11 @@ void determine_season(Controller& c) {
     if (month > 10) c.core.Season = "-Winter-";
 }
 
+void check_season(Controller& c) {
+    determine_season(c);
+    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
+}
+
 void season_entry(Controller& c) {
     CoreState& k = c.core;
     k.Season_in_use = k.Season;

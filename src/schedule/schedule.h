@@ -37,6 +37,11 @@ void load_schedule(Controller& c);
 void load_test_schedule(Controller& c);
 void randomize_schedule(Controller& c);
 void rearm_schedule(Controller& c);
+// The all-lights-off event may fire again (the re-arm after 1:00, a new
+// test period).
+void rearm_all_off(Controller& c);
+// F9: no switchings counted today.
+void clear_control_events(Controller& c);
 void schedule_step(Controller& c);
 void all_lights_off(Controller& c);
 

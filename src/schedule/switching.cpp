@@ -127,6 +127,5 @@ void all_lights_off(Controller& c) {
     s.All_off_enable = 0;
     s.Control_events = 0;
     log_event(c, text);
-    determine_season(c);
-    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
+    check_season(c);
 }

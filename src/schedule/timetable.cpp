@@ -39,19 +39,14 @@ const Event Events[Schedule_event_count + 1] = {
     {12, 0, All_off, false},         // 19 all lights off
 };
 
+// Timing constants 1 to 12: the schedule's own, the alarm's and the
+// temperature reading interval.
 void load_constants(Controller& c, const std::array<float, 13>& k) {
     ScheduleState& s = c.schedule;
-    AlarmState& a = c.alarm;
     s.Living_off_delay = k[1];
     s.Bedroom_on_delay = k[2];
     s.Bedroom_on_span = k[3];
-    a.Bell_delay = k[4];
-    a.Horn1_delay = k[5];
-    a.Horn2_delay = k[6];
-    a.Aux_delay = k[7];
-    a.Window_timeout = k[8];
-    a.Alarm_shutoff_delay = k[9];
-    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
+    load_alarm_constants(c, k);
     set_temp_read_interval(c, k[11]);
     s.Event_window = static_cast<int16_t>(k[12]);
 }
@@ -92,7 +87,7 @@ void load_schedule(Controller& c) {
 void load_test_schedule(Controller& c) {
     ScheduleState& s = c.schedule;
     const CoreState& k = c.core;
-    c.test.Test_start = clock_seconds(c);
+    mark_test_start(c);
     for (int n = 1; n <= 18; ++n)
         if (Events[n].row) s.Base_time[n] = c.test.Test_start + k.Test_schedule_constants[Events[n].row];
     s.Lights_out_time = s.Base_time[13];
@@ -124,8 +119,12 @@ void rearm_schedule(Controller& c) {
     ScheduleState& s = c.schedule;
     s.On_enable.fill(1);
     s.Off_enable.fill(1);
-    s.All_off_enable = 1;
+    rearm_all_off(c);
 }
+
+void rearm_all_off(Controller& c) { c.schedule.All_off_enable = 1; }
+
+void clear_control_events(Controller& c) { c.schedule.Control_events = 0; }
 
 void schedule_step(Controller& c) {
     ScheduleState& s = c.schedule;
@@ -141,7 +140,7 @@ void schedule_step(Controller& c) {
     float now = c.core.Now_seconds;
     if (s.All_off_enable == 0 && s.All_off_time + 1.5f * s.Event_window < now &&
         now < s.All_off_time + 2.0f * s.Event_window) {
-        s.All_off_enable = 1;
+        rearm_all_off(c);
         if (c.test.Auto_test_flag == 1) next_test_period(c);
     }
 }

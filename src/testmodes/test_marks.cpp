@@ -7,10 +7,12 @@ void clear_test_marks(Controller& c) {
     wait_seconds(c, 0.2);
 }
 
+void mark_test_start(Controller& c) { c.test.Test_start = clock_seconds(c); }
+
 void next_test_period(Controller& c) {
     c.test.Tests_done = static_cast<int16_t>(c.test.Tests_done + 1);
     load_test_schedule(c);
     randomize_schedule(c);
-    c.schedule.All_off_enable = 1;
+    rearm_all_off(c);
     c.io.speaker->beep(2000, 55);
 }

@@ -16,3 +16,6 @@ struct TestModeState {
 
 void clear_test_marks(Controller& c);
 void next_test_period(Controller& c);
+// Test_start = the clock now: the test schedule is loaded for a period
+// that begins here.
+void mark_test_start(Controller& c);

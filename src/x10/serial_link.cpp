@@ -18,6 +18,8 @@ void send_serial_message(Controller& c, const std::string& text) {
     send_line(c.x10.Com1.get(), c.x10.Serial_message);
 }
 
+void close_com1(Controller& c) { c.x10.Com1.reset(); }
+
 void send_event_line(Controller& c, const std::string& text) {
     c.x10.Last_logged_text = text;
     send_line(c.x10.Com2.get(), c.x10.Line_feed);

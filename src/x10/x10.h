@@ -38,11 +38,15 @@ struct X10State {
 void send_serial_message(Controller& c, const std::string& text);
 // Last_logged_text = `text`, sent on COM2 with the outside temperature.
 void send_event_line(Controller& c, const std::string& text);
+// F10 closes the first serial port (channel 8) before the program ends.
+void close_com1(Controller& c);
 
 // Interface probe and monitor (x10_monitor.cpp)
 void probe_x10_interface(Controller& c);
 void toggle_x10_monitor(Controller& c);
 void poll_x10_monitor(Controller& c);
+// The system reset forgets the code the monitor last heard.
+void clear_x10_received(Controller& c);
 
 // Commands (x10_command.cpp)
 void send_x10_command(Controller& c);

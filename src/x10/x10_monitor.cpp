@@ -46,6 +46,8 @@ void toggle_x10_monitor(Controller& c) {
     print_blanks(c, 20);
 }
 
+void clear_x10_received(Controller& c) { c.x10.X10_received_flag = 0; }
+
 void poll_x10_monitor(Controller& c) {
     X10State& x = c.x10;
     x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow & ~4);
