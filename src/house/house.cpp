@@ -109,7 +109,7 @@ void House::record_screen() {
 std::vector<std::string> House::lines(const std::string& tag) const {
     std::vector<std::string> out;
     for (const std::string& l : transcript)
-        if (l.size() > 12 && l.compare(12, tag.size(), tag) == 0) out.push_back(l);
+        if (l.size() > Stamp_width && l.compare(Stamp_width, tag.size(), tag) == 0) out.push_back(l);
     return out;
 }
 

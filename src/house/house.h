@@ -15,6 +15,8 @@ namespace sim {
 
 // "HH:MM:SS.ss" of a time of day: the stamp of every transcript line.
 std::string stamp(double seconds_of_day);
+// Where a transcript line's tag begins, after the stamp and a blank.
+constexpr size_t Stamp_width = 12;
 
 class House {
 public:

@@ -21,7 +21,7 @@ inline double stamp_seconds(const std::string& line) {
 }
 
 // The text of a transcript line after its stamp.
-inline std::string entry(const std::string& line) { return line.size() > 12 ? line.substr(12) : ""; }
+inline std::string entry(const std::string& line) { return line.size() > sim::Stamp_width ? line.substr(sim::Stamp_width) : ""; }
 
 // The transcript's lines with their stamps as seconds since the midnight
 // before the start: a run that passes midnight goes on at 86400.
@@ -52,7 +52,7 @@ inline std::vector<double> times_of(const sim::House& h, const std::string& what
 // The texts of the lines with `tag`, stamps removed ("COM1 text" → "text").
 inline std::vector<std::string> texts_of(const sim::House& h, const std::string& tag) {
     std::vector<std::string> out;
-    for (const std::string& l : h.lines(tag + " ")) out.push_back(l.substr(12 + tag.size() + 1));
+    for (const std::string& l : h.lines(tag + " ")) out.push_back(l.substr(sim::Stamp_width + tag.size() + 1));
     return out;
 }
 

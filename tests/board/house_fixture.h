@@ -74,7 +74,7 @@ protected:
     // Transcript lines with `tag`, the time stamp and tag removed.
     std::vector<std::string> lines(const std::string& tag) const {
         std::vector<std::string> out;
-        for (const std::string& l : house.lines(tag)) out.push_back(l.substr(12 + tag.size() + 1));
+        for (const std::string& l : house.lines(tag)) out.push_back(l.substr(sim::Stamp_width + tag.size() + 1));
         return out;
     }
 };

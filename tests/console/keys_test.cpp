@@ -62,8 +62,8 @@ TEST_F(Keys, PendingKeysAreServedInKeyNumberOrder) {
     EXPECT_EQ(house.board.latch(), 0);
     auto boards = house.lines("BOARD");
     ASSERT_GE(boards.size(), 3u);
-    EXPECT_EQ(boards[boards.size() - 2].substr(12), "BOARD 00000001");
-    EXPECT_EQ(boards.back().substr(12), "BOARD 00000000");
+    EXPECT_EQ(boards[boards.size() - 2].substr(sim::Stamp_width), "BOARD 00000001");
+    EXPECT_EQ(boards.back().substr(sim::Stamp_width), "BOARD 00000000");
 }
 
 TEST_F(Keys, OrdinaryKeysAreSwallowedByTheKeyFlush) {
@@ -81,7 +81,7 @@ TEST_F(Keys, ShiftF10EndsTheProgramAndLeavesTheOutputs) {
     house.at(4.5, [](sim::House& h) { h.press("shift-F10"); });
     EXPECT_TRUE(house.run(60));
     EXPECT_EQ(house.exit_status, 0);
-    EXPECT_EQ(house.transcript.back().substr(12), "EXIT");
+    EXPECT_EQ(house.transcript.back().substr(sim::Stamp_width), "EXIT");
     EXPECT_EQ(house.board.latch(), 1);  // the light F1 switched on stays on
     const Screen& s = house.controller.screen;
     EXPECT_EQ(row_text(s, 0, 23).substr(1, 20), "Program ended.      ");

@@ -38,8 +38,8 @@ TEST(ControlLoop, TheLogListerRunsInTheCycleTheKeyWasPressed) {
     h.run(6);
     auto shells = h.lines("SHELL");
     ASSERT_EQ(shells.size(), 1u);
-    EXPECT_EQ(shells[0].substr(12), "SHELL list house.log");
-    EXPECT_LT(shells[0].substr(0, 11), "12:00:04.70");  // within the same second
+    EXPECT_EQ(shells[0].substr(sim::Stamp_width), "SHELL list house.log");
+    EXPECT_LT(shells[0], "12:00:04.70");  // within the same second
     EXPECT_EQ(h.controller.log.View_log_flag, 0);
 }
 

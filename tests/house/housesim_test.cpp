@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "house/house.h"
 #include "page/menu_file.h"
 #include "support/workdir.h"
 
@@ -61,7 +62,7 @@ protected:
     static std::vector<std::string> tagged(const Result& r, const std::string& tag) {
         std::vector<std::string> v;
         for (const std::string& l : r.lines())
-            if (l.size() > 12 && l.compare(12, tag.size(), tag) == 0) v.push_back(l);
+            if (l.size() > sim::Stamp_width && l.compare(sim::Stamp_width, tag.size(), tag) == 0) v.push_back(l);
         return v;
     }
 };
@@ -159,9 +160,9 @@ TEST_F(Housesim, HouseDevicesAndTimeCommands) {
     EXPECT_TRUE(tagged(r, "COM2").empty());
     auto x10 = tagged(r, "X10");
     ASSERT_EQ(x10.size(), 3u) << r.out;
-    EXPECT_EQ(x10[0].substr(12), "X10 4 1 16");
-    EXPECT_EQ(x10[1].substr(12), "X10 4 6 20");  // in the order pressed
-    EXPECT_EQ(x10[2].substr(12), "X10 4 7 20");
+    EXPECT_EQ(x10[0].substr(sim::Stamp_width), "X10 4 1 16");
+    EXPECT_EQ(x10[1].substr(sim::Stamp_width), "X10 4 6 20");  // in the order pressed
+    EXPECT_EQ(x10[2].substr(sim::Stamp_width), "X10 4 7 20");
     EXPECT_NE(r.out.find("|x10>Xmas lights on "), std::string::npos);
     EXPECT_NE(r.out.find("00:00:05.00 SCREEN\n"), std::string::npos);
     // The door was seen unlocked: the board's sensor byte was 0xFE.
@@ -177,8 +178,8 @@ TEST_F(Housesim, KeysAtTheEndGetOneMoreSecond) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto x10 = tagged(r, "X10");
     ASSERT_EQ(x10.size(), 2u) << r.out;
-    EXPECT_EQ(x10[1].substr(12), "X10 4 6 20");
-    EXPECT_LE(r.lines().back().substr(0, 11), "12:00:05.00");
+    EXPECT_EQ(x10[1].substr(sim::Stamp_width), "X10 4 6 20");
+    EXPECT_LE(r.lines().back().substr(0, sim::Stamp_width - 1), "12:00:05.00");
 }
 
 TEST_F(Housesim, F10EndsTheRunWithExit) {
@@ -186,7 +187,7 @@ TEST_F(Housesim, F10EndsTheRunWithExit) {
     ASSERT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().substr(11), " EXIT");
+    EXPECT_EQ(lines.back().substr(sim::Stamp_width), "EXIT");
     EXPECT_LT(lines.back(), "12:00:03.10");
     EXPECT_TRUE(tagged(r, "SCREEN").empty());
 }

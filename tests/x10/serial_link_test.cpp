@@ -16,10 +16,10 @@ TEST_F(SerialLink, RestartSendsALineFeedLineThenAnEmptyLine) {
     ASSERT_GE(com2.size(), 2u);
     // Bytes 10, 13, 10 and then 13, 10: the line feed line and the empty
     // message, on both ports.
-    EXPECT_EQ(com1[0].substr(12), "COM1 \\n");
-    EXPECT_EQ(com1[1].substr(12), "COM1 ");
-    EXPECT_EQ(com2[0].substr(12), "COM2 \\n");
-    EXPECT_EQ(com2[1].substr(12), "COM2  0 F");
+    EXPECT_EQ(com1[0].substr(sim::Stamp_width), "COM1 \\n");
+    EXPECT_EQ(com1[1].substr(sim::Stamp_width), "COM1 ");
+    EXPECT_EQ(com2[0].substr(sim::Stamp_width), "COM2 \\n");
+    EXPECT_EQ(com2[1].substr(sim::Stamp_width), "COM2  0 F");
     // 0.1 s is two clock ticks: between one and two tick periods pass.
     for (auto* lines : {&com1, &com2}) {
         double gap = when((*lines)[1]) - when((*lines)[0]);

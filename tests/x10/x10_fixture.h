@@ -75,7 +75,7 @@ protected:
     // The texts of the transcript lines with this tag, without the stamps.
     std::vector<std::string> texts(const std::string& tag) const {
         std::vector<std::string> out;
-        for (const std::string& l : house.lines(tag)) out.push_back(l.substr(12));
+        for (const std::string& l : house.lines(tag)) out.push_back(l.substr(sim::Stamp_width));
         return out;
     }
     // Seconds of the day of a transcript line.

@@ -110,7 +110,7 @@ TEST_F(Command, AStuckInterfaceIsGivenUpAndTheControllerGoesOn) {
     auto board = house.lines("BOARD");
     auto at = [&](const std::string& byte) {
         for (const std::string& l : board)
-            if (l.substr(12) == "BOARD " + byte) return when(l);
+            if (l.substr(sim::Stamp_width) == "BOARD " + byte) return when(l);
         return -1.0;
     };
     double f1 = at("00000001"), f2 = at("00000011"), f3 = at("00000111");
