@@ -7,7 +7,7 @@
 
 namespace posix {
 
-bool write_with_patience(int fd, const std::string& bytes, int patience_ms) {
+bool write_all(int fd, const std::string& bytes, int patience_ms) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(patience_ms);
     size_t done = 0;

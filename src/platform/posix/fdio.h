@@ -1,12 +1,14 @@
 #pragma once
-// Writing to devices that may stall (a serial line, a printer that is off):
-// the controller waits a bounded time and then gives the bytes up.
+// Writing whole: every byte written to a file, the terminal or a device
+// goes out through one loop. A device that may stall (a serial line, a
+// printer that is off) is waited for a bounded time and then given up.
 #include <string>
 
 namespace posix {
 
-// Write all of `bytes` to a non-blocking descriptor, waiting for room at
-// most `patience_ms` in all. False when not everything was written.
-bool write_with_patience(int fd, const std::string& bytes, int patience_ms);
+// Write all of `bytes` to `fd`, going on after interrupted and partial
+// writes; a non-blocking descriptor that has no room is waited for, at most
+// `patience_ms` in all. False when not everything was written.
+bool write_all(int fd, const std::string& bytes, int patience_ms);
 
 }  // namespace posix

@@ -9,23 +9,15 @@
 
 #include <vector>
 
+#include "platform/posix/fdio.h"
 #include "platform/posix/posix.h"
 
 namespace posix {
 namespace {
 
-bool write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+// A file's writes block until done or failed; interruptions are gone
+// through for this long.
+constexpr int Patience_ms = 1000;
 
 bool matches(const std::string& name, const std::string& prefix, const std::string& suffix) {
     if (name.size() < prefix.size() + suffix.size()) return false;
@@ -69,7 +61,7 @@ bool WorkingDirectory::append(const std::string& name, const std::string& bytes,
     bool ok = start >= 0 && ::lseek(fd, start, SEEK_SET) == start;
     // Bytes that did not all get out are taken back, so the file never
     // holds half a record.
-    if (ok && !write_all(fd, bytes)) {
+    if (ok && !write_all(fd, bytes, Patience_ms)) {
         ok = false;
         [[maybe_unused]] int cut = ::ftruncate(fd, start);
     }
@@ -86,7 +78,7 @@ bool WorkingDirectory::replace(const std::string& name, const std::string& bytes
     std::string tmp = "." + name + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
-    bool ok = write_all(fd, bytes);
+    bool ok = write_all(fd, bytes, Patience_ms);
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), name.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

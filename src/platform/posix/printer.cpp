@@ -20,7 +20,7 @@ public:
         // Never created: a missing device is a missing printer.
         int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
         if (fd < 0) return false;
-        bool ok = write_with_patience(fd, line, Patience_ms);
+        bool ok = write_all(fd, line, Patience_ms);
         if (::close(fd) != 0) ok = false;
         return ok;
     }

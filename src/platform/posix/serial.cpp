@@ -51,7 +51,7 @@ public:
     bool write(const std::string& bytes) override {
         // The kernel queues far more than a line; the wait only matters for
         // a line that has stopped sending.
-        return write_with_patience(fd_, bytes, 500 + Ms_per_byte * static_cast<int>(bytes.size()));
+        return write_all(fd_, bytes, 500 + Ms_per_byte * static_cast<int>(bytes.size()));
     }
 
 private:

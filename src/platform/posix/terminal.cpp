@@ -2,11 +2,12 @@
 // it runs.
 #include "platform/posix/terminal.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/posix/fdio.h"
 
 namespace posix {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 // the bottom right cell can be written without scrolling), and back.
 const char Enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 const char Leave_sequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr int Patience_ms = 1000;
 
 // What a crash must put back: kept where a signal handler can reach it.
 struct Emergency {
@@ -101,20 +103,8 @@ bool Terminal::size(int& rows, int& cols) const {
 }
 
 bool Terminal::write(const std::string& bytes) const {
-    size_t done = 0;
-    int stalls = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        // A signal may interrupt a write; give up on a terminal that keeps
-        // refusing (it has gone away).
-        if (n < 0 && errno == EINTR && ++stalls < 100) continue;
-        return false;
-    }
-    return true;
+    // A terminal that keeps refusing the bytes has gone away.
+    return write_all(out_, bytes, Patience_ms);
 }
 
 }  // namespace posix
