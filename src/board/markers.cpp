@@ -3,6 +3,19 @@
 // stand in for the alarm outputs while simulating.
 #include "core/controller.h"
 
+namespace {
+
+// `text` in column `col` of each output's row, in the colour of the moment.
+void at_each_output(Controller& c, int bits, int col, const char* text) {
+    for (const Output& out : Outputs) {
+        if (!(bits & out.bit)) continue;
+        locate(c, out.row, col);
+        print_text(c, text);
+    }
+}
+
+}  // namespace
+
 void mark_switched_on(Controller& c, int bits) {
     mark_commanded(c, bits);
     mirror_switched_on(c, bits);
@@ -11,22 +24,13 @@ void mark_switched_on(Controller& c, int bits) {
 
 void mark_commanded(Controller& c, int bits) {
     set_colour(c, Colour::yellow);
-    for (const Output& out : Outputs) {
-        if (!(bits & out.bit)) continue;
-        locate(c, out.row, 3);
-        print_text(c, "*");
-    }
+    at_each_output(c, bits, 3, "*");
 }
 
 void mirror_switched_on(Controller& c, int bits) {
     send_outputs_x10(c, bits, X10_on);
     set_colour(c, Colour::light_red);
-    if (c.x10.X10_present_flag != 1) return;
-    for (const Output& out : Outputs) {
-        if (!(bits & out.bit)) continue;
-        locate(c, out.row, 2);
-        print_text(c, "x");
-    }
+    if (c.x10.X10_present_flag == 1) at_each_output(c, bits, 2, "x");
 }
 
 void mark_switched_off(Controller& c, int bits) {
@@ -40,12 +44,8 @@ void send_outputs_x10(Controller& c, int bits, int function) {
 }
 
 void clear_markers(Controller& c, int bits) {
-    // The colour is left as it is.
-    for (const Output& out : Outputs) {
-        if (!(bits & out.bit)) continue;
-        locate(c, out.row, 2);
-        print_text(c, "  ");
-    }
+    // Both cells of each pair; the colour is left as it is.
+    at_each_output(c, bits, 2, "  ");
 }
 
 void sound_outputs(Controller& c, int bits) {

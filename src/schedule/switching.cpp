@@ -30,33 +30,24 @@ void name_event(Controller& c, const std::string& text) {
     else set_event_text(c, text);
 }
 
+void switch_light(Controller& c, int light, bool on) {
+    const Output& out = Outputs[light];
+    count_event(c);
+    (on ? set_control_bit : clear_control_bit)(c, out.bit);
+    show_control_byte(c);
+    name_event(c, std::string(out.name) + (on ? " on." : " off."));
+    c.schedule.On_enable[light] = on ? 0 : 1;
+    c.schedule.Off_enable[light] = on ? 1 : 0;
+    show_control_status(c);
+    // Every switching but the bed room going on draws a new adjustment.
+    if (!on || light != Bedroom_light) randomize_schedule(c);
+    (on ? mark_switched_on : mark_switched_off)(c, out.bit);
+}
+
 }  // namespace
 
-void light_on(Controller& c, int light) {
-    const Output& out = Outputs[light];
-    count_event(c);
-    set_control_bit(c, out.bit);
-    show_control_byte(c);
-    name_event(c, std::string(out.name) + " on.");
-    c.schedule.On_enable[light] = 0;
-    c.schedule.Off_enable[light] = 1;
-    show_control_status(c);
-    if (light != Bedroom_light) randomize_schedule(c);
-    mark_switched_on(c, out.bit);
-}
-
-void light_off(Controller& c, int light) {
-    const Output& out = Outputs[light];
-    count_event(c);
-    clear_control_bit(c, out.bit);
-    show_control_byte(c);
-    name_event(c, std::string(out.name) + " off.");
-    c.schedule.On_enable[light] = 1;
-    c.schedule.Off_enable[light] = 0;
-    show_control_status(c);
-    randomize_schedule(c);
-    mark_switched_off(c, out.bit);
-}
+void light_on(Controller& c, int light) { switch_light(c, light, true); }
+void light_off(Controller& c, int light) { switch_light(c, light, false); }
 
 void fan_on(Controller& c, int fan) {
     const FanInfo& f = Fans[fan - Living_fan];
