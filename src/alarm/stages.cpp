@@ -22,9 +22,10 @@ void run_stage(Controller& c, int stage) {
     sound_outputs(c, bits);
     show_control_byte(c);
     // Logged once after each system reset, named every time.
+    std::string text = stage_text(bits);
     int16_t& logged = c.alarm.Stage_logged[stage];
-    if (logged == 0) log_event(c, stage_text(bits));
-    else set_event_text(c, stage_text(bits));
+    if (logged == 0) log_event(c, text);
+    else set_event_text(c, text);
     logged = 1;
     show_control_status(c);
     mark_switched_on(c, bits);
