@@ -89,28 +89,29 @@ void sensor_changed(Controller& c) {
     locate(c, 15, 40);
     print_text(c, "XOR bit " + digits);
 
-    // Every changed bit is named, in bit order; with several at once the
-    // texts are joined by a blank, so no earlier event is logged again.
+    // Every changed bit is named, in bit order, joined by a blank, so no
+    // earlier event is logged again. Only a change of one bit is an event
+    // of its own: it alone is counted, deletes the snapshots on locking and
+    // is logged for the door and window loops; several at once are only
+    // logged during an alarm.
     std::string text;
-    bool became_active = false;
-    bool locked = false;
-    bool always_logged = false;
+    int single = -1;
     for (int bit = 0; bit < 8; ++bit) {
         if (!((b.Changed_bits >> bit) & 1)) continue;
         const SensorInfo& s = Sensors[bit];
-        bool quiet = b.*s.flag == 1;
         if (!text.empty()) text += " ";
-        text += quiet ? s.quiet_event : s.active_event;
-        if (!quiet) became_active = true;
-        if (bit == 0 && quiet) locked = true;
-        if (bit <= 2) always_logged = true;
+        text += b.*s.flag == 1 ? s.quiet_event : s.active_event;
+        if (b.Changed_bits == 1 << bit) single = bit;
     }
-    if (locked) delete_snapshots(c);
-    if (became_active && b.Alarmed_at_event == 1) count_alarmed_event(c);
+    if (single >= 0) {
+        bool quiet = b.*Sensors[single].flag == 1;
+        if (single == 0 && quiet) delete_snapshots(c);
+        if (!quiet && b.Alarmed_at_event == 1) count_alarmed_event(c);
+    }
     b.Alarmed_at_event = 0;
 
     // The event is named whether or not it is logged.
-    if (c.alarm.Alarm_level_flag > 0 || always_logged) log_event(c, text);
+    if (c.alarm.Alarm_level_flag > 0 || (single >= 0 && single <= 2)) log_event(c, text);
     else set_event_text(c, text);
 }
 

@@ -101,35 +101,58 @@ TEST_F(Sensors, SimulatedInputFollowsTheAltKeysAndLeavesTheBoardUnread) {
     EXPECT_FALSE(has_line_ending(log, "Downstairs doors/windows closed."));
 }
 
-// One sensor change (or none) after the start, and what the handler made of it.
+// A sequence of sensor bytes (the first from the start, each other one set
+// that many seconds in), and what the change handler made of it.
+struct SensorByte {
+    double at;
+    int byte;
+};
+
 struct ChangeCase {
     const char* name;
-    int start;   // sensor byte from the first cycle on
-    int change;  // byte set 5 s in, -1 for none
-    const char* text;  // Event_text afterwards
-    bool logged;
-    int count;  // Alarmed_sensor_events afterwards
-    std::vector<std::string> menus;  // snapshot files afterwards
+    std::vector<SensorByte> bytes;
+    double seconds;                   // length of the run
+    const char* text;                 // Event_text afterwards
+    std::vector<std::string> logged;  // HOUSE.LOG events after the start's reset
+    int count;                        // Alarmed_sensor_events afterwards
+    std::vector<std::string> menus;   // snapshot files afterwards
     const char* xor_line;
 };
 
 const ChangeCase Change_cases[] = {
-    {"quiet start: nothing handled", 255, -1, "", false, 0, {"MENU7.LOG", "menu0.log"}, ""},
-    {"unlocked on the first cycle", 254, -1, "Kitchen Door UNLOCKED.", true, 0, {"MENU7.LOG", "menu0.log"},
-     "XOR bit 1"},
-    {"motion, door unlocked: not logged, not counted", 254, 190, "MOTION in kitchen.", false, 0,
+    {"quiet start: nothing handled", {{0, 255}}, 8, "", {}, 0, {"MENU7.LOG", "menu0.log"}, ""},
+    {"unlocked on the first cycle", {{0, 254}}, 8, "Kitchen Door UNLOCKED.", {"Kitchen Door UNLOCKED."}, 0,
+     {"MENU7.LOG", "menu0.log"}, "XOR bit 1"},
+    {"motion, door unlocked: not logged, not counted", {{0, 254}, {5, 190}}, 8, "MOTION in kitchen.",
+     {"Kitchen Door UNLOCKED."}, 0, {"MENU7.LOG", "menu0.log"}, "XOR bit 1000000"},
+    {"motion, door locked: counted, not logged", {{0, 255}, {5, 191}}, 8, "MOTION in kitchen.", {}, 1,
      {"MENU7.LOG", "menu0.log"}, "XOR bit 1000000"},
-    {"motion, door locked: counted, not logged", 255, 191, "MOTION in kitchen.", false, 1, {"MENU7.LOG", "menu0.log"},
-     "XOR bit 1000000"},
-    {"quiet again never counts", 191, 255, "Clear in kitchen.", false, 1, {"MENU7.LOG", "menu0.log", "menu1.log"},
-     "XOR bit 1000000"},
-    {"locking with motion present deletes every snapshot", 0xBE, 0xBF, "Kitchen Door locked.", true, 0, {}, "XOR bit 1"},
-    {"two openings while locked: one event, logged, counted once", 255, 249,
-     "Downstairs door/window OPEN. Upstairs window OPEN.", true, 1, {"MENU7.LOG", "menu0.log"}, "XOR bit 110"},
-    {"two motions, door unlocked: named, not logged", 254, 206, "MOTION in living room. MOTION in dining room.", false,
-     0, {"MENU7.LOG", "menu0.log"}, "XOR bit 110000"},
-    {"lock among several changes deletes the snapshots", 0xBE, 255, "Kitchen Door locked. Clear in kitchen.", true, 0,
-     {}, "XOR bit 1000001"},
+    {"quiet again never counts", {{0, 191}, {5, 255}}, 8, "Clear in kitchen.", {}, 1,
+     {"MENU7.LOG", "menu0.log", "menu1.log"}, "XOR bit 1000000"},
+    {"locking with motion present deletes every snapshot", {{0, 0xBE}, {5, 0xBF}}, 8, "Kitchen Door locked.",
+     {"Kitchen Door locked."}, 0, {}, "XOR bit 1"},
+    // Several bits in one cycle: named together, never counted, never
+    // deleting, logged only while an alarm level is set.
+    {"two openings while locked: level 1, logged, not counted", {{0, 255}, {5, 249}}, 8,
+     "Downstairs door/window OPEN. Upstairs window OPEN.", {"Downstairs door/window OPEN. Upstairs window OPEN."}, 0,
+     {"MENU7.LOG", "menu0.log"}, "XOR bit 110"},
+    {"two motions while locked and back: no level, not counted, no new snapshot",
+     {{0, 255}, {5, 255 & ~16 & ~32}, {8, 255}}, 11, "Clear in living room. Clear in dining room.", {}, 0,
+     {"MENU7.LOG", "menu0.log"}, "XOR bit 110000"},
+    {"two motions, door unlocked: named, not logged", {{0, 254}, {5, 206}}, 8,
+     "MOTION in living room. MOTION in dining room.", {"Kitchen Door UNLOCKED."}, 0, {"MENU7.LOG", "menu0.log"},
+     "XOR bit 110000"},
+    // The open window at the start raises level 1 in the one evaluated
+    // cycle; locking clears it in the cycle that also closes the window.
+    {"locking as a window closes: no snapshot deleted, not logged", {{0, 250}, {5, 255}}, 8,
+     "Kitchen Door locked. Upstairs windows closed.", {"Kitchen Door UNLOCKED. Upstairs window OPEN."}, 0,
+     {"MENU7.LOG", "menu0.log"}, "XOR bit 101"},
+    // Unlocked with the door opened in the same cycle: the change itself
+    // counts nothing; the entry without clearance at step 4 counts one and
+    // sets level 3.
+    {"unlocking and opening at once", {{0, 255}, {5, 252}}, 15, "Bell + Horn1 + Horn2 activated.",
+     {"Kitchen Door UNLOCKED. Downstairs door/window OPEN.", "Bell + Horn1 + Horn2 activated."}, 1,
+     {"MENU7.LOG", "menu0.log"}, "XOR bit 11"},
 };
 
 TEST_F(Sensors, ChangeHandlerNamesCountsSnapshotsAndLogs) {
@@ -140,9 +163,10 @@ TEST_F(Sensors, ChangeHandlerNamesCountsSnapshotsAndLogs) {
         write_file("MENU7.LOG", "old");
 
         sim::House h(2025, 3, 3, Start);
-        h.set_sensors(static_cast<uint8_t>(k.start));
-        if (k.change >= 0) h.at(5, [&k](sim::House& x) { x.set_sensors(static_cast<uint8_t>(k.change)); });
-        h.run(8);
+        h.set_sensors(static_cast<uint8_t>(k.bytes[0].byte));
+        for (const SensorByte& s : k.bytes)
+            if (s.at > 0) h.at(s.at, [s](sim::House& x) { x.set_sensors(static_cast<uint8_t>(s.byte)); });
+        h.run(k.seconds);
 
         const Controller& hc = h.controller;
         EXPECT_EQ(hc.log.Event_text, k.text);
@@ -151,13 +175,14 @@ TEST_F(Sensors, ChangeHandlerNamesCountsSnapshotsAndLogs) {
         std::string xor_line = k.xor_line;
         EXPECT_EQ(row_text(hc.screen, 0, 15).substr(39, 27), xor_line + std::string(27 - xor_line.size(), ' '));
 
-        std::vector<std::string> log = log_lines();
-        std::vector<std::string> sent;
+        // Each logged event, in order, in HOUSE.LOG and on the second line.
+        std::vector<std::string> logged, sent;
+        for (const std::string& l : log_lines()) logged.push_back(l.substr(24));
         for (const std::string& l : h.lines("COM2")) sent.push_back(l.substr(17));
-        if (*k.text) {
-            EXPECT_EQ(has_line_ending(log, k.text), k.logged);
-            EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(k.text) + " 0 F"), k.logged ? 1 : 0);
-        }
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.front(), "System reset.");
+        EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end()), k.logged);
+        for (const std::string& text : k.logged) EXPECT_EQ(std::count(sent.begin(), sent.end(), text + " 0 F"), 1);
     }
 }
 
