@@ -56,6 +56,9 @@ const TrappedKey Key_table[Trapped_key_count + 1] = {
 
 void install_keys(Controller& c) {
     KeyState& k = c.keys;
+    // Presses made before the keys are first installed are no commands: they
+    // go to the key buffer as plain keys, for the key flush to discard.
+    if (!k.installed) take_key_presses(c);
     for (int n = 15; n <= Trapped_key_count; ++n) k.definitions[n] = Key_table[n].definition;
     for (int n = 1; n <= Trapped_key_count; ++n) k.enabled[n] = true;
     k.installed = true;

@@ -41,6 +41,20 @@ TEST_F(Keys, NothingIsTrappedBeforeTheKeysAreInstalled) {
     EXPECT_EQ(match_key(house.controller, key("F1")), 0);
 }
 
+TEST_F(Keys, PressesBeforeTheKeysAreInstalledArePlainKeys) {
+    house.press("F1");
+    house.press("alt-p");
+    house.press("alt-1");
+    // Once installed, during the start-up's reset: a command in the first
+    // cycle.
+    house.at(0.1, [](sim::House& h) { h.press("F2"); });
+    house.run(5);
+    EXPECT_EQ(house.board.latch(), 2);  // the kitchen light, not the living room's
+    EXPECT_EQ(house.controller.log.Printer_flag, 0);
+    EXPECT_EQ(house.controller.board.Fake_sensor_byte, 0);
+    EXPECT_TRUE(house.controller.keys.buffer.empty());  // read by the key flushes
+}
+
 TEST_F(Keys, APendingKeyPressedTwiceIsOnePress) {
     house.at(2.2, [](sim::House& h) {
         h.press("alt-1");

@@ -1,5 +1,5 @@
 // The housectl program on the simulated house, in a pseudo-terminal: how it
-// starts, refuses to start, and leaves the terminal.
+// starts, refuses to start, takes keys typed ahead, and leaves the terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "support/workdir.h"
 
@@ -25,8 +27,9 @@ std::string housectl_path() { return HOUSECTL_PATH; }
 // gives it) and its standard error in a pipe.
 class Program {
 public:
-    // `hardware` null: HOUSECTL_HARDWARE unset.
-    explicit Program(const char* hardware, bool on_terminal = true) {
+    // `hardware` null: HOUSECTL_HARDWARE unset. `typed_ahead` is typed on
+    // the terminal before the program starts.
+    explicit Program(const char* hardware, bool on_terminal = true, const std::string& typed_ahead = "") {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master_);
         unlockpt(master_);
@@ -37,6 +40,7 @@ public:
         ws.ws_col = 80;
         ioctl(master_, TIOCSWINSZ, &ws);
         tcgetattr(slave_, &before_);
+        if (!typed_ahead.empty()) type(typed_ahead);
         int err[2];
         EXPECT_EQ(pipe(err), 0);
 
@@ -146,6 +150,18 @@ private:
 
 const char Leave_alternate_screen[] = "\x1b[?1049l";
 
+// Lines of a file of the working directory that end with `text`.
+int count_lines(const std::string& name, const std::string& text) {
+    std::ifstream in(name, std::ios::binary);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) ++n;
+    }
+    return n;
+}
+
 class Housectl : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,6 +191,28 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
     EXPECT_EQ(p.standard_error(), "");
     // The simulated house's serial lines are files of the working directory.
     EXPECT_TRUE(std::filesystem::exists("com1.out"));
+}
+
+// Keys typed before start-up has installed the keys are plain keys, not
+// commands: here Alt-P (printer copy) and Alt-0 (new logs). Typed once it
+// runs, Alt-P turns the printer copy on, and F9's reset is the one line
+// printed.
+TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
+    Program p("sim", true, "\x1bp\x1b" "0");
+    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    usleep(1000 * 1000);  // the first cycles and their key flushes
+    p.type("\x1bp");
+    usleep(1000 * 1000);  // Alt-P served before F9 is pressed
+    p.type("\x1b[20~");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count_lines("printer.out", "System reset.") == 0 && std::chrono::steady_clock::now() < end)
+        usleep(100 * 1000);
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+
+    EXPECT_EQ(count_lines("house.log", "New alarm log file started."), 0);
+    EXPECT_EQ(count_lines("house.log", "System reset."), 2);  // start-up and F9
+    EXPECT_EQ(count_lines("printer.out", "System reset."), 1);
 }
 
 TEST_F(Housectl, TerminationSignalEndsItCleanly) {
