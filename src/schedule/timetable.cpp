@@ -119,7 +119,14 @@ void rearm_schedule(Controller& c) {
     ScheduleState& s = c.schedule;
     s.On_enable.fill(1);
     s.Off_enable.fill(1);
-    rearm_all_off(c);
+    // The 1:00 step runs once a night: a reset after it (a season change,
+    // F9, the alarm shutoff) leaves its event off until the re-arm half
+    // minute. Now_seconds is the schedule's last reading, 0 before the first
+    // cycle, so a start inside the window still runs the step.
+    float now = c.core.Now_seconds;
+    bool done_tonight =
+        s.All_off_enable == 0 && s.All_off_time <= now && now <= s.All_off_time + 1.5f * s.Event_window;
+    if (!done_tonight) rearm_all_off(c);
 }
 
 void rearm_all_off(Controller& c) { c.schedule.All_off_enable = 1; }

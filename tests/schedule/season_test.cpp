@@ -55,11 +55,8 @@ TEST(SeasonChange, TheNightAfterTheLastDayOfASeasonRestartsWithTheNewTable) {
         for (const std::string& l : timeline::house_log()) events.push_back(l.substr(24));
         std::vector<std::string> expected{"System reset.", "Kitchen Door UNLOCKED.", "System OK"};
         if (changed) {
-            // The restart's reset arms the 1:00 event again while its window
-            // is still open, so the new season's first cycle runs it once
-            // more (and finds the season unchanged).
+            // The restart's reset leaves the 1:00 event done for the night.
             expected.push_back("System reset.");
-            expected.push_back("System OK");
             expected.push_back("Kitchen Door UNLOCKED.");
         }
         EXPECT_EQ(events, expected);

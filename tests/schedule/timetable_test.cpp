@@ -3,6 +3,8 @@
 // off alternate, and the strict event windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "alarm/timeline.h"
 #include "support/workdir.h"
 
@@ -227,6 +229,49 @@ TEST(Timetable, DailyStepAtOneLogsTheDayAndRearmsHalfAMinuteLater) {
         int disarmed = first_after(cycles, 3730.0f);
         for (size_t c = cycles.of(off[0]); c < armed.size(); ++c)
             EXPECT_EQ(armed[c], static_cast<int>(c) >= rearmed && static_cast<int>(c) < disarmed ? 1 : 0) << c;
+    }
+}
+
+// A reset after the 1:00 step while its window is still open leaves the step
+// done for the night: one daily line, one round of X-10 off commands, and
+// the event armed again in the re-arm half minute as every night.
+TEST(Timetable, TheDailyStepRunsOnceANightWhenAResetFallsInItsWindow) {
+    struct Case {
+        const char* name;
+        int month, day;
+        double start;     // time of day
+        double f9;        // seconds after the start, 0 for none
+        int resets;       // "System reset." lines
+        const char* season;
+    };
+    const Case cases[] = {
+        // 31 January to 1 February: the step finds spring and restarts.
+        {"season change", 1, 31, 23 * Hour + 59 * 60, 0, 2, "-Spring-"},
+        {"F9 at 1:00:20", 1, 16, 59 * 60, 80, 2, "-Winter-"},
+        // Not a reset after the step: the controller starting in the window
+        // runs it.
+        {"started at 1:00:30", 1, 16, Hour + 30, 0, 1, "-Winter-"},
+    };
+    // Off to the four lights and the two fans.
+    const std::vector<std::string> all_off = {"4 6 28", "4 7 28", "4 4 28", "4 5 28", "4 11 28", "4 14 28"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorkDir dir;
+        sim::House h(2025, k.month, k.day, k.start);
+        h.x10_at(0x378);
+        if (k.f9 > 0) h.at(k.f9, [](sim::House& x) { x.press("F9"); });
+        double to = Hour + 3 * 60 - k.start;
+        h.run(to < 0 ? to + 24 * Hour : to);  // to 1:03
+
+        EXPECT_EQ(timeline::logged("System OK"), 1);
+        EXPECT_EQ(timeline::logged("System reset."), k.resets);
+        std::vector<std::string> x10 = timeline::texts_of(h, "X10");
+        int rounds = 0;
+        for (size_t i = 0; i + all_off.size() <= x10.size(); ++i)
+            if (std::equal(all_off.begin(), all_off.end(), x10.begin() + static_cast<long>(i))) ++rounds;
+        EXPECT_EQ(rounds, 1);
+        EXPECT_EQ(h.controller.schedule.All_off_enable, 1);
+        EXPECT_EQ(h.controller.core.Season_in_use, k.season);
     }
 }
 
