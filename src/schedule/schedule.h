@@ -31,6 +31,9 @@ struct ScheduleState {
     int16_t Fan_test_flag = 0;
     int16_t Fan_temp_threshold = 0;
     std::mt19937 generator;
+    // Taken from the generator after each draw, mixed into the next seed; 0
+    // before the first draw.
+    uint32_t generator_carry = 0;
 };
 
 void load_schedule(Controller& c);

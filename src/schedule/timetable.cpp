@@ -102,9 +102,13 @@ void randomize_schedule(Controller& c) {
     uint32_t seed;
     static_assert(sizeof seed == sizeof now);
     std::memcpy(&seed, &now, sizeof seed);
-    s.generator.seed(seed);
+    // The generator's own state goes into the seed with the time of day: a
+    // cycle that keeps step with the clock tick draws at the same times of
+    // day every evening, and from the time alone would draw the same values.
+    s.generator.seed(seed ^ s.generator_carry);
     // r uniform in [0, 1) with single precision.
     float r = static_cast<float>(s.generator() >> 8) / 16777216.0f;
+    s.generator_carry = static_cast<uint32_t>(s.generator());
     s.Random_adjust = static_cast<int16_t>(1 + basic_int(s.Random_max * r));
 
     for (int n : {1, 2, 3, 4, 5, 6, 8, 10, 11, 12}) s.Event_time[n] = s.Base_time[n] + s.Random_adjust;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "alarm/timeline.h"
 #include "support/workdir.h"
@@ -230,6 +232,79 @@ TEST(Timetable, DailyStepAtOneLogsTheDayAndRearmsHalfAMinuteLater) {
         for (size_t c = cycles.of(off[0]); c < armed.size(); ++c)
             EXPECT_EQ(armed[c], static_cast<int>(c) >= rearmed && static_cast<int>(c) < disarmed ? 1 : 0) << c;
     }
+}
+
+// The values Random_adjust takes, looked at every half second (more often
+// than the cycles come) once start-up has drawn the first.
+class AdjustWatch {
+public:
+    explicit AdjustWatch(sim::House& h) {
+        h.at(5, [this](sim::House& x) { look_soon(x); });
+    }
+    std::set<int16_t> values;
+
+private:
+    void look_soon(sim::House& h) {
+        h.at(0.5, [this](sim::House& x) {
+            values.insert(x.controller.schedule.Random_adjust);
+            look_soon(x);
+        });
+    }
+};
+
+struct Week {
+    const char* season;
+    int month, day;
+    friend void PrintTo(const Week& w, std::ostream* os) { *os << w.season; }
+};
+
+class LockedWeek : public ::testing::TestWithParam<Week> {};
+
+// A week with the house locked: presence simulation works only if no
+// evening repeats one before it, even while the cycle keeps step with the
+// clock tick and draws at the same times of day.
+TEST_P(LockedWeek, NoEveningRepeatsAnEarlierOne) {
+    WorkDir dir;
+    sim::House h(2025, GetParam().month, GetParam().day, 12 * Hour);
+    h.x10_at(0x378);
+    AdjustWatch adjust(h);
+    h.run(7 * 24 * Hour);
+
+    // Each evening (2:00 to 2:00 the next day) as its switchings: the time
+    // since its 2:00, to the hundredth of a second, and the new byte.
+    std::vector<std::vector<std::pair<long, int>>> evenings(7);
+    int last = 0;
+    for (const timeline::BoardWrite& w : timeline::board_writes(h)) {
+        if (w.byte == last) continue;
+        last = w.byte;
+        long day = std::lround(std::floor((w.at - 2 * Hour) / (24 * Hour)));
+        if (day >= 0 && day < 7)
+            evenings[day].push_back({std::lround((w.at - 2 * Hour - day * 24 * Hour) * 100), w.byte});
+    }
+    for (size_t d = 0; d < evenings.size(); ++d) {
+        EXPECT_GE(evenings[d].size(), 10u) << "evening " << d;
+        for (size_t e = 0; e < d; ++e) EXPECT_NE(evenings[d], evenings[e]) << "evenings " << e << " and " << d;
+    }
+    ASSERT_FALSE(adjust.values.empty());
+    EXPECT_GE(*adjust.values.begin(), 1);
+    EXPECT_LE(*adjust.values.rbegin(), 1800);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seasons, LockedWeek,
+                         ::testing::Values(Week{"winter", 1, 6}, Week{"spring", 3, 3}, Week{"summer", 6, 2}),
+                         [](const ::testing::TestParamInfo<Week>& p) { return std::string(p.param.season); });
+
+// Auto test draws from 1 to 6, period after period.
+TEST(Timetable, AutoTestAdjustmentsStayInOneToSix) {
+    WorkDir dir;
+    sim::House h(2025, 1, 15, 12 * Hour);
+    h.controller.test.Auto_test_flag = 1;
+    AdjustWatch adjust(h);
+    h.run(30 * 60);
+    EXPECT_GE(h.controller.test.Tests_done, 3);
+    EXPECT_GE(adjust.values.size(), 3u);
+    EXPECT_GE(*adjust.values.begin(), 1);
+    EXPECT_LE(*adjust.values.rbegin(), 6);
 }
 
 // A reset after the 1:00 step while its window is still open leaves the step
