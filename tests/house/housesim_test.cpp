@@ -258,6 +258,8 @@ TEST_F(Housesim, AReadOnlyDiskKeepsEveryFileAsItWas) {
         "run 2\n"
         "key alt-0\n"
         "run 2\n"
+        "sensors 0xFE          # the window closes\n"
+        "run 2\n"
         "sensors 0xFF          # locked: the snapshots would go\n"
         "run 2\n");
     ASSERT_EQ(r.status, 0) << r.err;
