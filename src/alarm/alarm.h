@@ -40,9 +40,6 @@ void restart_alarm_timers(Controller& c);
 // Rows 4 to 10 of the timing constants (normal or auto test): the stage
 // delays, the window timeout, the shutoff delay and the bell cycle.
 void load_alarm_constants(Controller& c, const std::array<float, 13>& k);
-// Seconds from `earlier` to `later`, two clock readings (time of day): an
-// alarm that runs past midnight goes on counting instead of going negative.
-float seconds_between(float earlier, float later);
 void level1_timer(Controller& c);
 void level2_timer(Controller& c);
 void level3_timer(Controller& c);
@@ -57,3 +54,5 @@ void clear_command(Controller& c);
 // restart_point and F9: an unlocked door stands at the "OK" step of the
 // clearance, and no entry without clearance is remembered.
 void reset_door_clearance(Controller& c);
+// The clearance stands at its "OK to open the door." step.
+void door_clearance_ok(Controller& c);

@@ -35,6 +35,8 @@ void clear_command(Controller& c) {
 }
 
 void reset_door_clearance(Controller& c) {
-    c.alarm.Door_step = 5;
+    door_clearance_ok(c);
     c.alarm.Door_opened_flag = 0;
 }
+
+void door_clearance_ok(Controller& c) { c.alarm.Door_step = 5; }

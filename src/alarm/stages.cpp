@@ -42,11 +42,6 @@ float start_level(Controller& c, int level) {
 
 }  // namespace
 
-float seconds_between(float earlier, float later) {
-    float d = later - earlier;
-    return d < 0 ? d + 86400.0f : d;
-}
-
 void activate_bell(Controller& c) { run_stage(c, 0); }
 void activate_bell_horn1(Controller& c) { run_stage(c, 1); }
 void activate_bell_horns(Controller& c) { run_stage(c, 2); }

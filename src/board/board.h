@@ -27,6 +27,10 @@ struct Output {
 // room lights, the aux alarm, the bell, horn 1 and horn 2.
 extern const Output Outputs[8];
 
+// Where the board is, and where it is looked for while simulate I/O is on:
+// nothing answers there, so no write reaches the real board.
+constexpr int16_t Board_address = 896, Simulated_board_address = 988;
+
 struct BoardState {
     int16_t Board_port = 0;
     int16_t Control_byte = 0;
@@ -51,6 +55,15 @@ struct BoardState {
     int16_t Alarmed_at_event = 0;
     int16_t Alarmed_sensor_events = 0;
 };
+
+// Board_port for the mode: the simulated address while simulate I/O is on.
+void select_board_port(Controller& c);
+// Simulate I/O switched on or off: the address of the new mode, and all
+// eight simulated sensors quiet (255). Back on the board, Control_byte is
+// taken from its latch: while simulating it holds what the empty address
+// reads (255), which the light tests F1..F4, reading nothing back, would
+// otherwise send to the board.
+void board_mode_changed(Controller& c);
 
 // Outputs (outputs.cpp)
 void set_control_bit(Controller& c, int bits);

@@ -31,6 +31,16 @@ int16_t& target_byte(Controller& c) {
 
 }  // namespace
 
+void select_board_port(Controller& c) {
+    c.board.Board_port = c.test.Simulate_flag == 1 ? Simulated_board_address : Board_address;
+}
+
+void board_mode_changed(Controller& c) {
+    select_board_port(c);
+    c.board.Fake_sensor_byte = 255;
+    if (c.test.Simulate_flag == 0) read_back(c);
+}
+
 void set_control_bit(Controller& c, int bits) {
     read_back(c);
     int16_t& byte = target_byte(c);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "platform/keyboard.h"
 
@@ -22,6 +23,8 @@ struct KeyState {
     std::array<bool, Trapped_key_count + 1> pending{};
     // Keys that matched no trapped key: the ordinary keyboard buffer.
     std::deque<KeyPress> buffer;
+    // The last key an ordinary read took from the buffer.
+    std::string Last_key;
     bool serving = false;
     // Set by exit_program; the loop unwinds and the program ends.
     bool program_ended = false;
@@ -38,6 +41,13 @@ void take_key_presses(Controller& c);
 // A statement boundary of the control loop: serve every pending key in
 // ascending order. Returns false once the program has ended.
 bool serve_keys(Controller& c);
-// Ordinary key read without waiting: false when the buffer is empty.
+// Ordinary key read without waiting, into Last_key: false when the buffer
+// is empty.
 bool read_ordinary_key(Controller& c, KeyPress& key);
 void exit_program(Controller& c);
+
+// Help pages 1..3 (Alt-H, Alt-J, Alt-K) on text pages 2..4, each held on
+// view until an ordinary key is pressed (help_pages.cpp).
+void show_help_page(Controller& c, int n);
+// Wait for an ordinary key, then text page 0 is written and on view again.
+void wait_key_return(Controller& c);

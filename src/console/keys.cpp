@@ -17,6 +17,7 @@ constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
 
 template <int Fkey> void output_test_key(Controller& c) { output_test(c, Fkey); }
 template <int Bit> void flip_sensor_key(Controller& c) { flip_fake_sensor(c, Bit); }
+template <int Page> void help_key(Controller& c) { show_help_page(c, Page); }
 
 // Keys 1..29 in number order. A command not listed here has no effect yet.
 const TrappedKey Key_table[Trapped_key_count + 1] = {
@@ -32,9 +33,9 @@ const TrappedKey Key_table[Trapped_key_count + 1] = {
     {{}, clear_command},       // 9 F9
     {{}, exit_program},        // 10 F10
     {{}, request_log_view},    // 11 cursor up
-    {{}, nullptr},             // 12 cursor left: auto test
-    {{}, nullptr},             // 13 cursor right: simulate I/O
-    {{}, nullptr},             // 14 cursor down: log lights
+    {{}, toggle_auto_test},    // 12 cursor left
+    {{}, toggle_simulate},     // 13 cursor right
+    {{}, toggle_log_lights},   // 14 cursor down
     {{8, 2, 0x70}, flip_sensor_key<0>},   // 15 Alt-1
     {{8, 3, 0x70}, flip_sensor_key<1>},   // 16 Alt-2
     {{8, 4, 0x70}, flip_sensor_key<2>},   // 17 Alt-3
@@ -43,13 +44,13 @@ const TrappedKey Key_table[Trapped_key_count + 1] = {
     {{8, 7, 0x70}, flip_sensor_key<5>},   // 20 Alt-6
     {{8, 8, 0x70}, flip_sensor_key<6>},   // 21 Alt-7
     {{8, 9, 0x70}, flip_sensor_key<7>},   // 22 Alt-8
-    {{8, 0x23, 0x70}, nullptr},           // 23 Alt-H: help page 1
+    {{8, 0x23, 0x70}, help_key<1>},       // 23 Alt-H
     {{8, 0x0B, 0x70}, start_new_logs},    // 24 Alt-0
-    {{8, 0x24, 0x70}, nullptr},           // 25 Alt-J: help page 2
+    {{8, 0x24, 0x70}, help_key<2>},       // 25 Alt-J
     {{8, 0x19, 0x70}, toggle_printer},    // 26 Alt-P
     {{8, 0x2D, 0x70}, toggle_x10_monitor},  // 27 Alt-X
     {{8, 0x14, 0x70}, nullptr},           // 28 Alt-T: temperature source
-    {{8, 0x25, 0x70}, nullptr},           // 29 Alt-K: help page 3
+    {{8, 0x25, 0x70}, help_key<3>},       // 29 Alt-K
 };
 
 }  // namespace
@@ -125,6 +126,7 @@ bool read_ordinary_key(Controller& c, KeyPress& key) {
     if (c.keys.buffer.empty()) return false;
     key = c.keys.buffer.front();
     c.keys.buffer.pop_front();
+    c.keys.Last_key = std::string(1, static_cast<char>(key.code));
     return true;
 }
 

@@ -69,3 +69,5 @@ std::string hex_text(long value) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string zone_padded(const std::string& line) { return line + std::string(14 - line.size() % 14, ' '); }

@@ -13,3 +13,6 @@ std::string bits_text(long value);
 std::string hex_text(long value);
 // A string as the comma-separated list form writes it: in double quotes.
 std::string quoted(const std::string& text);
+// A print list's comma: `line` padded with blanks to the next 14-column
+// zone; a line that ends on a zone boundary moves on to the next one.
+std::string zone_padded(const std::string& line);

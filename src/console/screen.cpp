@@ -84,6 +84,13 @@ void put(Controller& c, int row, int col, int colour, const std::string& text) {
     print_text(c, text);
 }
 
+void print_field(Controller& c, int row, int col, int width, const std::string& text) {
+    locate(c, row, col);
+    print_blanks(c, width);
+    locate(c, row, col);
+    print_text(c, text);
+}
+
 uint8_t cell_char(const Screen& s, int page, int row, int col) {
     return s.pages[page][cell_offset(row, col)];
 }
@@ -96,4 +103,11 @@ std::string row_text(const Screen& s, int page, int row) { return row_text(s.pag
 
 void present_screen(Controller& c) {
     if (c.io.console) c.io.console->present(c.screen.pages[c.screen.view_page]);
+}
+
+void show_page(Controller& c, int page) {
+    if (page < 0 || page >= Page_count) return;
+    c.screen.write_page = page;
+    c.screen.view_page = page;
+    present_screen(c);
 }

@@ -34,6 +34,10 @@ void print_zone(Controller& c);  // pad to the next 14-column print zone
 void new_line(Controller& c);
 // Colour, place and text in one call: the common shape of a screen element.
 void put(Controller& c, int row, int col, int colour, const std::string& text);
+// A field: `width` cells from (row, col) blanked in the current colour, then
+// `text` written there. A text wider than its field is written whole; the
+// next blanking takes the rest away.
+void print_field(Controller& c, int row, int col, int width, const std::string& text);
 
 // The character and attribute of one cell (1-based) of a page.
 uint8_t cell_char(const Screen& s, int page, int row, int col);
@@ -42,3 +46,5 @@ uint8_t cell_attr(const Screen& s, int page, int row, int col);
 std::string row_text(const Screen& s, int page, int row);
 // Show the page on view on the platform console.
 void present_screen(Controller& c);
+// Text page `page` becomes the page written and the page on view.
+void show_page(Controller& c, int page);

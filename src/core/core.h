@@ -26,7 +26,6 @@ struct CoreState {
     int16_t Restart_flag = 0;
     float Now_seconds = 0;
     float Snapshot_events = 0;
-    std::string Last_key;
 
     // Set by the daily step when the season changed; the loop re-runs
     // start-up from its season re-entry point.
@@ -54,6 +53,8 @@ void season_entry(Controller& c);
 // back into start-up for a new season, or the end of the program.
 enum class LoopExit { Continue, Restart, Season, Ended };
 void restart_point(Controller& c);
+// Restart_flag: the loop goes back to restart_point at its restart check.
+void request_restart(Controller& c);
 LoopExit control_cycle(Controller& c);  // one pass
 // restart_point and then cycles, for ever; returns when the season changed
 // (to re-enter start-up) or the program ended.
@@ -70,6 +71,9 @@ float clock_seconds(Controller& c);      // time of day, tick resolution
 std::string time_text(Controller& c);    // hh:mm:ss
 std::string date_text(Controller& c);    // mm-dd-yyyy
 std::string short_time_text(Controller& c);  // hh:mm
+// Seconds from `earlier` to `later`, two clock readings (time of day): a
+// span that runs past midnight goes on counting instead of going negative.
+float seconds_between(float earlier, float later);
 
 // --- waits (timecalc.cpp): n changes of the tick counter; keys are not
 // served. wait_seconds rounds seconds x 18.2065 to whole ticks.

@@ -19,6 +19,8 @@ void restart_point(Controller& c) {
     save_snapshot(c);
 }
 
+void request_restart(Controller& c) { c.core.Restart_flag = 1; }
+
 namespace {
 
 void send_alarm_message(Controller& c) {
@@ -58,9 +60,10 @@ void x10_monitor_step(Controller& c) {
     }
 }
 
+// A key that is no command is read and forgotten, so none pile up.
 void key_flush(Controller& c) {
     KeyPress key;
-    if (read_ordinary_key(c, key)) c.core.Last_key = std::string(1, static_cast<char>(key.code));
+    read_ordinary_key(c, key);
 }
 
 }  // namespace
@@ -86,6 +89,8 @@ LoopExit control_cycle(Controller& c) {
     redraw_status_screen(c);
     BOUNDARY();
     c.core.Now_seconds = clock_seconds(c);
+    BOUNDARY();
+    test_clock_step(c);
     BOUNDARY();
     schedule_step(c);
     if (c.core.Season_changed) return LoopExit::Season;

@@ -78,7 +78,8 @@ void season_entry(Controller& c) {
     for (int i = 1; i <= 12; ++i) k.Auto_test_constants[i] = Test_constants[i - 1];
 
     c.x10.Line_feed = std::string(1, '\n');
-    c.board.Board_port = 896;
+    // After a season change as well, the board's address follows simulate I/O.
+    select_board_port(c);
     c.temp.AD_port = 816;
 
     k.Bell_tune = "t240 l64 O4cc.cc.cc.cc.";

@@ -8,6 +8,7 @@ const float Seconds_per_hour = 3600.0f;
 const float Minutes_factor = 0.6f;  // 0.6000000238 as stored
 const float Test_origin = 46800.0f;   // 13:00
 const float Test_compression = 360.0f;
+const float Seconds_per_day = 86400.0f;
 
 std::string two(int n) {
     char buf[8];
@@ -51,6 +52,11 @@ std::string date_text(Controller& c) {
 }
 
 std::string short_time_text(Controller& c) { return time_text(c).substr(0, 5); }
+
+float seconds_between(float earlier, float later) {
+    float d = later - earlier;
+    return d < 0 ? d + Seconds_per_day : d;
+}
 
 void wait_ticks(Controller& c, int n) {
     for (int i = 0; i < n; ++i) {

@@ -1,0 +1,63 @@
+// The cursor-pad toggles: auto test, simulate I/O with the A/D debug files,
+// log lights. Each beeps; auto test and simulate I/O log the change.
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+
+constexpr int Toggle_hz = 1000;
+const char* const Crlf = "\r\n";
+
+// The block each switch-on adds to CIODAS08.LOG: time and date, an empty
+// line, and the heading of the columns the A/D card's readings fill.
+std::string ad_debug_heading(Controller& c) {
+    std::string columns;
+    for (const char* item : {"A/D chan", "msb", "lsb", "volts"}) columns = zone_padded(columns + item);
+    columns += "deg F";
+    return time_text(c) + "  " + date_text(c) + Crlf + Crlf + columns + Crlf;
+}
+
+// Both A/D debug files are written a line at a time, each append opening
+// and closing the file; "open" is the mode, and its switch-on creates them.
+void toggle_ad_debug(Controller& c) {
+    TestModeState& t = c.test;
+    if (t.AD_debug_flag == 0) {
+        t.AD_debug_flag = 1;
+        put(c, 2, 33, Colour::yellow, "A/D debug");
+        set_colour(c, Colour::grey);
+        c.io.files->append(Ad_debug_log, ad_debug_heading(c));
+        c.io.files->append(Ad_degrees_log, "");
+    } else {
+        t.AD_debug_flag = 0;
+        put(c, 2, 33, Colour::grey, std::string(9, ' '));
+    }
+}
+
+}  // namespace
+
+void toggle_auto_test(Controller& c) {
+    TestModeState& t = c.test;
+    tick_beep(c, Toggle_hz);
+    t.Auto_test_flag = static_cast<int16_t>(1 - t.Auto_test_flag);
+    // The restart loads the test schedule or the normal one, and its system
+    // reset logs the second line of the change.
+    request_restart(c);
+    t.Tests_done = 0;
+    clear_test_marks(c);
+    log_event(c, t.Auto_test_flag == 1 ? "System in auto test mode. " : "System out of auto test mode. ");
+}
+
+void toggle_simulate(Controller& c) {
+    TestModeState& t = c.test;
+    tick_beep(c, Toggle_hz);
+    t.Simulate_flag = static_cast<int16_t>(1 - t.Simulate_flag);
+    board_mode_changed(c);
+    door_clearance_ok(c);
+    log_event(c, t.Simulate_flag == 1 ? "System in simulate I/O test mode. " : "System out of simulate I/O test mode. ");
+    toggle_ad_debug(c);
+}
+
+void toggle_log_lights(Controller& c) {
+    tick_beep(c, Toggle_hz);
+    c.test.Log_lights_flag = static_cast<int16_t>(1 - c.test.Log_lights_flag);
+}
