@@ -1,38 +1,9 @@
 // The cursor-pad toggles: auto test, simulate I/O with the A/D debug files,
 // log lights. Each beeps; auto test and simulate I/O log the change.
-#include "console/numtext.h"
 #include "core/controller.h"
 
 namespace {
-
 constexpr int Toggle_hz = 1000;
-const char* const Crlf = "\r\n";
-
-// The block each switch-on adds to CIODAS08.LOG: time and date, an empty
-// line, and the heading of the columns the A/D card's readings fill.
-std::string ad_debug_heading(Controller& c) {
-    std::string columns;
-    for (const char* item : {"A/D chan", "msb", "lsb", "volts"}) columns = zone_padded(columns + item);
-    columns += "deg F";
-    return time_text(c) + "  " + date_text(c) + Crlf + Crlf + columns + Crlf;
-}
-
-// Both A/D debug files are written a line at a time, each append opening
-// and closing the file; "open" is the mode, and its switch-on creates them.
-void toggle_ad_debug(Controller& c) {
-    TestModeState& t = c.test;
-    if (t.AD_debug_flag == 0) {
-        t.AD_debug_flag = 1;
-        put(c, 2, 33, Colour::yellow, "A/D debug");
-        set_colour(c, Colour::grey);
-        c.io.files->append(Ad_debug_log, ad_debug_heading(c));
-        c.io.files->append(Ad_degrees_log, "");
-    } else {
-        t.AD_debug_flag = 0;
-        put(c, 2, 33, Colour::grey, std::string(9, ' '));
-    }
-}
-
 }  // namespace
 
 void toggle_auto_test(Controller& c) {
