@@ -246,3 +246,23 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
 }
 
 }  // namespace
+
+// A rehearsal on the terminal: cursor right puts the sensors on the Alt
+// keys, Alt-2 opens a downstairs window; F10 pressed while Alt-H's page is
+// on view ends the program once an ordinary key has left the page.
+TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
+    Program p("sim");
+    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    p.type("\x1b[C");
+    ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
+    p.type("\x1b" "2");
+    ASSERT_TRUE(p.wait_for("Downstairs door/window open at", 5));
+    p.type("\x1bh");
+    ASSERT_TRUE(p.wait_for("Cursor Pad Keys", 5));
+    p.type("\x1b[21~");  // kept until the page is left
+    p.type("q");
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_EQ(count_lines("house.log", "System in simulate I/O test mode. "), 1);
+    EXPECT_EQ(count_lines("house.log", "Downstairs door/window OPEN."), 1);
+    EXPECT_EQ(count_lines("ciodas08.log", "deg F"), 1);
+}
