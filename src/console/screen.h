@@ -19,7 +19,7 @@ struct Screen {
     std::array<PageImage, Page_count> pages{};
     int write_page = 0;
     int view_page = 0;
-    int row = 1, col = 1;
+    PageCursor cursor;
     int colour = Colour::grey;  // 0..15, +16 blinks
     Screen();
 };

@@ -23,6 +23,4 @@ void view_log(Controller& c);
 void start_new_logs(Controller& c);
 
 void save_snapshot(Controller& c);
-// The snapshot file name for a number: menu0.log, menu12.log.
-std::string snapshot_name(int n);
 void delete_snapshots(Controller& c);

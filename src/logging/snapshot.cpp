@@ -2,10 +2,8 @@
 #include "core/controller.h"
 #include "page/menu_file.h"
 
-std::string snapshot_name(int n) { return "menu" + std::to_string(n) + ".log"; }
-
 void save_snapshot(Controller& c) {
-    c.io.files->replace(snapshot_name(c.board.Alarmed_sensor_events), encode_menu_file(c.screen.pages[0]));
+    c.io.files->replace(menu_file_name(c.board.Alarmed_sensor_events), encode_menu_file(c.screen.pages[0]));
 }
 
 void delete_snapshots(Controller& c) { c.io.files->remove_matching("menu", ".log"); }

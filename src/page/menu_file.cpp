@@ -20,6 +20,8 @@ size_t word_at(const std::string& bytes, size_t at) {
 
 }  // namespace
 
+std::string menu_file_name(int n) { return "menu" + std::to_string(n) + ".log"; }
+
 std::string encode_menu_file(const PageImage& page) {
     std::string bytes(1, static_cast<char>(Signature));
     put_word(bytes, Text_segment);

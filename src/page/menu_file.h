@@ -10,6 +10,9 @@
 
 constexpr size_t Menu_file_bytes = 7 + Page_bytes + 1;
 
+// "menu" + the decimal digits of n + ".log": menu0.log, menu12.log.
+std::string menu_file_name(int n);
+
 // The 4008 bytes of the file that holds `page`.
 std::string encode_menu_file(const PageImage& page);
 

@@ -13,7 +13,7 @@ TEST(ScreenPrimitives, PrintZonesAreFourteenColumnsWide) {
     for (const Case& k : cases) {
         locate(c, 3, k.from);
         print_zone(c);
-        EXPECT_EQ(c.screen.col, k.to) << k.from;
+        EXPECT_EQ(c.screen.cursor.col, k.to) << k.from;
     }
 }
 
