@@ -92,7 +92,7 @@ int main() {
 
     int status = 0;
     {
-        auto console = posix::make_console(terminal);
+        auto console = posix::make_console(terminal, "housectl");
         auto keyboard = posix::make_keyboard(terminal);
         auto clock = posix::make_clock();
         auto speaker = posix::make_speaker();

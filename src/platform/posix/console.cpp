@@ -7,7 +7,7 @@ namespace {
 
 class TerminalConsole : public Console {
 public:
-    explicit TerminalConsole(Terminal& terminal) : terminal_(terminal) { measure(); }
+    TerminalConsole(Terminal& terminal, const std::string& program) : terminal_(terminal), renderer_(program) { measure(); }
 
     void present(const PageImage& page) override {
         if (take_resize()) {
@@ -40,6 +40,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Console> make_console(Terminal& terminal) { return std::make_unique<TerminalConsole>(terminal); }
+std::unique_ptr<Console> make_console(Terminal& terminal, const std::string& program) {
+    return std::make_unique<TerminalConsole>(terminal, program);
+}
 
 }  // namespace posix

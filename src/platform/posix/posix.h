@@ -21,8 +21,9 @@ bool termination_requested();
 bool take_resize();
 
 // The terminal's screen showing the page image; redraws in full after a
-// resize and after invalidate().
-std::unique_ptr<Console> make_console(Terminal& terminal);
+// resize and after invalidate(). `program` names the program in the notice
+// that a terminal too small for the page gets.
+std::unique_ptr<Console> make_console(Terminal& terminal, const std::string& program);
 // Key presses parsed from the terminal's input bytes.
 std::unique_ptr<Keyboard> make_keyboard(Terminal& terminal);
 // Commands through /bin/sh -c with the terminal handed over; the console is

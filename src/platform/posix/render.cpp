@@ -20,25 +20,29 @@ std::string cursor_position(int row, int col) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-bool is_blank(const auto& cell) { return cell.ch == ' ' && cell.attr == 0; }
+bool is_blank(const auto& cell) { return cell.ch == ' '; }
 
 }  // namespace
 
 Renderer::Cell Renderer::look(uint8_t ch, uint8_t attr) {
-    // The background is always black, so a blank, a null, 255 and black
-    // text all look alike; only the foreground and blink bits matter.
-    if (ch == 0 || ch == ' ' || ch == 255 || foreground_of(attr) == Colour::black) return {' ', 0};
-    return {ch, static_cast<uint8_t>(attr & 0x8F)};
+    // A blank, a null, 255 and text in the colour of its background all
+    // look alike: the background alone, which blink does not touch.
+    if (ch == 0 || ch == ' ' || ch == 255 || foreground_of(attr) == background_of(attr))
+        return {' ', static_cast<uint8_t>(background_of(attr) << 4)};
+    return {ch, attr};
+}
+
+bool Renderer::in_pen(const Cell& cell) const {
+    // A cell not drawn yet (ch 0) is in no pen.
+    if (cell.ch == 0 || background_of(cell.attr) != bg_) return false;
+    return is_blank(cell) || (foreground_of(cell.attr) == fg_ && blinks(cell.attr) == blink_);
 }
 
 bool Renderer::can_rewrite(int row, int from, int to) const {
     // Writing the cells again moves the cursor over them when they already
     // look like that in the current pen.
-    for (int col = from; col < to; ++col) {
-        const Cell& c = shown_[(row - 1) * Screen_cols + col - 1];
-        if (is_blank(c)) continue;
-        if (foreground_of(c.attr) != fg_ || blinks(c.attr) != blink_) return false;
-    }
+    for (int col = from; col < to; ++col)
+        if (!in_pen(shown_[(row - 1) * Screen_cols + col - 1])) return false;
     return true;
 }
 
@@ -55,12 +59,12 @@ std::string Renderer::horizontal(int row, int from, int to) const {
     };
     if (to > from) {
         consider(csi(to - from, 'C'));
-        if (to - from <= 4 && fg_ >= 0 && can_rewrite(row, from, to)) consider(rewrite(from, to));
+        if (to - from <= 4 && can_rewrite(row, from, to)) consider(rewrite(from, to));
     } else {
         consider(to == 1 ? "\r" : from - to == 1 ? "\b" : csi(from - to, 'D'));
         if (to > 1) {
             consider("\r" + csi(to - 1, 'C'));
-            if (to - 1 <= 4 && fg_ >= 0 && can_rewrite(row, 1, to)) consider("\r" + rewrite(1, to));
+            if (to - 1 <= 4 && can_rewrite(row, 1, to)) consider("\r" + rewrite(1, to));
         }
     }
     return best;
@@ -79,40 +83,44 @@ void Renderer::move_to(std::string& out, int row, int col) const {
 }
 
 void Renderer::set_style(std::string& out, const Cell& cell) {
-    int fg = foreground_of(cell.attr);
-    bool blink = blinks(cell.attr);
+    if (in_pen(cell)) return;
     std::string parts;
-    if (blink != blink_) parts = blink ? "5" : "25";
-    if (fg != fg_) {
-        if (!parts.empty()) parts += ';';
-        parts += std::to_string((fg < 8 ? 30 : 90) + Ansi_of_pc[fg & 7]);
+    auto add = [&parts](int sgr) { parts += (parts.empty() ? "" : ";") + std::to_string(sgr); };
+    int bg = background_of(cell.attr);
+    if (bg != bg_) add(40 + Ansi_of_pc[bg]);
+    bg_ = bg;
+    if (!is_blank(cell)) {
+        int fg = foreground_of(cell.attr);
+        bool blink = blinks(cell.attr);
+        if (blink != blink_) add(blink ? 5 : 25);
+        if (fg != fg_) add((fg < 8 ? 30 : 90) + Ansi_of_pc[fg & 7]);
+        fg_ = fg;
+        blink_ = blink;
     }
-    if (!parts.empty()) out += "\x1b[" + parts + "m";
-    fg_ = fg;
-    blink_ = blink;
+    out += "\x1b[" + parts + "m";
 }
+
+std::string small_terminal_notice(const std::string& program) { return program + " needs an 80x25 terminal"; }
 
 std::string Renderer::frame(const PageImage& page, int rows, int cols) {
     std::string out;
     if (rows < Screen_rows || cols < Screen_cols) {
         if (!notice_) {
-            out = "\x1b[0;40m\x1b[2J\x1b[H" + std::string(Small_terminal_notice).substr(0, cols > 0 ? cols : 0);
+            out = "\x1b[0;40m\x1b[2J\x1b[H" + notice_text_.substr(0, cols > 0 ? static_cast<size_t>(cols) : 0);
             notice_ = true;
-            fg_ = -1;
-            blink_ = false;
+            reset_pen();
             row_ = 0;
         }
         valid_ = false;
         return out;
     }
     if (notice_ || !valid_) {
-        // Every cell is written, so its background is black even where the
-        // terminal erases to another colour. The scrolling region is reset
+        // Every cell is written, so its background is the stored one even
+        // where the terminal erases to another colour. The scrolling region is reset
         // in case a program run in between left one set.
         out = "\x1b[0;40m\x1b[r\x1b[2J";
         shown_.fill(Cell{});
-        fg_ = -1;
-        blink_ = false;
+        reset_pen();
         row_ = 0;
         valid_ = true;
         notice_ = false;
@@ -123,7 +131,7 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
             Cell want = look(page[2 * i], page[2 * i + 1]);
             if (shown_[i] == want) continue;
             if (row_ != row || col_ != col) move_to(out, row, col);
-            if (!is_blank(want)) set_style(out, want);
+            set_style(out, want);
             out += cp437_to_utf8(want.ch);
             shown_[i] = want;
             row_ = row;

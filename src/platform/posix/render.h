@@ -10,10 +10,14 @@
 
 namespace posix {
 
-constexpr const char* Small_terminal_notice = "housectl needs an 80x25 terminal";
+// What a terminal smaller than the page shows instead of it.
+std::string small_terminal_notice(const std::string& program);
 
 class Renderer {
 public:
+    // `program` names the program in the small-terminal notice.
+    explicit Renderer(const std::string& program) : notice_text_(small_terminal_notice(program)) {}
+
     // The bytes that show `page` on a terminal of `rows` x `cols`. Empty when
     // the terminal already shows it. A terminal smaller than the page gets
     // a notice instead, and the page in full once it is big enough.
@@ -22,7 +26,7 @@ public:
     void invalidate() { valid_ = false; notice_ = false; }
 
 private:
-    // A cell as it looks: blanks are the same in every colour.
+    // A cell as it looks: blanks differ only in their background.
     struct Cell {
         uint8_t ch = 0, attr = 0xFF;
         bool operator==(const Cell&) const = default;
@@ -32,13 +36,22 @@ private:
     void move_to(std::string& out, int row, int col) const;
     std::string horizontal(int row, int from, int to) const;
     bool can_rewrite(int row, int from, int to) const;
+    // Whether writing the cell's character in the terminal's pen shows it.
+    bool in_pen(const Cell& cell) const;
     void set_style(std::string& out, const Cell& cell);
+    // After ESC [ 0 ; 40 m: a black background, the foreground not known.
+    void reset_pen() {
+        fg_ = -1;
+        bg_ = 0;
+        blink_ = false;
+    }
 
+    std::string notice_text_;
     std::array<Cell, Screen_rows * Screen_cols> shown_{};
     bool valid_ = false;
     bool notice_ = false;
     int row_ = 0, col_ = 0;  // 1-based cursor position; 0 when not known
-    int fg_ = -1;            // PC colour of the terminal's pen; -1 when not known
+    int fg_ = -1, bg_ = 0;   // PC colours of the terminal's pen; fg_ -1 when not known
     bool blink_ = false;
 };
 

@@ -46,17 +46,20 @@ public:
 
     // The differences between the screen and how `page` must look.
     std::string differences(const PageImage& page) const {
-        // SGR foreground of each PC colour.
+        // SGR foreground of each PC colour; the background of colours 0..7
+        // is 10 more.
         static const int Sgr_of_pc[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
         std::string out;
         for (int r = 1; r <= Screen_rows; ++r)
             for (int col = 1; col <= Screen_cols; ++col) {
                 int i = ((r - 1) * Screen_cols + col - 1) * 2;
                 uint8_t ch = page[i], attr = page[i + 1];
+                int fg = attr & 15, bg = (attr >> 4) & 7;
                 const Cell& c = cells_[(r - 1) * cols_ + col - 1];
                 std::string where = " at " + std::to_string(r) + "," + std::to_string(col) + "; ";
-                if (c.bg != 40) out += "background not black" + where;
-                bool invisible = ch == 0 || ch == ' ' || ch == 255 || (attr & 15) == 0;
+                if (c.bg != Sgr_of_pc[bg] + 10) out += "background " + std::to_string(c.bg) + where;
+                // Text in the colour of its background cannot be seen.
+                bool invisible = ch == 0 || ch == ' ' || ch == 255 || fg == bg;
                 if (invisible) {
                     if (c.glyph != " ") out += "'" + c.glyph + "' instead of a blank" + where;
                     continue;
@@ -170,7 +173,7 @@ PageImage status_like_page() {
 
 TEST(Renderer, FirstFrameDrawsTheWholePage) {
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     Terminal t;
     std::string bytes = r.frame(page, 25, 80);
     t.feed(bytes);
@@ -185,7 +188,7 @@ TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
     // in cursor or colour bookkeeping shows as a wrong cell.
     std::mt19937 random(12345);
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     Terminal t;
     t.feed(r.frame(page, 25, 80));
     for (int frame = 0; frame < 300; ++frame) {
@@ -193,7 +196,7 @@ TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
         for (int e = 0; e < edits; ++e) {
             int cell = static_cast<int>(random() % (Screen_rows * Screen_cols));
             int run = random() % 3 == 0 ? static_cast<int>(random() % 20) : 1;
-            uint8_t attr = static_cast<uint8_t>(random() % 16 | (random() % 6 == 0 ? 0x80 : 0) | (random() % 4 == 0 ? 0x10 : 0));
+            uint8_t attr = static_cast<uint8_t>(random() % 16 | (random() % 6 == 0 ? 0x80 : 0) | (random() % 4 == 0 ? (random() % 8) << 4 : 0));
             for (int k = 0; k < run && cell + k < Screen_rows * Screen_cols; ++k) {
                 page[2 * (cell + k)] = random() % 3 == 0 ? ' ' : static_cast<uint8_t>(random() % 256);
                 page[2 * (cell + k) + 1] = attr;
@@ -206,7 +209,7 @@ TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
 
 TEST(Renderer, ClockTickSendsAFewBytes) {
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     Terminal t;
     t.feed(r.frame(page, 25, 80));
     // An idle second: the seconds of the time text change, once or twice
@@ -222,7 +225,7 @@ TEST(Renderer, ClockTickSendsAFewBytes) {
 
 TEST(Renderer, BlanksInAnyColourLookAlike) {
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     Terminal t;
     t.feed(r.frame(page, 25, 80));
     // Text in black on the black background is invisible; blanks change
@@ -235,11 +238,36 @@ TEST(Renderer, BlanksInAnyColourLookAlike) {
     EXPECT_EQ(t.differences(page), "");
 }
 
+TEST(Renderer, BackgroundsAndBlinkAsStored) {
+    // Pages the controller never makes: any attribute byte, as a snapshot
+    // may hold it.
+    PageImage page = status_like_page();
+    put(page, 2, 1, 0x1F, " white on blue ");
+    put(page, 3, 20, 0xCE, "blinking yellow on red");
+    put(page, 4, 1, 0x30, "     ");  // blanks on cyan
+    put(page, 5, 1, 0x44, "red on red");
+    put(page, 6, 1, 0x70, "black on grey");
+    Renderer r("housectl");
+    Terminal t;
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_EQ(t.differences(page), "");
+
+    // A blank whose background changes is drawn again; one whose
+    // foreground or blink changes is not.
+    put(page, 4, 1, 0x50, "  ");
+    put(page, 4, 3, 0xBE, "   ");
+    std::string bytes = r.frame(page, 25, 80);
+    t.feed(bytes);
+    EXPECT_EQ(t.differences(page), "");
+    EXPECT_NE(bytes.find("\x1b["), std::string::npos);
+    EXPECT_LE(bytes.size(), 20u) << ::testing::PrintToString(bytes);
+}
+
 TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     std::string notice = r.frame(page, 24, 80);
-    EXPECT_NE(notice.find(posix::Small_terminal_notice), std::string::npos);
+    EXPECT_NE(notice.find(posix::small_terminal_notice("housectl")), std::string::npos);
     EXPECT_EQ(notice.find("HOME CONTROL"), std::string::npos);
     // Once is enough while it stays small.
     EXPECT_EQ(r.frame(page, 24, 80), "");
@@ -252,7 +280,7 @@ TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
 
 TEST(Renderer, InvalidateRedrawsInFull) {
     PageImage page = status_like_page();
-    Renderer r;
+    Renderer r("housectl");
     r.frame(page, 25, 80);
     r.invalidate();
     // Another program has drawn over the terminal in the meantime.
