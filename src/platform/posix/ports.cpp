@@ -1,10 +1,12 @@
 // Direct I/O-port access: ioperm where the processor has port instructions,
 // /dev/port otherwise. Only the ranges of the controller's own cards are
-// opened; any other address reads 255 and takes no writes, as an empty bus
-// would, so a wrong address can never reach the machine's own chips.
+// opened (or, for the port scanner, the range it reads and never writes);
+// any other address reads 255 and takes no writes, as an empty bus would,
+// so a wrong address can never reach the machine's own chips.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -29,15 +31,13 @@ const Range Controller_ranges[] = {
     {0x3DC, 2},  // where the board is looked for while simulate I/O is on
 };
 
-bool in_ranges(uint16_t port) {
-    for (const Range& r : Controller_ranges)
-        if (port >= r.first && port < r.first + r.count) return true;
-    return false;
-}
+// The pairs the port scanner reads: 0x20C to 0x3FF.
+const Range Scan_ranges[] = {{0x20C, 0x3FF - 0x20C + 1}};
 
 class HardwarePorts : public Ports {
 public:
-    explicit HardwarePorts(int dev_port) : dev_port_(dev_port) {}
+    HardwarePorts(int dev_port, std::span<const Range> ranges = Controller_ranges, bool writable = true)
+        : ranges_(ranges), writable_(writable), dev_port_(dev_port) {}
     ~HardwarePorts() override {
         if (dev_port_ >= 0) ::close(dev_port_);
     }
@@ -51,7 +51,7 @@ public:
     }
 
     void out(uint16_t port, uint8_t value) override {
-        if (!in_ranges(port)) return;
+        if (!writable_ || !in_ranges(port)) return;
         if (dev_port_ < 0) port_out(port, value);
         else if (::pwrite(dev_port_, &value, 1, port) != 1) {
             // A failed write is lost, like every device failure.
@@ -59,6 +59,11 @@ public:
     }
 
 private:
+    bool in_ranges(uint16_t port) const {
+        for (const Range& r : ranges_)
+            if (port >= r.first && port < r.first + r.count) return true;
+        return false;
+    }
 #ifdef HOUSECTL_HAVE_IOPERM
     static uint8_t port_in(uint16_t port) { return inb(port); }
     static void port_out(uint16_t port, uint8_t value) { outb(value, port); }
@@ -66,6 +71,8 @@ private:
     static uint8_t port_in(uint16_t) { return 255; }
     static void port_out(uint16_t, uint8_t) {}
 #endif
+    std::span<const Range> ranges_;
+    bool writable_;
     int dev_port_;  // -1 when the port instructions are used
 };
 
@@ -89,6 +96,22 @@ std::unique_ptr<Ports> open_ports(std::string& error) {
     error = "no access to the I/O ports (" + why +
             "): run housectl as root or with the CAP_SYS_RAWIO capability, "
             "or set HOUSECTL_HARDWARE=sim to run the simulated house";
+    return nullptr;
+}
+
+std::unique_ptr<Ports> open_scan_ports(std::string& error) {
+    std::string why;
+#ifdef HOUSECTL_HAVE_IOPERM
+    const Range& r = Scan_ranges[0];
+    if (ioperm(r.first, r.count, 1) == 0) return std::make_unique<HardwarePorts>(-1, Scan_ranges, false);
+    why = std::string("ioperm: ") + std::strerror(errno) + "; ";
+#endif
+    int fd = ::open("/dev/port", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) return std::make_unique<HardwarePorts>(fd, Scan_ranges, false);
+    why += std::string("/dev/port: ") + std::strerror(errno);
+    error = "no access to the I/O ports 0x20C to 0x3FF (" + why +
+            "): run bitscan as root or with the CAP_SYS_RAWIO capability, "
+            "or set HOUSECTL_HARDWARE=sim to scan the simulated house";
     return nullptr;
 }
 

@@ -43,6 +43,9 @@ std::unique_ptr<Speaker> make_speaker();
 // that can carry the X-10 interface. Null, with `error` naming the privilege
 // needed, when the kernel refuses access.
 std::unique_ptr<Ports> open_ports(std::string& error);
+// The I/O ports 0x20C to 0x3FF, read only, for the port scanner. Null, with
+// `error` naming the privilege needed, when the kernel refuses access.
+std::unique_ptr<Ports> open_scan_ports(std::string& error);
 
 // Linux offers no BIOS joystick service: the game port always reads as
 // absent, and the thermistor temperatures are disabled.
