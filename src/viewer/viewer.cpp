@@ -16,12 +16,16 @@ void clear_screen(Viewer& v) {
     v.cursor = PageCursor{};
 }
 
-// The screen is brought up to date before every wait for a key.
+// The screen is brought up to date before a key is awaited, and kept so
+// while it waits: a terminal resized or drawn over meanwhile gets the page
+// again.
 KeyPress next_key(Viewer& v) {
-    v.io.console->present(v.screen);
     KeyPress key;
-    while (!v.io.keyboard->poll(key)) v.io.clock->wait_tick_change(v.io.clock->ticks());
-    return key;
+    for (;;) {
+        v.io.console->present(v.screen);
+        if (v.io.keyboard->poll(key)) return key;
+        v.io.clock->wait_tick_change(v.io.clock->ticks());
+    }
 }
 
 // The cell `n` characters on from `from`, along the rows.

@@ -1,0 +1,87 @@
+// The PAGEVIEW program in a pseudo-terminal: the snapshots in colour, code
+// page 437 and blink, the prompt left behind, a terminal too small for the
+// page, and no terminal at all.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "page/menu_file.h"
+#include "support/terminal_program.h"
+#include "support/workdir.h"
+
+namespace {
+
+const char Leave_alternate_screen[] = "\x1b[?1049l";
+
+TerminalLaunch pageview() {
+    TerminalLaunch how;
+    how.path = PAGEVIEW_PATH;
+    return how;
+}
+
+// A snapshot with a double-line corner, blinking yellow text on a blue
+// background, and its number.
+void write_snapshot(int n) {
+    PageImage page;
+    blank_page(page);
+    PageCursor at;
+    write_text(page, at, "\xC9\xCD snapshot " + std::to_string(n) + " ", 0x0A);
+    write_text(page, at, "BLINK ON BLUE", 0x9E);
+    std::ofstream(menu_file_name(n), std::ios::binary) << encode_menu_file(page);
+}
+
+class PageviewProgram : public ::testing::Test {
+protected:
+    WorkDir dir;
+};
+
+TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
+    write_snapshot(0);
+    write_snapshot(1);
+    TerminalProgram p(pageview());
+    ASSERT_TRUE(p.wait_for("╔═ snapshot 0", 10)) << p.standard_error();
+    size_t blink = p.output().find("BLINK ON BLUE");
+    ASSERT_NE(blink, std::string::npos);
+    Pen pen = pen_at(p.output(), blink);
+    EXPECT_TRUE(pen.blink);
+    EXPECT_EQ(pen.background, 44);
+
+    // A cursor key moves on as any key does.
+    size_t seen = p.output().size();
+    p.type("\x1b[B");
+    ASSERT_TRUE(p.wait_for("snapshot 1", 10, seen));
+    p.type(" ");
+    ASSERT_TRUE(p.wait_for("Repeat or exit? (r/e)? ", 10));
+    p.type("x\x7f" "e\r");
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_TRUE(p.terminal_restored());
+    EXPECT_EQ(p.standard_error(), "");
+    // Back on the terminal's own screen, the prompt and the answer stay.
+    const std::string& out = p.output();
+    size_t left = out.rfind(Leave_alternate_screen);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(out.find("Repeat or exit? (r/e)? e", left), std::string::npos) << out.substr(left);
+}
+
+TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrows) {
+    write_snapshot(0);
+    TerminalLaunch how = pageview();
+    how.rows = 24;
+    TerminalProgram p(how);
+    ASSERT_TRUE(p.wait_for("PAGEVIEW needs an 80x25 terminal", 10)) << p.standard_error();
+    EXPECT_EQ(p.output().find("snapshot 0"), std::string::npos);
+    p.resize(25, 80);
+    ASSERT_TRUE(p.wait_for("snapshot 0", 10));
+}
+
+TEST_F(PageviewProgram, WithoutATerminalItRefusesToStart) {
+    TerminalLaunch how = pageview();
+    how.on_terminal = false;
+    TerminalProgram p(how);
+    EXPECT_EQ(p.finish(10), 2);
+    std::string err = p.standard_error();
+    EXPECT_EQ(err.rfind("PAGEVIEW: ", 0), 0u) << err;
+    EXPECT_NE(err.find("terminal"), std::string::npos) << err;
+}
+
+}  // namespace
