@@ -20,12 +20,14 @@ TerminalLaunch pageview() {
 }
 
 // A snapshot with a double-line corner, blinking yellow text on a blue
-// background, and its number.
+// background, and its number in words (which differ in every letter, so the
+// terminal gets the whole word when the next snapshot comes).
 void write_snapshot(int n) {
+    static const char* const Names[] = {"zero", "one"};
     PageImage page;
     blank_page(page);
     PageCursor at;
-    write_text(page, at, "\xC9\xCD snapshot " + std::to_string(n) + " ", 0x0A);
+    write_text(page, at, std::string("\xC9\xCD snapshot ") + Names[n] + " ", 0x0A);
     write_text(page, at, "BLINK ON BLUE", 0x9E);
     std::ofstream(menu_file_name(n), std::ios::binary) << encode_menu_file(page);
 }
@@ -39,7 +41,7 @@ TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
     write_snapshot(0);
     write_snapshot(1);
     TerminalProgram p(pageview());
-    ASSERT_TRUE(p.wait_for("╔═ snapshot 0", 10)) << p.standard_error();
+    ASSERT_TRUE(p.wait_for("╔═ snapshot zero", 10)) << p.standard_error();
     size_t blink = p.output().find("BLINK ON BLUE");
     ASSERT_NE(blink, std::string::npos);
     Pen pen = pen_at(p.output(), blink);
@@ -49,7 +51,7 @@ TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
     // A cursor key moves on as any key does.
     size_t seen = p.output().size();
     p.type("\x1b[B");
-    ASSERT_TRUE(p.wait_for("snapshot 1", 10, seen));
+    ASSERT_TRUE(p.wait_for("one", 10, seen));
     p.type(" ");
     ASSERT_TRUE(p.wait_for("Repeat or exit? (r/e)? ", 10));
     p.type("x\x7f" "e\r");
@@ -69,9 +71,9 @@ TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrows) {
     how.rows = 24;
     TerminalProgram p(how);
     ASSERT_TRUE(p.wait_for("PAGEVIEW needs an 80x25 terminal", 10)) << p.standard_error();
-    EXPECT_EQ(p.output().find("snapshot 0"), std::string::npos);
+    EXPECT_EQ(p.output().find("snapshot zero"), std::string::npos);
     p.resize(25, 80);
-    ASSERT_TRUE(p.wait_for("snapshot 0", 10));
+    ASSERT_TRUE(p.wait_for("snapshot zero", 10));
 }
 
 TEST_F(PageviewProgram, WithoutATerminalItRefusesToStart) {
