@@ -3,10 +3,12 @@
 // are not whole snapshots.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "board/house_fixture.h"
 #include "page/attribute.h"
@@ -183,6 +185,29 @@ TEST_F(Pageview, AFileThatIsNoWholeSnapshotEndsTheSequence) {
         ASSERT_TRUE(r.run()) << k.what;
         EXPECT_EQ(r.keys.seen, (std::vector<std::string>{"snapshot 0", Asked, Prompt + "e"})) << k.what;
     }
+}
+
+TEST_F(Pageview, ASnapshotReplacedWhileItIsLoadedIsTheOldOneOrTheNew) {
+    // The controller replaces a snapshot by renaming a finished file into
+    // its place; a load at any moment gets one whole page or the other.
+    const std::string first = encode_menu_file(snapshot_page(1)), second = encode_menu_file(snapshot_page(2));
+    write_file("menu0.log", first);
+    std::atomic<bool> done{false};
+    std::thread controller([&] {
+        auto files = posix::make_files();
+        for (int i = 0; i < 400; ++i) files->replace("menu0.log", i % 2 ? first : second);
+        done = true;
+    });
+    ViewerRun r;
+    int loads = 0;
+    bool whole = true;
+    while (whole && (!done || loads < 10)) {
+        whole = load_snapshot(r.viewer) &&
+                (r.viewer.screen == snapshot_page(1) || r.viewer.screen == snapshot_page(2));
+        ++loads;
+    }
+    controller.join();
+    EXPECT_TRUE(whole) << "load " << loads;
 }
 
 // The controller's own snapshot of an alarm, blinking status lines and all,
