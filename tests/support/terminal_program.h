@@ -89,6 +89,8 @@ public:
         return true;
     }
 
+    void signal(int sig) { kill(pid_, sig); }
+
     void type(const std::string& bytes) {
         ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }

@@ -65,7 +65,7 @@ TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
     EXPECT_NE(out.find("Repeat or exit? (r/e)? e", left), std::string::npos) << out.substr(left);
 }
 
-TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrows) {
+TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrowsAndATerminationSignalEndsIt) {
     write_snapshot(0);
     TerminalLaunch how = pageview();
     how.rows = 24;
@@ -74,6 +74,10 @@ TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrows) {
     EXPECT_EQ(p.output().find("snapshot zero"), std::string::npos);
     p.resize(25, 80);
     ASSERT_TRUE(p.wait_for("snapshot zero", 10));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_TRUE(p.terminal_restored());
+    EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos);
 }
 
 TEST_F(PageviewProgram, WithoutATerminalItRefusesToStart) {
