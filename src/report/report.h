@@ -1,0 +1,52 @@
+#pragma once
+// The house's record as one page: the events of HOUSE.LOG day by day, the
+// MENU<n>.LOG snapshots among them, and TEMP.LOG as a chart and a table.
+#include <string>
+#include <vector>
+
+#include "page/page.h"
+#include "report/house_log.h"
+#include "report/temp_log.h"
+
+// A MENU<n>.LOG file and the moment it shows: the time and date of the
+// screen's clock (row 24 and row 25, column 2), or the file's modification
+// time when the screen shows none.
+struct Snapshot {
+    int number = 0;
+    std::string name;
+    PageImage page{};
+    bool clock_from_screen = false;
+    int seconds = 0;
+    LogDate date;
+};
+
+struct ReportData {
+    std::string dir;
+    std::string house_name, temp_name;  // the files read, empty when missing
+    HouseLog house;
+    TempLog temps;
+    std::vector<Snapshot> snapshots;    // by number
+    std::vector<std::string> file_problems;  // whole files that could not be read
+};
+
+// Reads the logs and snapshots of `dir` without changing anything in it.
+// False, with `error` set, when the directory itself cannot be read.
+bool read_working_directory(const std::string& dir, ReportData& data, std::string& error);
+
+// Keeps only what happened on `since` or later.
+void keep_since(ReportData& data, const LogDate& since);
+
+// The moment shown on a status screen's clock, if it shows one.
+bool screen_clock(const PageImage& page, int& seconds, LogDate& date);
+
+// The self-contained XHTML page.
+std::string report_page(const ReportData& data);
+
+// Parts of the page, for the page writer.
+std::string screen_html(const PageImage& page);
+std::string screen_styles(const std::vector<Snapshot>& snapshots);
+std::string temperature_chart(const std::vector<TempRecord>& records);
+
+// Text for the page: & < > and quotes escaped, bytes 128 and up taken as
+// code page 437.
+void append_escaped(std::string& out, std::string_view text);
