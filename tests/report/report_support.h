@@ -1,0 +1,87 @@
+#pragma once
+// What the report tests share: running a program, reading a file, an alarm
+// night rehearsed by housesim, and a week of TEMP.LOG.
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace report_test {
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a shell command line in the current directory.
+inline Run run_command(const std::string& command) {
+    Run r;
+    std::FILE* p = popen((command + " 2>report-test-stderr.txt").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e("report-test-stderr.txt");
+    std::stringstream s;
+    s << e.rdbuf();
+    r.err = s.str();
+    std::remove("report-test-stderr.txt");
+    return r;
+}
+
+inline std::string read_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_bytes(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// An armed evening: unlocked and locked again, the downstairs door opened,
+// motion in the living room, the alarm's stages, the automatic reset, the
+// night's all-lights-off step; then log lights and auto test are switched
+// on, so every later line carries the optional fields.
+inline const char* const Alarm_night =
+    "start 03-15-2025 20:00:00\n"
+    "run 5\nsensors 0xFE\nrun 10\nsensors 0xFF\nrun 60\n"
+    "sensors 0xFD\nrun 20\nsensors 0xED\nrun 30\nsensors 0xFF\nrun 400\n"
+    "until 01:00:30\n"
+    "key down\nrun 5\nkey alt-2\nrun 5\nkey left\nrun 60\n";
+
+// Rehearses the alarm night in the current directory: true when housesim
+// ran it.
+inline bool rehearse_alarm_night() {
+    write_bytes("night.scn", Alarm_night);
+    Run r = run_command(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt");
+    std::remove("night.scn");
+    std::remove("transcript.txt");
+    return r.status == 0;
+}
+
+// A week of TEMP.LOG as the controller writes it: the heading of a fresh
+// log, then one line an hour at two seconds past, both sets of the four
+// places; outside it drops below zero every night.
+inline std::string temp_log_week() {
+    std::string out = "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n";
+    for (int hour = 0; hour < 24 * 7; ++hour) {
+        int day = 15 + hour / 24, h = hour % 24;
+        int outside = static_cast<int>(std::lround(5 + 12 * std::sin((h - 9) * 3.14159265 / 12)));
+        int therm[4] = {55, 68 + (h >= 7 && h < 22), 70, outside};
+        int lm335[4] = {54, 67, 71 - (h < 6), outside + 1};
+        char line[160];
+        std::snprintf(line, sizeof line, "\"%02d:00:02\",\"03-%02d-2025\",\"therm\",%d,%d,%d,%d,\"LM335\",%d,%d,%d,%d\r\n",
+                      h, day, therm[0], therm[1], therm[2], therm[3], lm335[0], lm335[1], lm335[2], lm335[3]);
+        out += line;
+    }
+    return out;
+}
+
+}  // namespace report_test
