@@ -11,14 +11,14 @@
 
 namespace report_test {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out, err;
 };
 
 // Runs a shell command line in the current directory.
-inline Run run_command(const std::string& command) {
-    Run r;
+inline Outcome run_command(const std::string& command) {
+    Outcome r;
     std::FILE* p = popen((command + " 2>report-test-stderr.txt").c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -60,7 +60,7 @@ inline const char* const Alarm_night =
 // ran it.
 inline bool rehearse_alarm_night() {
     write_bytes("night.scn", Alarm_night);
-    Run r = run_command(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt");
+    Outcome r = run_command(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt");
     std::remove("night.scn");
     std::remove("transcript.txt");
     return r.status == 0;

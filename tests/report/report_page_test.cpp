@@ -1,0 +1,208 @@
+// housereport as a program: the page of an alarm night, its snapshots and
+// temperatures, well-formed and self-contained; the lines it cannot read;
+// the command line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "page/attribute.h"
+#include "page/menu_file.h"
+#include "report/report.h"
+#include "report_support.h"
+#include "support/workdir.h"
+#include "version.h"
+
+namespace {
+
+using namespace report_test;
+namespace fs = std::filesystem;
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::map<std::string, std::string> contents(const std::string& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = read_bytes(entry.path());
+    return all;
+}
+
+// Checked by an XML parser: the page is well-formed XHTML.
+void expect_well_formed(const std::string& file) {
+    Outcome r = run_command("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A working directory `house/` holding an alarm night and a week of
+// temperatures.
+class ReportPage : public ::testing::Test {
+protected:
+    WorkDir dir;
+    void SetUp() override {
+        fs::create_directory("house");
+        ASSERT_EQ(chdir("house"), 0);
+        ASSERT_TRUE(rehearse_alarm_night());
+        write_bytes("temp.log", temp_log_week());
+        ASSERT_EQ(chdir(".."), 0);
+    }
+    Outcome report(const std::string& args) { return run_command(std::string(HOUSEREPORT_PATH) + " " + args); }
+};
+
+TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
+    auto before = contents("house");
+    Outcome r = report("house -o page.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(contents("house"), before) << "the working directory is only read";
+    std::string page = read_bytes("page.html");
+    expect_well_formed("page.html");
+
+    // Self-contained: nothing fetched, nothing run.
+    for (const char* foreign : {"<script", "src=", "href=", "url(", "@import", "@font-face", "https:"})
+        EXPECT_EQ(page.find(foreign), std::string::npos) << foreign;
+    EXPECT_EQ(count_of(page, "http:"), 2u) << "only the two namespace names";
+
+    // Newest day first; the alarm stages, the reset and the door lines each
+    // in their own colour class; the daily line folded under its day.
+    EXPECT_LT(page.find("Sunday 03-16-2025"), page.find("Saturday 03-15-2025"));
+    for (const char* stage : {"20:01:19</span> Bell activated.", "20:01:35</span> Bell + Horn1 activated.",
+                              "20:01:59</span> Aux alarm activated."})
+        EXPECT_NE(page.find(std::string("<li class=\"alarm\"><span class=\"t\">") + stage + "</li>"), std::string::npos)
+            << stage;
+    EXPECT_NE(page.find("<li class=\"reset\"><span class=\"t\">20:07:05</span> System reset.</li>"), std::string::npos);
+    EXPECT_NE(page.find("<li class=\"door\"><span class=\"t\">20:00:15</span> Kitchen Door locked.</li>"),
+              std::string::npos);
+    size_t routine = page.find("<details class=\"routine\">");
+    ASSERT_NE(routine, std::string::npos);
+    EXPECT_EQ(page.find("<li class=\"daily\"><span class=\"t\">01:00:00</span> System OK</li>", routine),
+              page.find("<li class=\"daily\">", routine))
+        << "the daily line is inside the fold";
+    EXPECT_LT(page.find("<li class=\"daily\">", routine), page.find("</details>", routine));
+
+    // Every snapshot drawn, beside the lines of its moment: MENU1.LOG was
+    // saved at the motion in the living room.
+    size_t shots = 0;
+    for (const auto& [name, bytes] : before) shots += name.rfind("menu", 0) == 0;
+    EXPECT_GE(shots, 2u);
+    EXPECT_EQ(count_of(page, "<pre class=\"screen\">"), shots);
+    size_t menu1 = page.find("menu1.log \u2014 20:01:35 03-15-2025 (the screen's clock)");
+    ASSERT_NE(menu1, std::string::npos);
+    size_t around = page.find("Around this moment", menu1);
+    EXPECT_LT(page.find("MOTION in living room.", around), page.find("</li>\n", page.find("</ol></div></li>", around)));
+
+    // Both sets of four places as lines of the chart, and every record in
+    // the table.
+    EXPECT_EQ(count_of(page, "<path class=\"therm\""), 4u);
+    EXPECT_EQ(count_of(page, "<path class=\"lm335\""), 4u);
+    EXPECT_EQ(count_of(page, "d=\"M"), 8u) << "every line drawn";
+    EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
+    EXPECT_NE(page.find("<tr><td>03-15-2025</td><td>00:00:02</td><td>55</td><td>68</td><td>70</td><td>-3</td>"
+                        "<td>54</td><td>67</td><td>70</td><td>-2</td></tr>"),
+              std::string::npos);
+}
+
+TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
+    ASSERT_EQ(report("house -o page.html --since 03-16-2025").status, 0);
+    std::string page = read_bytes("page.html");
+    EXPECT_NE(page.find("Sunday 03-16-2025"), std::string::npos);
+    EXPECT_EQ(page.find("Saturday 03-15-2025"), std::string::npos);
+    EXPECT_EQ(page.find("Bell activated."), std::string::npos);
+    EXPECT_EQ(count_of(page, "<tr><td>"), 144u);
+}
+
+TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
+    std::string house = read_bytes("house/house.log");
+    int lines = static_cast<int>(count_of(house, "\n"));
+    write_bytes("house/house.log", house + "21:00:00  03-15-2025 Cycle bell.\r\n" + std::string(12, '\0'));
+    write_bytes("house/temp.log", temp_log_week() + "\"13:00:02\",\"03-22-2025\",\"therm\",55\r\n");
+    write_bytes("house/menu7.log", encode_menu_file(PageImage{}).substr(0, 100));
+
+    Outcome r = report("house -o page.html");
+    EXPECT_EQ(r.status, 0);
+    std::string n = std::to_string(lines + 1), m = std::to_string(lines + 2);
+    EXPECT_NE(r.err.find("house.log:" + n + ": the date is not followed by four blanks\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("house.log:" + m + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("temp.log:170: expected 12 fields, found 4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("menu7.log: not a screen image"), std::string::npos) << r.err;
+
+    std::string page = read_bytes("page.html");
+    expect_well_formed("page.html");
+    EXPECT_NE(page.find("house.log line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    EXPECT_NE(page.find("Bell activated."), std::string::npos);
+    EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
+}
+
+TEST_F(ReportPage, CommandLine) {
+    const struct Case {
+        const char* args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"--bogus", 2, "unknown option --bogus"},
+        {"house other", 2, "one directory only"},
+        {"house -o", 2, "-o needs a value"},
+        {"house --since", 2, "--since needs a value"},
+        {"house --since 02-30-2025", 2, "--since needs a date MM-DD-YYYY"},
+        {"no-such-dir", 2, "cannot read the directory"},
+        {"house/house.log", 2, "cannot read the directory"},
+        {"house -o house/house.log", 2, "would overwrite house.log"},
+        {"house -o no-such-dir/page.html", 1, "cannot write no-such-dir/page.html"},
+    };
+    auto before = contents("house");
+    for (const Case& k : cases) {
+        Outcome r = report(k.args);
+        EXPECT_EQ(r.status, k.status) << k.args;
+        EXPECT_NE(r.err.find(k.err), std::string::npos) << k.args << " gave: " << r.err;
+        EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
+    }
+    EXPECT_EQ(contents("house"), before);
+
+    Outcome version = report("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("housereport ") + House_version + "\n");
+    Outcome help = report("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: housereport [DIR] [-o FILE] [--since MM-DD-YYYY]", 0), 0u);
+
+    // The defaults: the current directory, house-report.html in it.
+    ASSERT_EQ(chdir("house"), 0);
+    EXPECT_EQ(run_command(HOUSEREPORT_PATH).status, 0);
+    EXPECT_NE(read_bytes("house-report.html").find("Bell activated."), std::string::npos);
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {
+    PageImage page;
+    blank_page(page);
+    const uint8_t light_red_blinking = attribute_of(Colour::light_red | Colour::blink);  // 0x8C
+    const uint8_t white_on_blue = 0x1F;
+    page[cell_offset(1, 1)] = '<';
+    page[cell_offset(1, 2)] = 0xDB;  // full block
+    page[cell_offset(1, 2) + 1] = light_red_blinking;
+    page[cell_offset(1, 3)] = 0xC9;  // box corner
+    page[cell_offset(1, 3) + 1] = white_on_blue;
+    page[cell_offset(1, 4)] = 0;
+
+    std::string html = screen_html(page);
+    EXPECT_EQ(html.rfind("<pre class=\"screen\"><span class=\"a07\">&lt;</span><span class=\"a8C\"><i>\u2588</i></span>"
+                         "<span class=\"a1F\"><i>\u2554</i></span><span class=\"a07\"><i> </i>",
+                         0),
+              0u)
+        << html.substr(0, 200);
+    EXPECT_EQ(count_of(html, "\n"), 24u);
+
+    std::vector<Snapshot> shots(1);
+    shots[0].page = page;
+    std::string css = screen_styles(shots);
+    EXPECT_NE(css.find(".a8C{color:#FF5555;background:#000000}"), std::string::npos) << css;
+    EXPECT_NE(css.find(".a1F{color:#FFFFFF;background:#0000AA}"), std::string::npos) << css;
+    EXPECT_NE(css.find(".screen .a8C{animation:blink"), std::string::npos) << css;
+    EXPECT_NE(css.find("@media (prefers-reduced-motion:reduce),print{.screen .a8C{animation:none"), std::string::npos);
+    EXPECT_EQ(css.find(".screen .a1F"), std::string::npos) << "only blinking cells blink";
+}
+
+}  // namespace
