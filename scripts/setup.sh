@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
-needed=(g++ cmake make libgtest-dev less)
+# python3 checks the report page and reads its screenshot; chromium draws it.
+needed=(g++ cmake make libgtest-dev less python3 chromium)
 [ "${1:-}" = "--bench" ] && needed+=(libbenchmark-dev python3 time)
 missing=()
 for p in "${needed[@]}"; do

@@ -11,11 +11,18 @@ enum class Kind { alarm, reset, door, sensor, switching, daily, other };
 
 const struct {
     const char* css;
-    const char* plural;
+    const char* one;
+    const char* more;
 } Kinds[] = {
-    {"alarm", "alarm stages"}, {"reset", "resets"},         {"door", "door lines"},   {"sensor", "sensor lines"},
-    {"switch", "switchings"},  {"daily", "daily line"},     {"other", "other lines"},
+    {"alarm", "alarm stage", "alarm stages"}, {"reset", "reset", "resets"},
+    {"door", "door line", "door lines"},      {"sensor", "sensor line", "sensor lines"},
+    {"switch", "switching", "switchings"},    {"daily", "daily line", "daily lines"},
+    {"other", "other line", "other lines"},
 };
+
+std::string count_text(size_t n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+}
 
 bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 bool ends_with(std::string_view text, std::string_view tail) {
@@ -75,8 +82,9 @@ void day_section(std::string& out, const Day& day, bool open) {
            Weekdays[weekday(day.date)] + " " + date_text(day.date) + "</b>";
     std::string parts;
     for (int k = 0; k < 7; ++k)
-        if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + std::to_string(day.counts[k]) + " " + Kinds[k].plural;
-    if (!day.snapshots.empty()) parts += (parts.empty() ? "" : ", ") + std::to_string(day.snapshots.size()) + " snapshots";
+        if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
+    if (!day.snapshots.empty())
+        parts += (parts.empty() ? "" : ", ") + count_text(day.snapshots.size(), "snapshot", "snapshots");
     out += " <span class=\"sum\">" + parts + "</span></summary>\n<ol class=\"log\">\n";
 
     // Each snapshot goes before the first line logged at or after its moment.
@@ -206,11 +214,13 @@ std::string report_page(const ReportData& data) {
     append_escaped(out, data.dir);
     out += ": ";
     if (data.house_name.empty()) out += "no HOUSE.LOG";
-    else out += std::to_string(data.house.events.size()) + " events";
-    if (!days.empty()) out += " on " + std::to_string(days.size()) + " days, " + date_text(days.begin()->second.date) +
-                              " to " + date_text(days.rbegin()->second.date);
-    out += "; " + std::to_string(data.snapshots.size()) + " snapshots; ";
-    out += data.temp_name.empty() ? "no TEMP.LOG" : std::to_string(data.temps.records.size()) + " temperature records";
+    else out += count_text(data.house.events.size(), "event", "events");
+    if (!days.empty())
+        out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
+               date_text(days.rbegin()->second.date);
+    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots") + "; ";
+    out += data.temp_name.empty() ? "no TEMP.LOG"
+                                  : count_text(data.temps.records.size(), "temperature record", "temperature records");
     out += ".</p>\n";
 
     problems_section(out, data);

@@ -66,12 +66,12 @@ inline bool rehearse_alarm_night() {
     return r.status == 0;
 }
 
-// A week of TEMP.LOG as the controller writes it: the heading of a fresh
-// log, then one line an hour at two seconds past, both sets of the four
-// places; outside it drops below zero every night.
-inline std::string temp_log_week() {
+// TEMP.LOG as the controller writes it, a week unless said: the heading of
+// a fresh log, then one line an hour at two seconds past from 03-15-2025 on,
+// both sets of the four places; outside it drops below zero every night.
+inline std::string temp_log_week(int hours = 24 * 7) {
     std::string out = "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n";
-    for (int hour = 0; hour < 24 * 7; ++hour) {
+    for (int hour = 0; hour < hours; ++hour) {
         int day = 15 + hour / 24, h = hour % 24;
         int outside = static_cast<int>(std::lround(5 + 12 * std::sin((h - 9) * 3.14159265 / 12)));
         int therm[4] = {55, 68 + (h >= 7 && h < 22), 70, outside};
