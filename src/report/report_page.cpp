@@ -59,8 +59,8 @@ void event_line(std::string& out, const HouseEvent& e, Kind k) {
     out += "<li class=\"";
     out += Kinds[static_cast<int>(k)].css;
     out += "\"><span class=\"t\">" + time_text(e.seconds) + "</span> ";
-    if (!e.ticks.empty()) out += "<span class=\"f\" title=\"auto-test ticks\">(" + e.ticks + ")</span> ";
-    if (!e.random.empty()) out += "<span class=\"f\" title=\"random adjustment\">[" + e.random + "]</span> ";
+    if (!e.ticks.empty()) out += "<span class=\"f\">(" + e.ticks + ")</span> ";
+    if (!e.random.empty()) out += "<span class=\"f\">[" + e.random + "]</span> ";
     append_escaped(out, e.text);
     out += "</li>\n";
 }
@@ -163,9 +163,10 @@ details.day>summary{cursor:pointer;padding:.2em 0}
 ol.log{list-style:none;margin:.3em 0;padding:0}
 ol.log li,.around li{font-family:"DejaVu Sans Mono",Consolas,"Courier New",monospace;font-size:13px;padding:1px 4px;border-left:4px solid transparent}
 .t{color:#555}.f{color:#777}
-li.alarm{background:#fde2e2;border-left-color:#c00;color:#900;font-weight:bold}
-li.reset{background:#e3ecfb;border-left-color:#2456b3;color:#173f8a}
-li.door{background:#fff1d0;border-left-color:#c78a00;color:#6b4a00}
+.key{font-size:.9em;color:#333}.k{padding:0 .4em;border-left:4px solid #999}
+.k.alarm,li.alarm{background:#fde2e2;border-left-color:#c00;color:#900;font-weight:bold}
+.k.reset,li.reset{background:#e3ecfb;border-left-color:#2456b3;color:#173f8a}
+.k.door,li.door{background:#fff1d0;border-left-color:#c78a00;color:#6b4a00}
 li.sensor{border-left-color:#999}
 li.switch,li.daily,li.other{color:#444}
 details.routine{margin:.2em 0 .4em 1em;font-size:.95em}
@@ -183,7 +184,7 @@ svg.chart path,svg.chart .legend line{fill:none;stroke-width:2;stroke-linejoin:r
 svg.chart .therm{stroke-dasharray:6 3}
 table{border-collapse:collapse;font-size:13px}td,th{border:1px solid #ccc;padding:1px 6px;text-align:right}
 @media print{body{max-width:none;font-size:11pt}details.day{break-inside:auto}li.snap{break-inside:avoid}
- svg.chart{break-inside:avoid}li.alarm,li.reset,li.door{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
+ svg.chart{break-inside:avoid}li.alarm,li.reset,li.door,.k{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
 )";
 
 }  // namespace
@@ -226,7 +227,11 @@ std::string report_page(const ReportData& data) {
     problems_section(out, data);
     temperature_section(out, data);
 
-    out += "<section id=\"events\"><h2>Events, newest day first</h2>\n";
+    out += "<section id=\"events\"><h2>Events, newest day first</h2>\n<p class=\"key\"><span class=\"k alarm\">alarm "
+           "stages</span> <span class=\"k reset\">resets</span> <span class=\"k door\">the kitchen door</span> "
+           "<span class=\"k sensor\">sensors</span>; a day\u2019s switchings and its daily line are folded under "
+           "it. While log lights is on a line carries the random adjustment [n], and in auto test the ticks (n) "
+           "before it.</p>\n";
     if (days.empty()) out += "<p>Nothing logged.</p>\n";
     bool newest = true;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {

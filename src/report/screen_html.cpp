@@ -65,9 +65,12 @@ std::string screen_styles(const std::vector<Snapshot>& snapshots) {
         for (int i = 1; i < Page_bytes; i += 2) used.insert(s.page[i]);
     std::string css, blinking;
     for (uint8_t a : used) {
-        css += "." + class_of(a) + "{color:" + Palette[foreground_of(a)] + ";background:" + Palette[background_of(a)] +
-               "}\n";
-        if (blinks(a)) blinking += (blinking.empty() ? "" : ",") + (".screen ." + class_of(a));
+        std::string name = class_of(a);
+        css.append(".").append(name).append("{color:").append(Palette[foreground_of(a)]);
+        css.append(";background:").append(Palette[background_of(a)]).append("}\n");
+        if (!blinks(a)) continue;
+        if (!blinking.empty()) blinking.append(",");
+        blinking.append(".screen .").append(name);
     }
     if (!blinking.empty()) {
         css += blinking + "{animation:blink 1.07s step-end infinite}\n";
