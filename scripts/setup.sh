@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
-# python3 checks the report page and reads its screenshot; chromium draws it.
-needed=(g++ cmake make libgtest-dev less python3 chromium)
+# python3 checks the report page and reads its screenshot.
+needed=(g++ cmake make libgtest-dev less python3)
 [ "${1:-}" = "--bench" ] && needed+=(libbenchmark-dev python3 time)
-missing=()
+# chromium draws the report page in one test, which is skipped without it.
+wanted=(chromium)
+missing=() missing_wanted=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+for p in "${wanted[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing_wanted+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_wanted[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing ${missing[*]}" >&2
+  echo "Installing ${missing[*]} ${missing_wanted[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq >/dev/null
-  apt-get install -y -qq "${missing[@]}" >/dev/null
-else
-  echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]}" >&2
+  apt-get install -y -qq "${missing[@]}" "${missing_wanted[@]}" >/dev/null
+elif [ ${#missing[@]} -gt 0 ]; then
+  echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]} ${missing_wanted[*]}" >&2
   exit 1
+else
+  echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the report page's browser test is skipped without it)" >&2
 fi

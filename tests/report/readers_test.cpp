@@ -2,6 +2,8 @@
 // writes, the lines it never writes, and the controller's own files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "report/house_log.h"
 #include "report/temp_log.h"
 #include "report_support.h"
@@ -123,7 +125,9 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
         at = it - texts.begin();
     }
     EXPECT_EQ(log.events.front().date, (LogDate{3, 15, 2025}));
-    EXPECT_EQ(log.events.back().date, (LogDate{3, 16, 2025}));
+    EXPECT_TRUE(std::any_of(log.events.begin(), log.events.end(),
+                            [](const HouseEvent& e) { return e.date == LogDate{3, 16, 2025} && e.text == "System OK"; }))
+        << "the night's daily line, dated the next day";
 }
 
 TEST(TempLogReader, ReadsAWeekInTheControllersForm) {
