@@ -128,6 +128,12 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
     EXPECT_TRUE(std::any_of(log.events.begin(), log.events.end(),
                             [](const HouseEvent& e) { return e.date == LogDate{3, 16, 2025} && e.text == "System OK"; }))
         << "the night's daily line, dated the next day";
+    auto with_fields = [&](bool ticks) {
+        return std::count_if(log.events.begin(), log.events.end(),
+                             [&](const HouseEvent& e) { return !e.random.empty() && e.ticks.empty() != ticks; });
+    };
+    EXPECT_GE(with_fields(false), 2) << "log lights: the simulate I/O toggles";
+    EXPECT_GE(with_fields(true), 2) << "log lights and auto test";
 }
 
 TEST(TempLogReader, ReadsAWeekInTheControllersForm) {

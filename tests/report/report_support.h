@@ -47,14 +47,15 @@ inline void write_bytes(const std::string& name, const std::string& bytes) {
 
 // An armed evening: unlocked and locked again, the downstairs door opened,
 // motion in the living room, the alarm's stages, the automatic reset, the
-// night's all-lights-off step; then log lights and auto test are switched
-// on, so every later line carries the optional fields.
+// night's all-lights-off step; then log lights goes on, so the simulate
+// I/O toggles are logged with the random field, and auto test adds the
+// ticks field.
 inline const char* const Alarm_night =
     "start 03-15-2025 20:00:00\n"
     "run 5\nsensors 0xFE\nrun 10\nsensors 0xFF\nrun 60\n"
     "sensors 0xFD\nrun 20\nsensors 0xED\nrun 30\nsensors 0xFF\nrun 400\n"
     "until 01:00:30\n"
-    "key down\nrun 5\nkey alt-2\nrun 5\nkey left\nrun 60\n";
+    "key down\nrun 5\nkey right\nrun 5\nkey right\nrun 5\nkey left\nrun 60\n";
 
 // Rehearses the alarm night in the current directory: true when housesim
 // ran it.
