@@ -3,6 +3,9 @@
 // the command line.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <map>
@@ -203,6 +206,69 @@ TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {
     EXPECT_NE(css.find(".screen .a8C{animation:blink"), std::string::npos) << css;
     EXPECT_NE(css.find("@media (prefers-reduced-motion:reduce),print{.screen .a8C{animation:none"), std::string::npos);
     EXPECT_EQ(css.find(".screen .a1F"), std::string::npos) << "only blinking cells blink";
+}
+
+// The path data of each of the chart's eight lines, in page order:
+// thermistors then LM335, basement to outside.
+std::vector<std::string> chart_paths(const std::string& svg) {
+    std::vector<std::string> paths;
+    for (size_t at = svg.find("<path "); at != std::string::npos; at = svg.find("<path ", at + 1)) {
+        size_t d = svg.find(" d=\"", at) + 4;
+        paths.push_back(svg.substr(d, svg.find('"', d) - d));
+    }
+    return paths;
+}
+
+TEST(TemperatureChart, AYearKeepsItsExtremesAndBreaksAtGaps) {
+    // 8,760 hourly records, all places at 30 F, except one cold hour
+    // outside; the controller stopped for five hours in the second half.
+    std::vector<TempRecord> records;
+    const long first = day_number({1, 1, 2025});
+    for (int hour = 0; hour < 8760; ++hour) {
+        if (hour >= 6000 && hour < 6005) continue;
+        TempRecord r;
+        r.date = date_of_day(first + hour / 24);
+        r.seconds = hour % 24 * 3600 + 2;
+        r.therm = {30, 30, 30, hour == 4321 ? -40 : 30};
+        r.lm335 = {30, 30, 30, hour == 4321 ? -40 : 30};
+        records.push_back(r);
+    }
+    std::string svg = temperature_chart(records);
+    std::vector<std::string> paths = chart_paths(svg);
+    ASSERT_EQ(paths.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(count_of(paths[i], "M"), 2u) << "line " << i << " breaks once, at the gap";
+        // -40 is the bottom of the chart (y 360), 30 its top (y 16).
+        EXPECT_EQ(paths[i].find(" 360") != std::string::npos, i % 4 == 3) << "line " << i;
+        EXPECT_LT(paths[i].size(), 8000u) << "a point per column, not per record";
+    }
+    EXPECT_NE(svg.find(">-40\u00B0F</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">30\u00B0F</text>"), std::string::npos);
+}
+
+TEST(Snapshots, WithoutAScreenClockTheFileTimeIsTheirMoment) {
+    WorkDir dir;
+    PageImage page;
+    blank_page(page);
+    write_bytes("menu3.log", encode_menu_file(page));
+    std::tm when{};
+    when.tm_year = 2025 - 1900, when.tm_mon = 2, when.tm_mday = 15, when.tm_hour = 21, when.tm_min = 30;
+    struct utimbuf times {timegm(&when), timegm(&when)};
+    ASSERT_EQ(utime("menu3.log", &times), 0);
+    std::string old_tz = getenv("TZ") ? getenv("TZ") : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    ReportData data;
+    std::string error;
+    ASSERT_TRUE(read_working_directory(".", data, error)) << error;
+    if (old_tz.empty()) unsetenv("TZ");
+    else setenv("TZ", old_tz.c_str(), 1);
+    tzset();
+    ASSERT_EQ(data.snapshots.size(), 1u);
+    EXPECT_FALSE(data.snapshots[0].clock_from_screen);
+    EXPECT_EQ(time_text(data.snapshots[0].seconds), "21:30:00");
+    EXPECT_EQ(data.snapshots[0].date, (LogDate{3, 15, 2025}));
+    EXPECT_NE(report_page(data).find("menu3.log \u2014 21:30:00 03-15-2025 (the file's time"), std::string::npos);
 }
 
 }  // namespace
