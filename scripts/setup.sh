@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing.
+# Installs the Debian packages the build needs when they are missing;
+# --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
 # python3 checks the report page and reads its screenshot.
 needed=(g++ cmake make libgtest-dev less python3)
-[ "${1:-}" = "--bench" ] && needed+=(libbenchmark-dev python3 time)
-# chromium draws the report page in one test, which is skipped without it.
-wanted=(chromium)
+wanted=()
+case "${1:-}" in
+  --bench) needed+=(libbenchmark-dev time) ;;
+  # chromium draws the report page in one test, which is skipped without it.
+  --test) wanted+=(chromium) ;;
+esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
