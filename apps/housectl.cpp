@@ -14,28 +14,48 @@
 #include <string>
 #include <unistd.h>
 
+#include "cli/command_line.h"
 #include "core/controller.h"
+#include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
 #include "platform/sim/sim.h"
 
 namespace {
+
+const cli::Command Command{
+    "housectl",
+    "",
+    0,
+    0,
+    "Runs the house: lights on a seasonal timetable, the alarm, the logs, X-10 and\n"
+    "the serial lines, on one status screen commanded by single keys.",
+    "It takes no arguments; its files are kept in the working directory, one\n"
+    "housectl to a directory. HOUSECTL_HARDWARE=sim runs the simulated house,\n"
+    "unset or pc the real one. F10 ends it. See housectl(8).",
+    {}};
 
 int fail(const std::string& reason) {
     std::fprintf(stderr, "housectl: %s\n", reason.c_str());
     return 2;
 }
 
-// The lister "list" that the log view runs is installed next to housectl:
-// put that directory first on the search path.
+void warn(const std::string& text) { std::fprintf(stderr, "housectl: warning: %s\n", text.c_str()); }
+
+// The lister "list" that the log view runs lives next to housectl (the
+// build tree), in the libexec directory beside the one housectl is
+// installed in, or in the one it was built for: those go first on the
+// search path, ahead of the caller's.
 void find_tools_beside_program() {
+    std::string dirs = HOUSECTL_LIBEXEC_DIR;
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return;
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
-    if (dir.size() > 1) dir.pop_back();
+    if (n > 0) {
+        std::string dir(exe, static_cast<size_t>(n));
+        dir.erase(dir.find_last_of('/') + 1);
+        dirs = dir + ":" + dir + "../libexec/housectl:" + dirs;
+    }
     const char* path = std::getenv("PATH");
-    std::string value = dir + (path && *path ? std::string(":") + path : std::string());
+    std::string value = dirs + (path && *path ? std::string(":") + path : std::string());
     setenv("PATH", value.c_str(), 1);
 }
 
@@ -70,15 +90,22 @@ void open_simulated_house(HouseDevices& h, Files& files) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    cli::Arguments arguments;
+    cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
+    if (!outcome.run) return outcome.status;
+
     const char* hardware = std::getenv("HOUSECTL_HARDWARE");
     std::string kind = hardware ? hardware : "";
     if (kind != "" && kind != "pc" && kind != "sim")
         return fail("HOUSECTL_HARDWARE is \"" + kind +
                     "\", which names no house: set it to pc (the real house) or sim (the simulated house)");
 
+    std::string error, warning;
+    if (!posix::lock_working_directory(error, warning)) return fail(error);
+    if (!warning.empty()) warn(warning);
+
     posix::Terminal terminal;
-    std::string error;
     if (!terminal.check(error)) return fail(error);
 
     auto files = posix::make_files();
@@ -88,6 +115,9 @@ int main() {
 
     find_tools_beside_program();
     posix::install_signal_handlers();
+    // Failing file steps are skipped, so the controller runs on; this is
+    // the one place the reason can still be read.
+    if (!posix::working_directory_writable(warning)) warn(warning);
     if (!terminal.enter()) return fail(std::string("cannot set up the terminal: ") + std::strerror(errno));
 
     int status = 0;

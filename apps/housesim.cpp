@@ -5,28 +5,43 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <string>
 
+#include "cli/command_line.h"
 #include "house/scenario.h"
 
 namespace {
-const char* const Usage = "usage: housesim SCENARIO";
-}
+
+const cli::Command Command{
+    "housesim",
+    "SCENARIO",
+    1,
+    1,
+    "Runs the housectl controller against a simulated house in virtual time and\n"
+    "writes everything the house sees to standard output.",
+    "The current directory is the controller's working directory: house.log and\n"
+    "the other files land there. Bad lines of SCENARIO are reported as\n"
+    "SCENARIO:LINE: problem, and nothing runs. Exit status: 0 done, 1 failed while\n"
+    "running, 2 bad command line or scenario.",
+    {}};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "%s\n", Usage);
-        return 2;
-    }
-    const char* name = argv[1];
+    cli::Arguments arguments;
+    cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
+    if (!outcome.run) return outcome.status;
+    const std::string usage = cli::usage(Command);
+    const char* name = arguments.operands[0].c_str();
     std::ifstream in(name);
     if (!in) {
-        std::fprintf(stderr, "housesim: cannot read %s: %s\n%s\n", name, std::strerror(errno), Usage);
+        std::fprintf(stderr, "housesim: cannot read %s: %s\n%s\n", name, std::strerror(errno), usage.c_str());
         return 2;
     }
     sim::Scenario scenario;
     auto problems = sim::parse_scenario(in, scenario);
     if (in.bad()) {
-        std::fprintf(stderr, "housesim: cannot read %s\n%s\n", name, Usage);
+        std::fprintf(stderr, "housesim: cannot read %s\n%s\n", name, usage.c_str());
         return 2;
     }
     if (!problems.empty()) {

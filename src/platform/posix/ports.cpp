@@ -76,15 +76,52 @@ private:
     int dev_port_;  // -1 when the port instructions are used
 };
 
+// The kernel's lockdown (as under Secure Boot) refuses port access even to
+// a process that has the capability for it.
+bool kernel_locked_down() {
+    int fd = ::open("/sys/kernel/security/lockdown", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[128] = {};
+    ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    return std::strstr(text, "[integrity]") || std::strstr(text, "[confidentiality]");
+}
+
+// Why the ports could not be had and what to do about it, from what ioperm
+// (0: not tried, the processor has no port instructions) and /dev/port
+// answered.
+std::string refusal(int ioperm_error, int dev_port_error) {
+    std::string answers = "/dev/port: " + std::string(std::strerror(dev_port_error));
+    if (ioperm_error != 0) answers = "ioperm: " + std::string(std::strerror(ioperm_error)) + "; " + answers;
+    const char* const Simulate = "set HOUSECTL_HARDWARE=sim to run the simulated house";
+    bool no_ioperm = ioperm_error == 0 || ioperm_error == ENOSYS || ioperm_error == EINVAL;
+    bool no_dev_port = dev_port_error == ENOENT || dev_port_error == ENXIO || dev_port_error == ENODEV;
+    bool refused = ioperm_error == EPERM || dev_port_error == EPERM || dev_port_error == EACCES;
+    std::string text = "no access to the I/O ports (" + answers + "): ";
+    if (no_ioperm && no_dev_port)
+        return text + "this system has no ISA I/O ports to give, as in a virtual machine or a container; " + Simulate;
+    if (refused && kernel_locked_down())
+        return text + "the kernel is locked down (as under Secure Boot) and refuses port access to everyone; "
+                      "boot it without lockdown to drive the house, or " + Simulate;
+    if (refused && geteuid() == 0)
+        return text + "refused to root, which lacks the CAP_SYS_RAWIO capability here (a container, or a "
+                      "service without AmbientCapabilities=CAP_SYS_RAWIO); grant it, or " + Simulate;
+    if (refused)
+        return text + "permission refused; run housectl as root or with the CAP_SYS_RAWIO capability "
+                      "(the housectl service has it), or " + Simulate;
+    return text + "run housectl as root or with the CAP_SYS_RAWIO capability, or " + Simulate;
+}
+
 }  // namespace
 
 std::unique_ptr<Ports> open_ports(std::string& error) {
-    std::string why;
+    int ioperm_error = 0;
 #ifdef HOUSECTL_HAVE_IOPERM
     bool granted = true;
     for (const Range& r : Controller_ranges)
         if (ioperm(r.first, r.count, 1) != 0) {
-            why = std::string("ioperm: ") + std::strerror(errno) + "; ";
+            ioperm_error = errno;
             granted = false;
             break;
         }
@@ -92,10 +129,7 @@ std::unique_ptr<Ports> open_ports(std::string& error) {
 #endif
     int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
     if (fd >= 0) return std::make_unique<HardwarePorts>(fd);
-    why += std::string("/dev/port: ") + std::strerror(errno);
-    error = "no access to the I/O ports (" + why +
-            "): run housectl as root or with the CAP_SYS_RAWIO capability, "
-            "or set HOUSECTL_HARDWARE=sim to run the simulated house";
+    error = refusal(ioperm_error, errno);
     return nullptr;
 }
 

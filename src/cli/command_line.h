@@ -1,0 +1,49 @@
+#pragma once
+// The command line of a house program: --help and --version, the program's
+// own options, its operands, and one rule for everything else. Nothing is
+// opened or touched before the command line has been accepted.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Option {
+    std::string name;      // "--since" or "-o"
+    std::string argument;  // what the value is called in the help ("DATE"); empty: a switch
+    std::string help;      // one line
+};
+
+struct Command {
+    std::string name;      // as the user types it: "housectl"
+    std::string operands;  // the usage's operand part: "SCENARIO", "[DIR]", "" for none
+    size_t min_operands = 0, max_operands = 0;
+    std::string summary;   // one line: what the program does
+    std::string details;   // the rest of the help, may be empty
+    std::vector<Option> options;
+};
+
+struct Arguments {
+    std::vector<std::string> operands;
+    // Each option given, in order, with its value ("" for a switch).
+    std::vector<std::pair<std::string, std::string>> options;
+};
+
+// What parse() found: run with the arguments, or exit with `status`
+// (0 after --help or --version, 2 after a usage error).
+struct Outcome {
+    bool run = false;
+    int status = 0;
+};
+
+// Reads argv. --help prints the help to `out`, --version prints
+// "NAME VERSION" to `out`; anything not understood prints one line naming it
+// and the usage line to `err`. A long option's value may follow it or be
+// joined with '='; "--" ends the options.
+Outcome parse(const Command& command, int argc, const char* const* argv, Arguments& arguments,
+              std::FILE* out = stdout, std::FILE* err = stderr);
+
+// "usage: NAME [--help] [--version] [options] OPERANDS"
+std::string usage(const Command& command);
+
+}  // namespace cli
