@@ -52,12 +52,14 @@ Outcome parse(const Command& command, int argc, const char* const* argv, Argumen
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
-        if (options_ended || word == "-" || word.empty() || word[0] != '-') {
-            arguments.operands.push_back(word);
+        // A program without operands takes no "--" either: every word is
+        // an option it knows or a mistake.
+        if (!options_ended && word == "--" && command.max_operands > 0) {
+            options_ended = true;
             continue;
         }
-        if (word == "--") {
-            options_ended = true;
+        if (options_ended || word == "-" || word.empty() || word[0] != '-' || word == "--") {
+            arguments.operands.push_back(word);
             continue;
         }
         std::string name = word, value;

@@ -39,7 +39,7 @@ struct Outcome {
 // Reads argv. --help prints the help to `out`, --version prints
 // "NAME VERSION" to `out`; anything not understood prints one line naming it
 // and the usage line to `err`. A long option's value may follow it or be
-// joined with '='; "--" ends the options.
+// joined with '='; "--" ends the options of a program that takes operands.
 Outcome parse(const Command& command, int argc, const char* const* argv, Arguments& arguments,
               std::FILE* out = stdout, std::FILE* err = stderr);
 
