@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# check_package.sh BUILD_DIR SOURCE_DIR: the Debian package built by cpack
+# holds every part, lintian finds no error in it, and its configure step
+# makes the housectl user with the device groups.
+set -euo pipefail
+build=$1 source=$2
+for tool in cpack dpkg-deb lintian; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool not found (apt-get install dpkg-dev lintian)"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || {
+    cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/housectl_*.deb)
+
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/libexec/housectl/list \
+            ./usr/lib/systemd/system/housectl.service \
+            ./usr/share/man/man8/housectl.8.gz ./usr/share/man/man1/housesim.1.gz \
+            ./usr/share/doc/housectl/copyright ./usr/share/doc/housectl/changelog.gz \
+            ./usr/share/doc/housectl/examples/door-opened.scn; do
+    grep -qx "$file" "$work/contents" || { echo "not in the package: $file"; cat "$work/contents"; exit 1; }
+done
+dpkg-deb -x "$deb" "$work/root"
+grep -qx "ExecStart=/usr/bin/housectl" "$work/root/usr/lib/systemd/system/housectl.service" || {
+    echo "the packaged service does not start /usr/bin/housectl"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q adduser || { echo "no dependency on adduser"; exit 1; }
+
+lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || {
+    cat "$work/lintian.txt"; echo "lintian found errors"; exit 1; }
+
+# The configure step, with the commands it calls recorded instead of run.
+dpkg-deb -e "$deb" "$work/control"
+mkdir "$work/bin"
+for cmd in adduser chown mkdir systemctl; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$cmd" "$work/calls" >"$work/bin/$cmd"
+    chmod +x "$work/bin/$cmd"
+done
+printf '#!/bin/sh\n[ "$1" = group ]\n' >"$work/bin/getent"   # no user yet; every group exists
+chmod +x "$work/bin/getent"
+PATH=$work/bin:/usr/bin:/bin sh -e "$work/control/postinst" configure
+for call in "adduser --quiet --system --group --home /var/lib/housectl housectl" \
+            "adduser --quiet housectl dialout" "adduser --quiet housectl lp" "adduser --quiet housectl input" \
+            "chown housectl:housectl /var/lib/housectl"; do
+    grep -qx "$call" "$work/calls" || { echo "postinst did not run: $call"; cat "$work/calls"; exit 1; }
+done
+sh -n "$work/control/postrm"
+echo "package checked: $(basename "$deb"), $(wc -l <"$work/contents") entries, lintian clean of errors"

@@ -1,0 +1,98 @@
+// An install into a staging prefix, used from there: the programs, the
+// lister the installed housectl finds for itself, the manual pages, the
+// service and the example scenarios.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/spawn.h"
+#include "support/workdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_script(const fs::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+class StagedInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = fs::path(dir.path()) / "stage";
+        spawn::Ran r = spawn::run({CMAKE_COMMAND_PATH, "--install", HOUSE_BUILD_DIR, "--prefix", prefix.string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    WorkDir dir;
+    fs::path prefix;
+};
+
+TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
+    for (const char* file : {"bin/housectl", "bin/housesim", "libexec/housectl/list"}) {
+        auto perms = fs::status(prefix / file).permissions();
+        EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << file;
+    }
+    for (const char* file : {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz",
+                             "share/doc/housectl/README.md", "share/doc/housectl/housesim.md",
+                             "share/doc/housectl/copyright", "share/doc/housectl/changelog.gz"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    // The service starts the housectl of this prefix.
+    std::string unit = contents(prefix / "lib/systemd/system/housectl.service");
+    EXPECT_NE(unit.find("\nExecStart=" + (prefix / "bin/housectl").string() + "\n"), std::string::npos) << unit;
+}
+
+TEST_F(StagedInstall, ExampleScenariosRunAsShipped) {
+    fs::path examples = prefix / "share/doc/housectl/examples";
+    int n = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(examples)) {
+        fs::create_directory("run");
+        spawn::Ran r = spawn::run({(prefix / "bin/housesim").string(), e.path().string()}, {}, "run");
+        EXPECT_EQ(r.status, 0) << e.path() << r.err;
+        EXPECT_NE(r.out.find(" SCREEN\n"), std::string::npos) << e.path();
+        fs::remove_all("run");
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+}
+
+// The log view (cursor up) runs the installed lister, never one that the
+// caller's PATH offers first.
+TEST_F(StagedInstall, HousectlFindsItsOwnLister) {
+    fs::path decoys = fs::path(dir.path()) / "decoys";
+    fs::create_directory(decoys);
+    fs::path shown = fs::path(dir.path()) / "shown.txt", decoy_ran = fs::path(dir.path()) / "decoy.txt";
+    write_script(decoys / "list", "echo \"$@\" > " + decoy_ran.string() + "\n");
+    fs::path pager = fs::path(dir.path()) / "pager";
+    write_script(pager, "echo \"$@\" > " + shown.string() + "\n");
+    fs::create_directory("house");
+    fs::current_path("house");
+
+    spawn::OnTerminal p({(prefix / "bin/housectl").string()},
+                        {"HOUSECTL_HARDWARE=sim", "PATH=" + decoys.string() + ":/usr/bin:/bin",
+                         "PAGER=" + pager.string()});
+    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    p.type("\x1b[A");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!fs::exists(shown) && !fs::exists(decoy_ran) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_FALSE(fs::exists(decoy_ran));
+    EXPECT_EQ(contents(shown), "house.log\n");
+}
+
+}  // namespace
