@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing;
+# Installs the Debian packages the build needs when they are missing: the
+# programs alone need a compiler, CMake and less (the log view's pager);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
 # python3 checks the report page and reads its screenshot.
-needed=(g++ cmake make libgtest-dev less python3)
+needed=(g++ cmake make less python3)
 wanted=()
 case "${1:-}" in
-  --bench) needed+=(libbenchmark-dev time) ;;
+  --bench) needed+=(libgtest-dev libbenchmark-dev time) ;;
+  # systemd-analyze checks the service, dpkg-dev and lintian the package;
   # chromium draws the report page in one test, which is skipped without it.
-  --test) wanted+=(chromium) ;;
+  --test) needed+=(libgtest-dev systemd dpkg-dev lintian); wanted+=(chromium) ;;
 esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# check_package.sh BUILD_DIR SOURCE_DIR: the Debian package built by cpack
+# check_package.sh BUILD_DIR: the Debian package built by cpack
 # holds every part, lintian finds no error in it, and its configure step
 # makes the housectl user with the device groups.
 set -euo pipefail
-build=$1 source=$2
+build=$1
 for tool in cpack dpkg-deb lintian; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool not found (apt-get install dpkg-dev lintian)"
