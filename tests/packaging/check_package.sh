@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# check_package.sh BUILD_DIR: the Debian package built by cpack
-# holds every part, lintian finds no error in it, and its configure step
-# makes the housectl user with the device groups.
+# check_package.sh BUILD_DIR SOURCE_DIR: the Debian package built by cpack
+# holds every part, lintian finds no error in it, its configure step makes
+# the housectl user with the device groups, and every manual page (also
+# those of programs not built yet) formats without a warning.
 set -euo pipefail
-build=$1
-for tool in cpack dpkg-deb lintian; do
+build=$1 source=$2
+for tool in cpack dpkg-deb lintian man; do
     if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool not found (apt-get install dpkg-dev lintian)"
+        echo "skipped: $tool not found (apt-get install dpkg-dev lintian man-db)"
         exit 77
     fi
 done
@@ -48,4 +49,9 @@ for call in "adduser --quiet --system --group --home /var/lib/housectl housectl"
     grep -qx "$call" "$work/calls" || { echo "postinst did not run: $call"; cat "$work/calls"; exit 1; }
 done
 sh -n "$work/control/postrm"
+
+for page in "$source"/docs/man/*.[18]; do
+    complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$complaints" ] || { echo "$page:"; echo "$complaints"; exit 1; }
+done
 echo "package checked: $(basename "$deb"), $(wc -l <"$work/contents") entries, lintian clean of errors"
