@@ -11,11 +11,23 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "platform/posix/posix.h"
 #include "platform/sim/sim.h"
 #include "portscan/portscan.h"
 
 namespace {
+
+const cli::Command Command{
+    "bitscan",
+    "",
+    0,
+    0,
+    "Reads the I/O address pairs 0x20C/0x20D to 0x3FE/0x3FF once, shows each pair's\n"
+    "bits and appends one line per pair to showbits, to find the interface board.",
+    "It needs I/O port access (root or CAP_SYS_RAWIO); HOUSECTL_HARDWARE=sim scans\n"
+    "the simulated house's bus instead. See bitscan(8).",
+    {}};
 
 int fail(const std::string& reason, int status = 2) {
     std::fprintf(stderr, "bitscan: %s\n", reason.c_str());
@@ -24,7 +36,11 @@ int fail(const std::string& reason, int status = 2) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    cli::Arguments arguments;
+    cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
+    if (!outcome.run) return outcome.status;
+
     const char* hardware = std::getenv("HOUSECTL_HARDWARE");
     std::string kind = hardware ? hardware : "";
     if (kind != "" && kind != "pc" && kind != "sim")

@@ -1,6 +1,6 @@
-// The command line of housectl and housesim, through the programs: --help
-// and --version answer and succeed, anything else is a usage error, and
-// neither opens anything in the working directory.
+// The command line of every program, through the programs: --help and
+// --version answer and succeed, anything else is a usage error, and none
+// opens anything in the working directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +20,8 @@ struct Program {
 };
 const Program Housectl{"housectl", HOUSECTL_PATH};
 const Program Housesim{"housesim", HOUSESIM_PATH};
+const Program Pageview{"PAGEVIEW", PAGEVIEW_PATH};
+const Program Bitscan{"bitscan", BITSCAN_PATH};
 
 // The real house is asked for, and there is no terminal: a program that got
 // past its command line would refuse for the terminal, or touch the ports.
@@ -30,7 +32,7 @@ bool empty_directory() { return std::filesystem::is_empty(std::filesystem::curre
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(CommandLine, HelpAndVersionAnswerAndSucceed) {
-    for (const Program& p : {Housectl, Housesim}) {
+    for (const Program& p : {Housectl, Housesim, Pageview, Bitscan}) {
         WorkDir dir;
         spawn::Ran help = spawn::run({p.path, "--help"}, Real_house);
         EXPECT_EQ(help.status, 0) << p.name << help.err;
@@ -64,6 +66,10 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageErrorBeforeAnythingIsOpened) {
         {Housesim, {"a.scn", "b.scn"}, "\"b.scn\""},
         {Housesim, {"--bogus", "a.scn"}, "\"--bogus\""},
         {Housesim, {"--version=2"}, "--version takes no value"},
+        {Pageview, {"menu0.log"}, "\"menu0.log\""},
+        {Pageview, {"--next"}, "\"--next\""},
+        {Bitscan, {"0x380"}, "\"0x380\""},
+        {Bitscan, {"-v"}, "\"-v\""},
     };
     for (const Case& c : cases) {
         WorkDir dir;

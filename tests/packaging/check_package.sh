@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # check_package.sh BUILD_DIR SOURCE_DIR: the Debian package built by cpack
 # holds every part, lintian finds no error in it, its configure step makes
-# the housectl user with the device groups, and every manual page (also
-# those of programs not built yet) formats without a warning.
+# the housectl user with the device groups, and every manual page formats
+# without a warning.
 set -euo pipefail
 build=$1 source=$2
 for tool in cpack dpkg-deb lintian man; do
@@ -18,9 +18,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 deb=$(ls "$work"/housectl_*.deb)
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/libexec/housectl/list \
-            ./usr/lib/systemd/system/housectl.service \
+for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/bin/PAGEVIEW ./usr/bin/bitscan \
+            ./usr/libexec/housectl/list ./usr/lib/systemd/system/housectl.service \
             ./usr/share/man/man8/housectl.8.gz ./usr/share/man/man1/housesim.1.gz \
+            ./usr/share/man/man1/PAGEVIEW.1.gz ./usr/share/man/man8/bitscan.8.gz \
             ./usr/share/doc/housectl/copyright ./usr/share/doc/housectl/changelog.gz \
             ./usr/share/doc/housectl/examples/door-opened.scn; do
     grep -qx "$file" "$work/contents" || { echo "not in the package: $file"; cat "$work/contents"; exit 1; }
