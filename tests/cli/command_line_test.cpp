@@ -22,6 +22,7 @@ const Program Housectl{"housectl", HOUSECTL_PATH};
 const Program Housesim{"housesim", HOUSESIM_PATH};
 const Program Pageview{"PAGEVIEW", PAGEVIEW_PATH};
 const Program Bitscan{"bitscan", BITSCAN_PATH};
+const Program Housereport{"housereport", HOUSEREPORT_PATH};
 
 // The real house is asked for, and there is no terminal: a program that got
 // past its command line would refuse for the terminal, or touch the ports.
@@ -32,7 +33,7 @@ bool empty_directory() { return std::filesystem::is_empty(std::filesystem::curre
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(CommandLine, HelpAndVersionAnswerAndSucceed) {
-    for (const Program& p : {Housectl, Housesim, Pageview, Bitscan}) {
+    for (const Program& p : {Housectl, Housesim, Pageview, Bitscan, Housereport}) {
         WorkDir dir;
         spawn::Ran help = spawn::run({p.path, "--help"}, Real_house);
         EXPECT_EQ(help.status, 0) << p.name << help.err;

@@ -18,10 +18,11 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 deb=$(ls "$work"/housectl_*.deb)
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
-for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/bin/PAGEVIEW ./usr/bin/bitscan \
+for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/bin/PAGEVIEW ./usr/bin/bitscan ./usr/bin/housereport \
             ./usr/libexec/housectl/list ./usr/lib/systemd/system/housectl.service \
             ./usr/share/man/man8/housectl.8.gz ./usr/share/man/man1/housesim.1.gz \
             ./usr/share/man/man1/PAGEVIEW.1.gz ./usr/share/man/man8/bitscan.8.gz \
+            ./usr/share/man/man1/housereport.1.gz \
             ./usr/share/doc/housectl/copyright ./usr/share/doc/housectl/changelog.gz \
             ./usr/share/doc/housectl/examples/door-opened.scn; do
     grep -qx "$file" "$work/contents" || { echo "not in the package: $file"; cat "$work/contents"; exit 1; }

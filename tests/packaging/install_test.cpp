@@ -42,12 +42,14 @@ protected:
 };
 
 TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
-    for (const char* file : {"bin/housectl", "bin/housesim", "bin/PAGEVIEW", "bin/bitscan", "libexec/housectl/list"}) {
+    for (const char* file : {"bin/housectl", "bin/housesim", "bin/PAGEVIEW", "bin/bitscan", "bin/housereport",
+                             "libexec/housectl/list"}) {
         auto perms = fs::status(prefix / file).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << file;
     }
     for (const char* file : {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz",
                              "share/man/man1/PAGEVIEW.1.gz", "share/man/man8/bitscan.8.gz",
+                             "share/man/man1/housereport.1.gz",
                              "share/doc/housectl/README.md", "share/doc/housectl/housesim.md",
                              "share/doc/housectl/copyright", "share/doc/housectl/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
