@@ -16,9 +16,10 @@
 
 #include "cli/command_line.h"
 #include "core/controller.h"
+#include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/temperature_devices.h"
 
 namespace {
 
@@ -65,14 +66,17 @@ struct HouseDevices {
     std::unique_ptr<Joystick> joystick;
     std::unique_ptr<SerialPorts> serial;
     std::unique_ptr<Printer> printer;
-    // The simulated house's bus and board, kept alive for its ports.
+    // The simulated house's bus, board and A/D card, kept alive for its
+    // ports.
     std::unique_ptr<sim::Board> board;
+    std::unique_ptr<Clock> weather_clock;
+    std::unique_ptr<sim::ADCard> ad_card;
 };
 
 bool open_real_house(HouseDevices& h, std::string& error) {
     h.ports = posix::open_ports(error);
     if (!h.ports) return false;
-    h.joystick = posix::make_joystick();
+    h.joystick = std::make_unique<GamePortJoystick>(*h.ports);
     h.serial = posix::make_serial();
     h.printer = posix::make_printer();
     return true;
@@ -82,8 +86,15 @@ void open_simulated_house(HouseDevices& h, Files& files) {
     auto bus = std::make_unique<sim::Bus>();
     h.board = std::make_unique<sim::Board>([](const std::string&) {});
     bus->attach(h.board.get());
+    // LM335 sensors that follow the seasons and the time of day.
+    h.weather_clock = posix::make_clock();
+    Clock* clock = h.weather_clock.get();
+    h.ad_card = std::make_unique<sim::ADCard>(sim::sensors_as_calibrated(LM335_calibration),
+                                              [clock](int input) { return sim::weather_degrees(clock->now(), input); });
+    bus->attach(h.ad_card.get());
     h.ports = std::move(bus);
-    h.joystick = std::make_unique<sim::GamePort>();
+    // No game port: the thermistors read nothing.
+    h.joystick = std::make_unique<GamePortJoystick>(*h.ports);
     h.serial = std::make_unique<sim::FileSerial>(files);
     h.printer = std::make_unique<sim::FilePrinter>(files);
 }

@@ -49,7 +49,7 @@ const TrappedKey Key_table[Trapped_key_count + 1] = {
     {{8, 0x24, 0x70}, help_key<2>},       // 25 Alt-J
     {{8, 0x19, 0x70}, toggle_printer},    // 26 Alt-P
     {{8, 0x2D, 0x70}, toggle_x10_monitor},  // 27 Alt-X
-    {{8, 0x14, 0x70}, nullptr},           // 28 Alt-T: temperature source
+    {{8, 0x14, 0x70}, toggle_temp_source},  // 28 Alt-T
     {{8, 0x25, 0x70}, help_key<3>},       // 29 Alt-K
 };
 

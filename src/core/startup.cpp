@@ -89,7 +89,7 @@ void season_entry(Controller& c) {
 
     install_keys(c);
 
-    c.temp.Therm_disabled_flag = 0;
+    take_first_temperatures(c);
 
     clear_screen(c);
     probe_x10_interface(c);

@@ -25,6 +25,7 @@ House::House(int year, int month, int day, double seconds)
       printer([this](const std::string& l) { record(l); }),
       speaker([this](const std::string& l) { record(l); }),
       shell([this](const std::string& l) { record(l); }),
+      ad_card(sensors_as_calibrated(LM335_calibration), [this](int input) { return lm335_degrees[static_cast<size_t>(input)]; }),
       directory(posix::make_files()),
       disk(*directory),
       controller(platform()) {
@@ -51,7 +52,7 @@ Platform House::platform() {
     p.clock = &clock;
     p.speaker = &speaker;
     p.ports = &bus;
-    p.joystick = &game_port;
+    p.joystick = &joystick;
     p.serial = &serial;
     p.printer = &printer;
     p.shell = &shell;
@@ -68,6 +69,30 @@ void House::x10_at(uint16_t address) {
 void House::x10_absent() {
     bus.detach(&x10);
     x10_attached_ = false;
+}
+
+void House::ad_card_present() {
+    if (!ad_card_attached_) bus.attach(&ad_card);
+    ad_card_attached_ = true;
+}
+
+void House::ad_card_absent() {
+    // A card put back later is a sound one.
+    ad_card.stuck = false;
+    ad_card.reported_input = -1;
+    bus.detach(&ad_card);
+    ad_card_attached_ = false;
+}
+
+void House::lm335(const std::array<double, 4>& degrees) {
+    lm335_degrees = degrees;
+    ad_card_present();
+}
+
+void House::game_port_counts(const std::array<int, 4>& counts) {
+    game_port.counts = counts;
+    if (!game_port_attached_) bus.attach(&game_port);
+    game_port_attached_ = true;
 }
 
 void House::at(double offset, std::function<void(House&)> action) {

@@ -9,6 +9,7 @@
 
 #include "core/controller.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/temperature_devices.h"
 #include "platform/sim/x10_interface.h"
 
 namespace sim {
@@ -36,6 +37,16 @@ public:
     bool x10_present() const { return x10_attached_; }
     void x10_receive(int house, int key) { x10.receive(house, key); }
     void x10_silent() { x10.silent(); }
+
+    // The A/D card at 816: none until ad_card_present (or lm335) puts it on
+    // the bus. Its four LM335 sensors see `lm335` degrees F (outside, second
+    // floor, first floor, basement: inputs 0..3), 0 until set.
+    void ad_card_present();
+    void ad_card_absent();
+    void lm335(const std::array<double, 4>& degrees);
+    // The game port at 0x201 with these four counts (joystick A X, A Y,
+    // B X, B Y); without it every count reads 0.
+    void game_port_counts(const std::array<int, 4>& counts);
 
     // Run the controller from start-up for `seconds` of virtual time, or
     // until F10. Returns true when the program ended through F10.
@@ -67,6 +78,9 @@ public:
     RecordedSpeaker speaker;
     RecordedShell shell;
     GamePort game_port;
+    GamePortJoystick joystick{bus};
+    std::array<double, 4> lm335_degrees{};
+    ADCard ad_card;
     // The working directory, through a disk that can be told to fail.
     std::unique_ptr<Files> directory;
     Disk disk;
@@ -77,6 +91,8 @@ public:
 private:
     Platform platform();
     bool x10_attached_ = false;
+    bool ad_card_attached_ = false;
+    bool game_port_attached_ = false;
     // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
     // transcript line (tools/transcripts compares whole test runs with it).
     std::FILE* dump_ = nullptr;

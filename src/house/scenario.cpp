@@ -12,6 +12,9 @@ namespace {
 
 using Kind = ScenarioStep::Kind;
 
+// The temperatures a scenario may give the LM335 sensors.
+constexpr long Lowest_degrees = -100, Highest_degrees = 200;
+
 bool all_digits(const std::string& s, size_t from, size_t to) {
     if (from >= to || to > s.size()) return false;
     for (size_t i = from; i < to; ++i)
@@ -129,6 +132,11 @@ public:
         }
         if (cmd == "x10") return x10(w);
         if (cmd == "disk") return disk(w);
+        if (cmd == "adcard") return ad_card(w);
+        if (cmd == "lm335") return four(w, Kind::LM335, "lm335 OUTSIDE SECOND FIRST BASEMENT", Lowest_degrees,
+                                        Highest_degrees, "degrees F (whole, -100..200)");
+        if (cmd == "gameport")
+            return four(w, Kind::GamePort, "gameport C1 C2 C3 C4", 0, Game_port_count_limit, "count (0..32767)");
         if (cmd == "com2" || cmd == "printer") {
             if (n != 1 || w[1] != "absent") return fail(cmd + ": expected '" + cmd + " absent'");
             if (cmd == "printer") return add(Kind::PrinterAbsent);
@@ -167,6 +175,39 @@ private:
             return add(Kind::X10Receive, static_cast<int>(house), static_cast<int>(key));
         }
         fail("x10: expected 'x10 absent', 'x10 at ADDRESS', 'x10 receive HOUSE_VALUE KEY_VALUE' or 'x10 silent'");
+    }
+
+    void ad_card(const std::vector<std::string>& w) {
+        std::string sub = w.size() > 1 ? w[1] : "";
+        size_t n = w.size() - 2;
+        if (sub == "absent" || sub == "stuck") {
+            if (!count(n, 0, "adcard " + sub)) return;
+            return add(sub == "absent" ? Kind::ADCardAbsent : Kind::ADCardStuck);
+        }
+        if (sub == "input") {
+            long v;
+            if (!count(n, 1, "adcard input N")) return;
+            if (!parse_int(w[2], v) || v > 7) return fail("adcard input: '" + w[2] + "' is not an input 0..7");
+            return add(Kind::ADCardInput, static_cast<int>(v));
+        }
+        fail("adcard: expected 'adcard absent', 'adcard stuck' or 'adcard input N'");
+    }
+
+    // Four whole numbers from `low` to `high`, a minus sign allowed.
+    void four(const std::vector<std::string>& w, Kind kind, const std::string& form, long low, long high,
+              const std::string& what) {
+        if (!count(w.size() - 1, 4, form)) return;
+        ScenarioStep step = make(kind);
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string& word = w[i + 1];
+            bool negative = word.size() > 1 && word[0] == '-';
+            long v;
+            if (!all_digits(word, negative ? 1 : 0, word.size()) || !parse_int(word.substr(negative ? 1 : 0), v) ||
+                (negative ? -v : v) < low || (negative ? -v : v) > high)
+                return fail(w[0] + ": '" + word + "' is not a " + what);
+            step.values[i] = static_cast<int>(negative ? -v : v);
+        }
+        s_.steps.push_back(step);
     }
 
     void disk(const std::vector<std::string>& w) {
@@ -223,6 +264,20 @@ void apply(House& h, const ScenarioStep& step) {
         case Kind::Com2Absent: h.serial.com2_absent = true; break;
         case Kind::PrinterAbsent: h.printer.absent = true; break;
         case Kind::Disk: h.disk.set_state(static_cast<DiskState>(step.a)); break;
+        case Kind::ADCardAbsent: h.ad_card_absent(); break;
+        case Kind::ADCardStuck:
+            h.ad_card.stuck = true;
+            h.ad_card_present();
+            break;
+        case Kind::ADCardInput:
+            h.ad_card.reported_input = step.a;
+            h.ad_card_present();
+            break;
+        case Kind::LM335:
+            h.lm335({static_cast<double>(step.values[0]), static_cast<double>(step.values[1]),
+                     static_cast<double>(step.values[2]), static_cast<double>(step.values[3])});
+            break;
+        case Kind::GamePort: h.game_port_counts(step.values); break;
     }
 }
 

@@ -2,6 +2,7 @@
 // Rehearsal scenarios: a text script of inputs and waits, checked whole
 // before anything runs, then played against the controller in a simulated
 // house. The commands and the transcript are described in docs/housesim.md.
+#include <array>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -12,12 +13,16 @@ namespace sim {
 class House;
 
 struct ScenarioStep {
-    enum class Kind { Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk };
+    enum class Kind {
+        Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk,
+        ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort
+    };
     Kind kind = Kind::Screen;
     int line = 0;
     double at = 0;  // seconds after the start
     int a = 0, b = 0;  // sensor byte, address, house and key values, or disk state
     std::vector<std::string> keys;
+    std::array<int, 4> values{};  // the four temperatures or game-port counts
 };
 
 struct Scenario {

@@ -1,6 +1,8 @@
 #pragma once
 // Files of the working directory. Every file the controller writes goes
 // through these, each opened, written and closed within one call.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class Files {
@@ -26,6 +28,7 @@ public:
     // Returns how many were deleted.
     virtual int remove_matching(const std::string& prefix, const std::string& suffix) = 0;
 
-    // Whole contents of a file; false when it cannot be read.
-    virtual bool read(const std::string& name, std::string& bytes) = 0;
+    // Contents of a file, at most its first `limit` bytes; false when it
+    // cannot be read.
+    virtual bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) = 0;
 };

@@ -1,30 +1,105 @@
 #pragma once
-// Temperatures: game-port thermistors and A/D-card LM335 sensors, in whole
-// degrees F, channels 1..4 (index 0 unused).
+// Temperatures: four game-port thermistors and four LM335 sensors on the A/D
+// card, in whole degrees F, channels 1..4 (index 0 unused unless said), their
+// averages of four readings, TEMP.LOG and the hourly summary on COM2.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct Controller;
 
+// One thermistor's calibration from TEMP.INI: the resistance is
+// Res_offset + count x Res_per_count, and the Steinhart-Hart coefficients
+// turn its logarithm into the reciprocal of degrees Rankine.
+struct ThermCalibration {
+    int16_t Res_offset = 0;
+    float Res_per_count = 0;
+    float SH_a = 0, SH_b = 0, SH_c = 0;
+};
+
+// An LM335 channel's line: the conversion count at 0 degrees F and the
+// counts per degree.
+struct LM335Calibration {
+    float offset, slope;
+};
+
 struct TemperatureState {
+    // Game-port thermistors (channel 1 first floor, 2 basement, 3 second
+    // floor, 4 outside). Samples in slots 1..4; slot 0 is never written.
+    std::array<ThermCalibration, 5> Therm_calibration{};
+    int16_t Therm_disabled_flag = 0;
+    std::array<std::array<int16_t, 5>, 5> Therm_samples{};
+    int16_t Therm_sample_count = 0;
     std::array<int16_t, 5> Therm_avg{};
+
+    // LM335 sensors on the A/D card (channel 1 outside, 2 second floor,
+    // 3 first floor, 4 basement, on inputs 0..3). Samples in slots 0..3.
+    int16_t AD_port = 0;
+    std::array<std::array<int16_t, 5>, 5> LM335_samples{};
+    int16_t LM335_sample_count = 0;
     std::array<int16_t, 5> LM335_avg{};
     int16_t Outside_now = 0;
-    int16_t Therm_sample_count = 0;
-    int16_t LM335_sample_count = 0;
+
+    // 0 = the screen and the sample line show the thermistors, 1 = LM335.
     float Temp_source_flag = 0;
-    int16_t Therm_disabled_flag = 0;
-    int16_t AD_port = 0;
     // Control cycles since the last reading, and between two readings.
     int16_t Temp_pass_count = 0;
     float Temp_read_interval = 0;
 };
 
-// The temperature step of every control cycle: it counts its passes and
-// starts over once Temp_read_interval of them have gone by.
+// The files of this subsystem.
+constexpr const char* Temp_ini_file = "temp.ini";
+constexpr const char* Temp_log_file = "temp.log";
+constexpr const char* Ciodas_log_file = "ciodas08.log";
+constexpr const char* AD_degs_log_file = "ad_degs.log";
+
+// LM335 calibration by the input the card reports: rows 0..3, then the
+// row of every other input.
+extern const LM335Calibration LM335_calibration[5];
+
+// --- the step and its counters (temperature_step.cpp)
+// The temperature step of every control cycle: a reading of both sets once
+// Temp_read_interval passes have gone by, and the pass counted.
 void temperature_step(Controller& c);
+// Start-up's first reading: TEMP.INI loaded, both sets read, and each
+// sample just taken shown as its channel's average until the first real
+// average exists.
+void take_first_temperatures(Controller& c);
 // The system reset's fresh start: no passes and no samples counted.
 void restart_temperature_sampling(Controller& c);
 // Cycles between two readings: loaded with the schedule's constants, scaled
 // while X-10 monitoring is on.
 void set_temp_read_interval(Controller& c, float cycles);
+
+// --- TEMP.INI (temp_ini.cpp)
+// Reads up to 20 numbers from `text` as numeric list input (separated by
+// commas, blanks or line ends; decimal or exponent notation) into channels
+// 1..4, five per channel in the order Res_offset, Res_per_count, SH_a,
+// SH_b, SH_c. Reading stops at the end of the text, at an end-of-file byte
+// (26) or at the first item that is not a number the field can hold; the
+// fields not reached keep their values. Returns how many fields were set.
+int read_temp_ini(const std::string& text, std::array<ThermCalibration, 5>& calibration);
+
+// --- thermistors (thermistors.cpp)
+void load_calibration(Controller& c);
+void read_thermistors(Controller& c);
+// Degrees F for a game-port count on channel 1..4, in single precision;
+// nothing when the calibration gives no temperature for it (a resistance
+// of 0 or less, a zero denominator, a result that is not finite).
+std::optional<float> therm_to_degrees(const Controller& c, int16_t count, int channel);
+
+// The average of four samples in whole degrees, halves to even.
+int16_t average_of_four(int a, int b, int c, int d);
+
+// --- A/D card (ad_card.cpp)
+void read_ad_card(Controller& c);
+// Whole degrees F of a conversion count as the card's input `input` read
+// back, rounded half to even.
+int16_t lm335_degrees(int ad_count, int input);
+
+// --- what is shown and recorded (temp_log.cpp)
+void toggle_temp_source(Controller& c);  // Alt-T
+void show_sample_line(Controller& c);
+void write_temp_log(Controller& c);
+void send_temp_summary(Controller& c);

@@ -26,3 +26,9 @@ void send_event_line(Controller& c, const std::string& text) {
     wait_seconds(c, 0.1);
     send_line(c.x10.Com2.get(), c.x10.Last_logged_text + number_text(c.temp.Outside_now) + "F");
 }
+
+void send_com2_line(Controller& c, const std::string& text) {
+    send_line(c.x10.Com2.get(), c.x10.Line_feed);
+    wait_seconds(c, 0.1);
+    send_line(c.x10.Com2.get(), text);
+}

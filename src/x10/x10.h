@@ -38,6 +38,8 @@ struct X10State {
 void send_serial_message(Controller& c, const std::string& text);
 // Last_logged_text = `text`, sent on COM2 with the outside temperature.
 void send_event_line(Controller& c, const std::string& text);
+// `text` on COM2 as it stands (the hourly temperature summary).
+void send_com2_line(Controller& c, const std::string& text);
 // F10 closes the first serial port (channel 8) before the program ends.
 void close_com1(Controller& c);
 

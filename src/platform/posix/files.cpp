@@ -1,5 +1,6 @@
 // The working directory through the system calls: appends that are taken
 // back when they do not get out whole, replacements renamed into place.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
@@ -45,7 +46,7 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override { return ::unlink(name.c_str()) == 0; }
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes) override;
+    bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) override;
 };
 
 bool WorkingDirectory::append(const std::string& name, const std::string& bytes, bool durable) {
@@ -104,13 +105,13 @@ int WorkingDirectory::remove_matching(const std::string& prefix, const std::stri
     return removed;
 }
 
-bool WorkingDirectory::read(const std::string& name, std::string& bytes) {
+bool WorkingDirectory::read(const std::string& name, std::string& bytes, size_t limit) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
     char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+    while (bytes.size() < limit) {
+        ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - bytes.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);

@@ -26,6 +26,7 @@ const Range Controller_ranges[] = {
     {0x278, 3},  // printer ports that may carry the X-10 interface
     {0x378, 3},
     {0x3BC, 3},
+    {0x201, 1},  // the game port and its thermistors
     {0x330, 8},  // the A/D card at 816
     {0x380, 2},  // the interface board at 896
     {0x3DC, 2},  // where the board is looked for while simulate I/O is on

@@ -39,17 +39,15 @@ std::unique_ptr<Clock> make_clock();
 // machine has none.
 std::unique_ptr<Speaker> make_speaker();
 
-// The I/O ports of the interface board, the A/D card and the printer ports
-// that can carry the X-10 interface. Null, with `error` naming the privilege
-// needed, when the kernel refuses access.
+// The I/O ports of the interface board, the A/D card, the game port and
+// the printer ports that can carry the X-10 interface. Null, with `error`
+// naming the privilege needed, when the kernel refuses access. The game port
+// is read over these ports (platform/game_port.h): Linux has no BIOS
+// joystick service.
 std::unique_ptr<Ports> open_ports(std::string& error);
 // The I/O ports 0x20C to 0x3FF, read only, for the port scanner. Null, with
 // `error` naming the privilege needed, when the kernel refuses access.
 std::unique_ptr<Ports> open_scan_ports(std::string& error);
-
-// Linux offers no BIOS joystick service: the game port always reads as
-// absent, and the thermistor temperatures are disabled.
-std::unique_ptr<Joystick> make_joystick();
 
 // COM1 and COM2: /dev/ttyS0 and /dev/ttyS1, or the devices named by
 // HOUSECTL_COM1 and HOUSECTL_COM2.

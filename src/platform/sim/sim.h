@@ -169,7 +169,9 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override;
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
+    bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) override {
+        return directory_.read(name, bytes, limit);
+    }
 
 private:
     Files& directory_;
@@ -196,16 +198,6 @@ public:
 
 private:
     Sink sink_;
-};
-
-class GamePort : public Joystick {
-public:
-    bool read(std::array<int, 4>& axes) override {
-        axes = this->axes;
-        return present;
-    }
-    bool present = false;
-    std::array<int, 4> axes{};
 };
 
 }  // namespace sim

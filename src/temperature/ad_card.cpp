@@ -1,0 +1,96 @@
+// The CIO-DAS08/Jr A/D card with its four LM335 sensors: one scan of the
+// four inputs, the samples and averages, and the A/D debug lines.
+#include <cmath>
+
+#include "console/numtext.h"
+#include "core/controller.h"
+
+// Counts at 0 degrees F and counts per degree, by the input read back.
+const LM335Calibration LM335_calibration[5] = {
+    {3087.96f, 2.2512f}, {3085.326f, 2.268f}, {3090.873f, 2.3036f}, {3093.087f, 2.2666f}, {3088.713f, 2.2979f},
+};
+
+namespace {
+
+// Register offsets from AD_port.
+constexpr int Low_byte = 0, High_byte = 1, Start_conversion = 1, Control = 2, Status = 2;
+constexpr uint8_t Busy = 0x80;
+// The tenth status read gives up the scan. On the ISA bus one read of the
+// status register takes about a microsecond, so the card has about 10 us to
+// finish a conversion.
+constexpr int Poll_limit = 10;
+constexpr double Settling_seconds = 0.05;
+const char* const Crlf = "\r\n";
+
+// Blanks to the next 14-character print zone; an item ending exactly on a
+// boundary gets a full zone.
+void pad_zone(std::string& line) { line.append(14 - line.size() % 14, ' '); }
+
+void write_debug_lines(Controller& c, int input, uint8_t high, uint8_t low, int ad_count, int16_t degrees, size_t k) {
+    std::string line = number_text(input);
+    pad_zone(line);
+    line += bits_text(high);
+    pad_zone(line);
+    line += bits_text(low);
+    pad_zone(line);
+    line += number_text(ad_count);
+    pad_zone(line);
+    line += number_text(degrees);
+    c.io.files->append(Ciodas_log_file, line + Crlf);
+
+    const TemperatureState& t = c.temp;
+    std::string degs = quoted(time_text(c)) + "," + number_digits(static_cast<double>(k));
+    for (size_t channel = 1; channel <= 4; ++channel) degs += "," + number_digits(t.LM335_samples[channel][k]);
+    c.io.files->append(AD_degs_log_file, degs + Crlf);
+}
+
+}  // namespace
+
+int16_t lm335_degrees(int ad_count, int input) {
+    const LM335Calibration& k = LM335_calibration[input >= 0 && input <= 3 ? input : 4];
+    return static_cast<int16_t>(std::nearbyint((static_cast<float>(ad_count) - k.offset) / k.slope));
+}
+
+void read_ad_card(Controller& c) {
+    TemperatureState& t = c.temp;
+    Ports& ports = *c.io.ports;
+    const uint16_t base = static_cast<uint16_t>(t.AD_port);
+    const size_t k = static_cast<size_t>(t.LM335_sample_count) % 4;
+
+    for (int channel = 1; channel <= 4; ++channel) {
+        ports.out(static_cast<uint16_t>(base + Control), static_cast<uint8_t>(channel - 1));
+        wait_seconds(c, Settling_seconds);
+        ports.out(static_cast<uint16_t>(base + Start_conversion), 0);
+        uint8_t status;
+        bool abandoned = false;
+        for (int reads = 1;; ++reads) {
+            status = ports.in(static_cast<uint16_t>(base + Status));
+            if (reads == Poll_limit) abandoned = true;
+            if (abandoned || !(status & Busy)) break;
+        }
+        if (abandoned) break;
+        uint8_t low = ports.in(static_cast<uint16_t>(base + Low_byte));
+        uint8_t high = ports.in(static_cast<uint16_t>(base + High_byte));
+        int ad_count = high * 16 + (low >> 4);
+        int input = status & 7;
+        int16_t degrees = lm335_degrees(ad_count, input);
+        t.LM335_samples[static_cast<size_t>(channel)][k] = degrees;
+        if (c.test.AD_debug_flag == 1) write_debug_lines(c, input, high, low, ad_count, degrees, k);
+    }
+
+    if (c.test.Auto_test_flag == 1 && t.Temp_source_flag == 1) show_sample_line(c);
+    t.Outside_now = t.LM335_samples[1][k];
+    t.LM335_sample_count = static_cast<int16_t>(k + 1);
+    if (c.test.AD_debug_flag == 1) {
+        c.io.files->append(Ciodas_log_file, Crlf);
+        c.io.files->append(AD_degs_log_file, Crlf);
+    }
+    if (t.LM335_sample_count == 4) {
+        for (size_t channel = 1; channel <= 4; ++channel) {
+            const auto& s = t.LM335_samples[channel];
+            t.LM335_avg[channel] = average_of_four(s[1], s[0], s[2], s[3]);
+        }
+        write_temp_log(c);
+        t.LM335_sample_count = 0;
+    }
+}

@@ -1,0 +1,51 @@
+// What the readings show and record: the source of the screen column
+// (Alt-T), the auto-test sample line, TEMP.LOG and the hourly summary.
+#include "console/numtext.h"
+#include "core/controller.h"
+
+namespace {
+const char* const Crlf = "\r\n";
+}  // namespace
+
+void toggle_temp_source(Controller& c) { c.temp.Temp_source_flag = c.temp.Temp_source_flag == 0 ? 1.0f : 0.0f; }
+
+void show_sample_line(Controller& c) {
+    const TemperatureState& t = c.temp;
+    set_colour(c, 13);
+    locate(c, 22, 39);
+    print_blanks(c, 22);
+    locate(c, 22, 39);
+    set_colour(c, 12);
+    if (t.Temp_source_flag == 0) {
+        // Basement, first floor, second floor, outside.
+        size_t slot = static_cast<size_t>(t.Therm_sample_count) % 5;
+        print_number(c, t.Therm_sample_count);
+        for (size_t channel : {2, 1, 3, 4}) print_number(c, t.Therm_samples[channel][slot]);
+    } else {
+        size_t slot = static_cast<size_t>(t.LM335_sample_count) % 5;
+        print_number(c, t.LM335_sample_count + 1);
+        for (size_t channel : {4, 3, 2, 1}) print_number(c, t.LM335_samples[channel][slot]);
+    }
+    print_text(c, "F");
+    set_colour(c, 7);
+}
+
+void write_temp_log(Controller& c) {
+    const TemperatureState& t = c.temp;
+    // Both sets, basement first: thermistor channels 2, 1, 3, 4 and LM335
+    // channels 4, 3, 2, 1.
+    std::string line = quoted(time_text(c)) + "," + quoted(date_text(c)) + "," + quoted("therm");
+    for (size_t channel : {2, 1, 3, 4}) line += "," + number_digits(t.Therm_avg[channel]);
+    line += "," + quoted("LM335");
+    for (size_t channel : {4, 3, 2, 1}) line += "," + number_digits(t.LM335_avg[channel]);
+    // A line that cannot be written is lost; the summary still goes out.
+    c.io.files->append(Temp_log_file, line + Crlf);
+    send_temp_summary(c);
+}
+
+void send_temp_summary(Controller& c) {
+    std::string line = time_text(c) + " hrs.";
+    for (size_t channel = 1; channel <= 4; ++channel)
+        line += number_text(c.temp.LM335_avg[channel]) + (channel < 4 ? "F," : "F");
+    send_com2_line(c, line);
+}
