@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "house/house.h"
+#include "support/startup.h"
 
 namespace timeline {
 

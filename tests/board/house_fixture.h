@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "house/house.h"
+#include "support/startup.h"
 #include "support/workdir.h"
 
 class HouseTest : public ::testing::Test {

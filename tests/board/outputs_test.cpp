@@ -76,12 +76,12 @@ TEST_F(Outputs, EachKeySwitchesItsOwnBitAndTuneAndMarksItsOwnRow) {
 }
 
 TEST_F(Outputs, WhileSimulatingTheTestByteTakesTheChangeAndTheBoardIsLeftAlone) {
-    house.at(2, [](sim::House& h) {
+    house.at(Startup_seconds + 2, [](sim::House& h) {
         simulate(h);
         h.board.set_latch(0b00000101);
     });
-    house.at(3, [](sim::House& h) { h.press("F7"); });
-    house.at(4, [this](sim::House&) {
+    house.at(Startup_seconds + 3, [](sim::House& h) { h.press("F7"); });
+    house.at(Startup_seconds + 4, [this](sim::House&) {
         EXPECT_EQ(c.board.Test_control_byte, 0b01000000);
         EXPECT_EQ(text_at(16, 5, 33), "Control test byte 1000000" + std::string(8, ' '));
         EXPECT_EQ(attr(16, 5), 14);
@@ -90,8 +90,8 @@ TEST_F(Outputs, WhileSimulatingTheTestByteTakesTheChangeAndTheBoardIsLeftAlone) 
         EXPECT_EQ(attr(17, 5), 7);
         EXPECT_EQ(attr(17, 20), 14);
     });
-    house.at(5, [](sim::House& h) { h.press("F1"); });
-    house.run(7);
+    house.at(Startup_seconds + 5, [](sim::House& h) { h.press("F1"); });
+    house.run(Startup_seconds + 7);
 
     EXPECT_EQ(c.board.Test_control_byte, 0b01000001);
     EXPECT_EQ(lines("TUNE"), std::vector<std::string>{"t200 l8 O3gc"});

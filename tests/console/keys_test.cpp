@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "house/house.h"
+#include "support/startup.h"
 #include "support/workdir.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(Keys, PressesBeforeTheKeysAreInstalledArePlainKeys) {
     // Once installed, during the start-up's reset: a command in the first
     // cycle.
     house.at(0.1, [](sim::House& h) { h.press("F2"); });
-    house.run(5);
+    house.run(Startup_seconds + 5);
     EXPECT_EQ(house.board.latch(), 2);  // the kitchen light, not the living room's
     EXPECT_EQ(house.controller.log.Printer_flag, 0);
     EXPECT_EQ(house.controller.board.Fake_sensor_byte, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "house/house.h"
+#include "support/startup.h"
 #include "support/workdir.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
 }  // namespace
 
 TEST_F(StatusScreen, FixedElementsStandWhereAndInTheColourTheyBelong) {
-    house.run(3);
+    house.run(Startup_seconds + 3);
     struct Case { int row, col; const char* text; int attr; };
     const Case cases[] = {
         {1, 5, "================= HOME CONTROL AND ALARM SYSTEM ==================", 9},
@@ -39,7 +40,7 @@ TEST_F(StatusScreen, FixedElementsStandWhereAndInTheColourTheyBelong) {
         {24, 65, "v", 10},
         {25, 28, "Logging to Printer ", 0},  // there, but black on black
         {18, 5, "Daily control events  0 ", 7},
-        {24, 2, "21:05:32", 12},
+        {24, 2, "21:05:34", 12},
         {25, 2, "12-24-2025 -Winter-", 2},
         {3, 40, "-------- HOUSE STATUS --------- ", 3},
         {5, 40, "Kitchen Door is locked.", 10},

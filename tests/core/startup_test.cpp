@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "house/house.h"
+#include "support/startup.h"
 #include "support/workdir.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 struct Started {
     WorkDir dir;
     sim::House house;
-    Started(int month, int day) : house(2025, month, day, 12 * 3600.0) { house.run(2.0); }
+    Started(int month, int day) : house(2025, month, day, 12 * 3600.0) { house.run(Startup_seconds + 2.0); }
     const CoreState& core() const { return house.controller.core; }
 };
 

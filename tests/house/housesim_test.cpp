@@ -129,10 +129,10 @@ TEST_F(Housesim, UsageAndUnreadableScenario) {
 }
 
 TEST_F(Housesim, ScreenIsTheStampThenTwentyFiveRowsBetweenBars) {
-    Result r = run("start 03-15-2025 12:00:00\nrun 3.5\nscreen\n");
+    Result r = run("start 03-15-2025 12:00:00\nrun 5.5\nscreen\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
-    auto it = std::find(lines.begin(), lines.end(), "12:00:03.50 SCREEN");
+    auto it = std::find(lines.begin(), lines.end(), "12:00:05.50 SCREEN");
     ASSERT_NE(it, lines.end()) << r.out;
     ASSERT_EQ(lines.end() - it, 26);  // the screen is the last thing
     for (auto row = it + 1; row != lines.end(); ++row) {
@@ -213,7 +213,7 @@ TEST_F(Housesim, TheSameScenarioGivesTheSameBytes) {
 TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
     Result r = run(
         "start 03-15-2025 12:00:00\n"
-        "run 3\n"
+        "run 5                 # start-up shows the calibration for 2 s\n"
         "key alt-p\n"
         "disk full\n"
         "sensors 0xFE          # unlocked: logged, printed, sent\n"
@@ -231,7 +231,7 @@ TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
     std::istringstream in(log);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     ASSERT_EQ(lines.size(), 2u) << log;
-    EXPECT_EQ(lines[0], "12:00:00  03-15-2025    System reset.\r");
+    EXPECT_EQ(lines[0], "12:00:02  03-15-2025    System reset.\r");
     EXPECT_EQ(lines[1].substr(8), "  03-15-2025    Kitchen Door locked.\r");
     EXPECT_EQ(log.back(), '\n');
     // Everything else went on: the event line, the printer copy, F2's
@@ -252,7 +252,7 @@ TEST_F(Housesim, AReadOnlyDiskKeepsEveryFileAsItWas) {
     Result r = run(
         "start 03-15-2025 12:00:00\n"
         "sensors 0xFE\n"
-        "run 3\n"
+        "run 5\n"
         "disk readonly\n"
         "sensors 0xFC          # a window opens\n"
         "run 2\n"

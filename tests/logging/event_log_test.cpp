@@ -10,7 +10,7 @@ namespace {
 
 class EventLog : public HouseTest {};
 
-const std::string Reset_line = "10:00:00  03-03-2025    System reset.\r\n";
+const std::string Reset_line = "10:00:02  03-03-2025    System reset.\r\n";
 
 TEST_F(EventLog, LineLayoutFollowsTheLogLightsAndAutoTestToggles) {
     struct Case {
@@ -61,7 +61,7 @@ TEST_F(EventLog, WritingStartsOverAClosingEndOfFileByte) {
         SCOPED_TRACE(sim::escape(k.before));
         write_file("house.log", k.before);
         sim::House h(2025, 3, 3, Start);
-        h.run(2);
+        h.run(Startup_seconds + 2);
         EXPECT_EQ(file("house.log"), k.kept + Reset_line);
     }
 }

@@ -43,7 +43,8 @@ TEST(Fans, TheLivingRoomFanWaitsForAWarmSecondFloor) {
         sim::House h(2025, 7, 10, 14 * Hour + 59 * 60 + 30);
         h.x10_at(0x378);
         int16_t first = k.upstairs, later = k.upstairs_later;
-        h.at(1, [first](sim::House& x) { x.controller.temp.LM335_avg[2] = first; });
+        // After start-up's first reading, which finds no A/D card.
+        h.at(Startup_seconds, [first](sim::House& x) { x.controller.temp.LM335_avg[2] = first; });
         h.at(60, [later](sim::House& x) { x.controller.temp.LM335_avg[2] = later; });
         Cycles cycles(h, 0, 120);
         h.run(120);
@@ -146,7 +147,7 @@ TEST(Fans, LightsAreMirroredAndTheDailyStepSendsEverythingOff) {
     sim::House h(2025, 1, 15, 15 * Hour + 59 * 60);
     h.x10_at(0x378);
     // An adjustment of one second, so that the kitchen comes at 16:00:01.
-    h.at(1, [](sim::House& x) {
+    h.at(Startup_seconds + 1, [](sim::House& x) {
         x.controller.schedule.Random_max = 1;
         x.press("F9");
     });

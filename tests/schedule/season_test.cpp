@@ -76,7 +76,7 @@ TEST(AutoTest, TheRearmSecondStartsTheNextPeriod) {
         sim::House h(2025, 1, 15, 12 * Hour + phase);
         h.controller.test.Auto_test_flag = 1;
         float first_start = 0;
-        h.at(0.9, [&](sim::House& x) { first_start = x.controller.test.Test_start; });
+        h.at(Startup_seconds + 0.9, [&](sim::House& x) { first_start = x.controller.test.Test_start; });
         Cycles cycles(h, 0, 150);
         h.run(150);
 

@@ -162,7 +162,7 @@ TEST(Timetable, AnUnlockedEveningIsMissedAndTheDailyStepEndsIt) {
 TEST(Timetable, SummerLivingRoomUsesItsEarlierSecondOnTime) {
     WorkDir dir;
     sim::House h(2025, 6, 15, 20 * Hour + 29 * 60);
-    h.at(1, [](sim::House& x) {
+    h.at(Startup_seconds + 1, [](sim::House& x) {
         x.controller.test.Log_lights_flag = 1;
         x.controller.schedule.Random_max = 1;
         x.press("F9");
@@ -281,8 +281,11 @@ TEST_P(LockedWeek, NoEveningRepeatsAnEarlierOne) {
         if (day >= 0 && day < 7)
             evenings[day].push_back({std::lround((w.at - 2 * Hour - day * 24 * Hour) * 100), w.byte});
     }
+    // Every switching but the bed room's draws a new adjustment, which can
+    // move a later event of the evening behind the clock: it is skipped that
+    // night, and an evening has 8 to 12 switchings.
     for (size_t d = 0; d < evenings.size(); ++d) {
-        EXPECT_GE(evenings[d].size(), 10u) << "evening " << d;
+        EXPECT_GE(evenings[d].size(), 8u) << "evening " << d;
         for (size_t e = 0; e < d; ++e) EXPECT_NE(evenings[d], evenings[e]) << "evenings " << e << " and " << d;
     }
     ASSERT_FALSE(adjust.values.empty());

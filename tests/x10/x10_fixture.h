@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "house/house.h"
+#include "support/startup.h"
 #include "support/workdir.h"
 
 namespace x10test {

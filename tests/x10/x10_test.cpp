@@ -19,9 +19,9 @@ TEST_F(Probe, CandidatesInOrderUntilOneAnswers) {
     house.x10.set_address(0x3BC);
     Tap tap(&house.x10);
     house.bus.attach(&tap);
-    house.at(0.01, [&](sim::House&) { tap.recording = false; });
-    house.run(0.5);
-    // Start-up's probe, before the first wait.
+    house.at(Startup_seconds, [&](sim::House&) { tap.recording = false; });
+    house.run(Startup_seconds + 0.5);
+    // Start-up's probe, the first access to a printer port.
     const std::vector<std::string> expected = {"W 278 FF", "R 279", "W 278 00", "R 279",
                                                "W 378 FF", "R 379", "W 378 00", "R 379",
                                                "W 3BC FF", "R 3BD", "W 3BC 00", "R 3BD"};
@@ -41,7 +41,7 @@ TEST_F(Probe, StatusTextAtTheTopLeft) {
         WorkDir d;
         sim::House h(2025, 3, 15, 12 * 3600.0);
         if (k.address) h.x10_at(static_cast<uint16_t>(k.address));
-        h.run(3);
+        h.run(Startup_seconds + 3);
         const Screen& s = h.controller.screen;
         EXPECT_EQ(row_text(s, 0, 1).substr(0, 3), k.text) << k.address;
         EXPECT_EQ(cell_attr(s, 0, 1, 2), 12) << k.address;
@@ -185,8 +185,8 @@ TEST_F(Monitoring, HouseNamesAndFunctionWords) {
 }
 
 TEST_F(Monitoring, ACodeWithoutTheValidBitIsNotReported) {
-    house.at(2, [](sim::House& h) { h.x10.receive_raw(6, 20); });
-    house.run(6);
+    house.at(Startup_seconds + 2, [](sim::House& h) { h.x10.receive_raw(6, 20); });
+    house.run(Startup_seconds + 6);
     auto log = logged();
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find("Xmas") != l.npos; }), 0);
     EXPECT_EQ(row(15).substr(0, 24), "x10>                    ");
@@ -199,11 +199,11 @@ TEST_F(Monitoring, ACodeWithoutTheValidBitIsNotReported) {
 
 TEST_F(Monitoring, AltXTwiceRestoresTheReadInterval) {
     float on = 0;
-    house.at(3, [&](sim::House& h) {
+    house.at(Startup_seconds + 3, [&](sim::House& h) {
         on = h.controller.temp.Temp_read_interval;
         h.press("alt-x");
     });
-    house.run(5);
+    house.run(Startup_seconds + 5);
     EXPECT_EQ(on, 630.0f);
     EXPECT_EQ(c.temp.Temp_read_interval, 900.0f);
     EXPECT_EQ(c.x10.X10_monitor_flag, 0.0f);
