@@ -281,9 +281,8 @@ TEST_P(LockedWeek, NoEveningRepeatsAnEarlierOne) {
         if (day >= 0 && day < 7)
             evenings[day].push_back({std::lround((w.at - 2 * Hour - day * 24 * Hour) * 100), w.byte});
     }
-    // Every switching but the bed room's draws a new adjustment, which can
-    // move a later event of the evening behind the clock: it is skipped that
-    // night, and an evening has 8 to 12 switchings.
+    // The draws of the evening decide how many switchings it has: from 8 to
+    // 12, depending on the start.
     for (size_t d = 0; d < evenings.size(); ++d) {
         EXPECT_GE(evenings[d].size(), 8u) << "evening " << d;
         for (size_t e = 0; e < d; ++e) EXPECT_NE(evenings[d], evenings[e]) << "evenings " << e << " and " << d;
