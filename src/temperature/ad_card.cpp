@@ -19,7 +19,9 @@ constexpr uint8_t Busy = 0x80;
 // status register takes about a microsecond, so the card has about 10 us to
 // finish a conversion.
 constexpr int Poll_limit = 10;
-constexpr double Settling_seconds = 0.05;
+// The input settles for at least 0.05 s: the first of two changes of the
+// clock tick may come at once, the second a whole tick (55 ms) later.
+constexpr int Settling_ticks = 2;
 const char* const Crlf = "\r\n";
 
 // Blanks to the next 14-character print zone; an item ending exactly on a
@@ -59,7 +61,7 @@ void read_ad_card(Controller& c) {
 
     for (int channel = 1; channel <= 4; ++channel) {
         ports.out(static_cast<uint16_t>(base + Control), static_cast<uint8_t>(channel - 1));
-        wait_seconds(c, Settling_seconds);
+        wait_ticks(c, Settling_ticks);
         ports.out(static_cast<uint16_t>(base + Start_conversion), 0);
         uint8_t status;
         bool abandoned = false;

@@ -86,7 +86,8 @@ void load_calibration(Controller& c);
 void read_thermistors(Controller& c);
 // Degrees F for a game-port count on channel 1..4, in single precision;
 // nothing when the calibration gives no temperature for it (a resistance
-// of 0 or less, a zero denominator, a result that is not finite).
+// of 0 or less or beyond single precision, a zero denominator, a result
+// that is not finite).
 std::optional<float> therm_to_degrees(const Controller& c, int16_t count, int channel);
 
 // The average of four samples in whole degrees, halves to even.

@@ -49,7 +49,7 @@ void load_calibration(Controller& c) {
 std::optional<float> therm_to_degrees(const Controller& c, int16_t count, int channel) {
     const ThermCalibration& k = c.temp.Therm_calibration[static_cast<size_t>(channel)];
     float r = static_cast<float>(count) * k.Res_per_count + static_cast<float>(k.Res_offset);
-    if (!(r > 0)) return std::nullopt;
+    if (!(r > 0) || !std::isfinite(r)) return std::nullopt;
     float l = std::log(r);
     float denominator = k.SH_a + k.SH_b * l + k.SH_c * (l * l * l);
     if (denominator == 0) return std::nullopt;

@@ -39,7 +39,7 @@ void ADCard::out(uint16_t port, uint8_t value) {
         count = s.counts_at_zero + s.counts_per_degree * degrees_(selected_);
     }
     result_ = static_cast<int>(std::clamp(std::lround(count), 0L, 4095L));
-    busy_reads_ = Conversion_reads;
+    busy_reads_ = conversion_reads;
 }
 
 double weather_degrees(const ClockReading& now, int input) {

@@ -29,12 +29,11 @@ private:
 // upper half), +1 high byte (the eight high bits) when read and the start of
 // a conversion when written, +2 the input select (bits 0..2) when written
 // and the status (bit 7 busy, bits 0..2 the input selected) when read. A
-// conversion finishes after Conversion_reads status reads. Inputs 0..3 carry
+// conversion is busy for `conversion_reads` status reads. Inputs 0..3 carry
 // the LM335 sensors; the others read 0 V.
 class ADCard : public BusDevice {
 public:
     static constexpr uint16_t Base = 816;
-    static constexpr int Conversion_reads = 3;
 
     // One sensor as the converter sees it: the count at 0 degrees F and the
     // counts per degree.
@@ -51,6 +50,8 @@ public:
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
 
+    // Status reads that find a conversion busy.
+    int conversion_reads = 3;
     // A card that never finishes a conversion.
     bool stuck = false;
     // The status register reports this input (0..7) whatever is selected;
