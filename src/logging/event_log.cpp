@@ -4,7 +4,6 @@
 
 namespace {
 const char* const House_log = "house.log";
-const char* const Temp_log = "temp.log";
 const char* const Crlf = "\r\n";
 }  // namespace
 
@@ -43,7 +42,7 @@ void view_log(Controller& c) {
 void start_new_logs(Controller& c) {
     c.io.files->remove(House_log);
     c.io.files->append(House_log, time_text(c) + "  " + date_text(c) + "    New alarm log file started." + Crlf, true);
-    c.io.files->remove(Temp_log);
-    c.io.files->append(Temp_log, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
+    c.io.files->remove(Temp_log_file);
+    c.io.files->append(Temp_log_file, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
     delete_snapshots(c);
 }

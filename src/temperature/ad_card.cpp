@@ -22,28 +22,18 @@ constexpr int Poll_limit = 10;
 // The input settles for at least 0.05 s: the first of two changes of the
 // clock tick may come at once, the second a whole tick (55 ms) later.
 constexpr int Settling_ticks = 2;
-const char* const Crlf = "\r\n";
-
-// Blanks to the next 14-character print zone; an item ending exactly on a
-// boundary gets a full zone.
-void pad_zone(std::string& line) { line.append(14 - line.size() % 14, ' '); }
 
 void write_debug_lines(Controller& c, int input, uint8_t high, uint8_t low, int ad_count, int16_t degrees, size_t k) {
-    std::string line = number_text(input);
-    pad_zone(line);
-    line += bits_text(high);
-    pad_zone(line);
-    line += bits_text(low);
-    pad_zone(line);
-    line += number_text(ad_count);
-    pad_zone(line);
-    line += number_text(degrees);
-    c.io.files->append(Ciodas_log_file, line + Crlf);
+    std::string line = zone_padded(number_text(input));
+    line = zone_padded(line + bits_text(high));
+    line = zone_padded(line + bits_text(low));
+    line = zone_padded(line + number_text(ad_count));
+    write_ad_debug_line(c, AdDebugFile::Readings, line + number_text(degrees));
 
     const TemperatureState& t = c.temp;
     std::string degs = quoted(time_text(c)) + "," + number_digits(static_cast<double>(k));
     for (size_t channel = 1; channel <= 4; ++channel) degs += "," + number_digits(t.LM335_samples[channel][k]);
-    c.io.files->append(AD_degs_log_file, degs + Crlf);
+    write_ad_debug_line(c, AdDebugFile::Degrees, degs);
 }
 
 }  // namespace
@@ -84,8 +74,8 @@ void read_ad_card(Controller& c) {
     t.Outside_now = t.LM335_samples[1][k];
     t.LM335_sample_count = static_cast<int16_t>(k + 1);
     if (c.test.AD_debug_flag == 1) {
-        c.io.files->append(Ciodas_log_file, Crlf);
-        c.io.files->append(AD_degs_log_file, Crlf);
+        write_ad_debug_line(c, AdDebugFile::Readings, "");
+        write_ad_debug_line(c, AdDebugFile::Degrees, "");
     }
     if (t.LM335_sample_count == 4) {
         for (size_t channel = 1; channel <= 4; ++channel) {

@@ -51,8 +51,6 @@ struct TemperatureState {
 // The files of this subsystem.
 constexpr const char* Temp_ini_file = "temp.ini";
 constexpr const char* Temp_log_file = "temp.log";
-constexpr const char* Ciodas_log_file = "ciodas08.log";
-constexpr const char* AD_degs_log_file = "ad_degs.log";
 
 // LM335 calibration by the input the card reports: rows 0..3, then the
 // row of every other input.
