@@ -2,7 +2,6 @@
 // Files of the working directory. Every file the controller writes goes
 // through these, each opened, written and closed within one call.
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 class Files {
@@ -28,7 +27,15 @@ public:
     // Returns how many were deleted.
     virtual int remove_matching(const std::string& prefix, const std::string& suffix) = 0;
 
-    // Contents of a file, at most its first `limit` bytes; false when it
+    // Whole contents of a file; false when it cannot be read.
+    virtual bool read(const std::string& name, std::string& bytes) = 0;
+
+    // The first `limit` bytes of a file (all of a shorter one), for a reader
+    // that needs no more: a huge file is not read whole. False when it
     // cannot be read.
-    virtual bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) = 0;
+    virtual bool read_start(const std::string& name, std::string& bytes, size_t limit) {
+        if (!read(name, bytes)) return false;
+        if (bytes.size() > limit) bytes.resize(limit);
+        return true;
+    }
 };

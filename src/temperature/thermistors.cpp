@@ -29,7 +29,7 @@ int16_t average_of_four(int a, int b, int c, int d) {
 void load_calibration(Controller& c) {
     TemperatureState& t = c.temp;
     std::string text;
-    if (c.io.files->read(Temp_ini_file, text, Temp_ini_limit)) read_temp_ini(text, t.Therm_calibration);
+    if (c.io.files->read_start(Temp_ini_file, text, Temp_ini_limit)) read_temp_ini(text, t.Therm_calibration);
     clear_screen(c);
     for (int channel = 1; channel <= 4; ++channel) {
         const ThermCalibration& k = t.Therm_calibration[static_cast<size_t>(channel)];

@@ -19,7 +19,7 @@ const char* const Temp_ini =
 TEST_F(Controller_temperatures, StartUpShowsTheCalibrationThenTheFirstReading) {
     struct Case {
         const char* name;
-        const char* file;  // nullptr: no TEMP.INI
+        std::string file;  // empty: no TEMP.INI
         const char* line1;
         const char* line2;
         int16_t disabled;
@@ -27,13 +27,14 @@ TEST_F(Controller_temperatures, StartUpShowsTheCalibrationThenTheFirstReading) {
     };
     const Case cases[] = {
         {"a calibration", Temp_ini, " 1000  200 ", " .0004595  .000116  4.477E-08 ", 0, 70},
-        {"no file", nullptr, " 0  0 ", " 0  0  0 ", 1, 0},
+        {"no file", "", " 0  0 ", " 0  0  0 ", 1, 0},
+        {"numbers only past the first 64 KiB", std::string(64 * 1024, ' ') + Temp_ini, " 0  0 ", " 0  0  0 ", 1, 0},
         {"channel 1's offset 0", "0,200,1,1,1,1000,200,1,1,1", " 0  200 ", " 1  1  1 ", 1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WorkDir dir;
-        if (k.file) write_file("temp.ini", k.file);
+        if (!k.file.empty()) write_file("temp.ini", k.file);
         sim::House h(2025, 3, 3, 10 * 3600.0);
         h.game_port_counts({500, 400, 600, 300});
         h.lm335({35, 67, 65, 60});

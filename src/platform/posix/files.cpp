@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +47,8 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override { return ::unlink(name.c_str()) == 0; }
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) override;
+    bool read(const std::string& name, std::string& bytes) override { return read_start(name, bytes, SIZE_MAX); }
+    bool read_start(const std::string& name, std::string& bytes, size_t limit) override;
 };
 
 bool WorkingDirectory::append(const std::string& name, const std::string& bytes, bool durable) {
@@ -105,7 +107,7 @@ int WorkingDirectory::remove_matching(const std::string& prefix, const std::stri
     return removed;
 }
 
-bool WorkingDirectory::read(const std::string& name, std::string& bytes, size_t limit) {
+bool WorkingDirectory::read_start(const std::string& name, std::string& bytes, size_t limit) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();

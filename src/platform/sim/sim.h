@@ -169,8 +169,9 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override;
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes, size_t limit = SIZE_MAX) override {
-        return directory_.read(name, bytes, limit);
+    bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
+    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
+        return directory_.read_start(name, bytes, limit);
     }
 
 private:
