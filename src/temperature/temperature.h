@@ -74,13 +74,19 @@ void set_temp_read_interval(Controller& c, float cycles);
 // Reads up to 20 numbers from `text` as numeric list input (separated by
 // commas, blanks or line ends; decimal or exponent notation) into channels
 // 1..4, five per channel in the order Res_offset, Res_per_count, SH_a,
-// SH_b, SH_c. Reading stops at the end of the text, at an end-of-file byte
-// (26) or at the first item that is not a number the field can hold; the
-// fields not reached keep their values. Returns how many fields were set.
+// SH_b, SH_c; an empty item between two commas is 0, and Res_offset takes
+// the nearest integer (halves to even). Reading stops at the end of the
+// text, at an end-of-file byte (26) or at the first item that is not a
+// number the field can hold; the fields not reached keep their values.
+// Returns how many fields were set.
 int read_temp_ini(const std::string& text, std::array<ThermCalibration, 5>& calibration);
 
 // --- thermistors (thermistors.cpp)
+// TEMP.INI read (its first 64 KiB) and its eight lines shown for 2 s; the
+// thermistors disabled when channel 1's Res_offset is 0.
 void load_calibration(Controller& c);
+// One sample of the four channels into the next slot of the group, and
+// the averages after the fourth.
 void read_thermistors(Controller& c);
 // Degrees F for a game-port count on channel 1..4, in single precision;
 // nothing when the calibration gives no temperature for it (a resistance
@@ -92,6 +98,8 @@ std::optional<float> therm_to_degrees(const Controller& c, int16_t count, int ch
 int16_t average_of_four(int a, int b, int c, int d);
 
 // --- A/D card (ad_card.cpp)
+// One scan of inputs 0..3 into slot LM335_sample_count, Outside_now, and
+// after the fourth the averages and TEMP.LOG.
 void read_ad_card(Controller& c);
 // Whole degrees F of a conversion count as the card's input `input` read
 // back, rounded half to even.
