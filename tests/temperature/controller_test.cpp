@@ -87,6 +87,22 @@ TEST_F(Controller_temperatures, TheLoopReadsEveryNineHundredCycles) {
               com2.end());
 }
 
+// A fractional interval is compared as a number: 4.9 (auto test with
+// X-10 monitoring) reads every fifth cycle.
+TEST_F(Controller_temperatures, AFractionalIntervalRoundsUpToWholeCycles) {
+    house.lm335({35, 67, 65, 60});
+    std::vector<int16_t> count;
+    house.at(Startup_seconds + 0.5, [](sim::House& x) { set_temp_read_interval(x.controller, 4.9f); });
+    timeline::Cycles cycles(house, Startup_seconds + 0.5, 60,
+                            [&](sim::House& x) { count.push_back(x.controller.temp.LM335_sample_count); });
+    house.run(60);
+    std::vector<size_t> readings;
+    for (size_t i = 1; i < count.size(); ++i)
+        if (count[i] != count[i - 1]) readings.push_back(i);
+    ASSERT_GE(readings.size(), 5u);
+    for (size_t i = 1; i < readings.size(); ++i) EXPECT_EQ(readings[i] - readings[i - 1], 5u);
+}
+
 // Summer, 15:00, the second floor's sensor on the emulated card: the
 // living-room fan waits for 80 F.
 TEST_F(Controller_temperatures, TheFansWaitForEightyDegreesUpstairs) {
