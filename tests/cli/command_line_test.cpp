@@ -89,7 +89,8 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageErrorBeforeAnythingIsOpened) {
 
 TEST(CommandLine, HousesimTakesAScenarioNamedLikeAnOptionAfterDoubleDash) {
     WorkDir dir;
-    std::ofstream("-night.scn") << "start 12-01-2025 12:00:00\nrun 2\n";
+    // Long enough for start-up's 2 s and the first serial lines.
+    std::ofstream("-night.scn") << "start 12-01-2025 12:00:00\nrun 4\n";
     spawn::Ran r = spawn::run({HOUSESIM_PATH, "--", "-night.scn"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("12:00:0"), std::string::npos);
