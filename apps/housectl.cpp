@@ -5,17 +5,20 @@
 // "sim" runs the controller against the simulated house, with its serial
 // lines and printer written to com1.out, com2.out and printer.out in the
 // working directory. The terminal, the keyboard, the clock, the speaker and
-// the shell are the real ones either way.
+// the shell are the real ones either way. HOUSECTL_MQTT adds the MQTT
+// bridge (src/mqtt/), which publishes and never commands.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 #include "cli/command_line.h"
 #include "core/controller.h"
+#include "mqtt/bridge.h"
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
                     "\", which names no house: set it to pc (the real house) or sim (the simulated house)");
 
     std::string error, warning;
+    std::optional<mqtt::Config> mqtt_config;
+    if (!mqtt::read_config(std::getenv, mqtt_config, error)) return fail(error);
     if (!posix::lock_working_directory(error, warning)) return fail(error);
     if (!warning.empty()) warn(warning);
 
@@ -123,6 +128,11 @@ int main(int argc, char** argv) {
     HouseDevices house;
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
+
+    // The MQTT bridge, when configured: the controller tells it what happens
+    // and goes on at once.
+    std::unique_ptr<mqtt::Bridge> bridge;
+    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error))) return fail(error);
 
     find_tools_beside_program();
     posix::install_signal_handlers();
@@ -152,6 +162,7 @@ int main(int argc, char** argv) {
         platform.shell = shell.get();
 
         auto controller = std::make_unique<Controller>(platform);
+        controller->publisher = bridge.get();
         try {
             status = start_up(*controller, error);
         } catch (const Shutdown&) {

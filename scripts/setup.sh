@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing: the
-# programs alone need a compiler, CMake and less (the log view's pager);
+# programs alone need a compiler, CMake, less (the log view's pager) and
+# libmosquitto (the MQTT bridge);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
 # python3 checks the report page and reads its screenshot.
-needed=(g++ cmake make less python3)
+needed=(g++ cmake make less python3 pkg-config libmosquitto-dev)
 wanted=()
 case "${1:-}" in
-  --bench) needed+=(libgtest-dev libbenchmark-dev time) ;;
+  # mosquitto is the broker the bridge is tested and measured against,
+  # openssl makes its test certificate.
+  --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto) ;;
   # systemd-analyze checks the service, dpkg-dev and lintian the package;
   # chromium draws the report page in one test, which is skipped without it.
-  --test) needed+=(libgtest-dev systemd dpkg-dev lintian); wanted+=(chromium) ;;
+  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium) ;;
 esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "core/core.h"
+#include "core/publisher.h"
 #include "logging/logging.h"
 #include "platform/platform.h"
 #include "schedule/schedule.h"
@@ -24,6 +25,8 @@ struct Controller {
     TemperatureState temp;
     X10State x10;
     TestModeState test;
+    // Told of logged events, state and temperatures; none unless wired in.
+    Publisher* publisher = nullptr;
 
     explicit Controller(const Platform& platform) : io(platform) {}
 };

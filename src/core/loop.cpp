@@ -102,6 +102,7 @@ LoopExit control_cycle(Controller& c) {
     detect_sensor_change(c);
     BOUNDARY();
     key_flush(c);
+    if (c.publisher) c.publisher->cycle_ended(c);
     return LoopExit::Continue;
 #undef BOUNDARY
 }

@@ -22,6 +22,7 @@ void log_event(Controller& c, const std::string& text) {
     // The line goes out whole and reaches the disk before the call returns,
     // so a power cut never loses or tears a logged event.
     c.io.files->append(House_log, line, true);
+    if (c.publisher) c.publisher->event_logged(time, date, text);
 
     send_event_line(c, text);
 }
@@ -41,7 +42,11 @@ void view_log(Controller& c) {
 
 void start_new_logs(Controller& c) {
     c.io.files->remove(House_log);
-    c.io.files->append(House_log, time_text(c) + "  " + date_text(c) + "    New alarm log file started." + Crlf, true);
+    std::string time = time_text(c);
+    std::string date = date_text(c);
+    const std::string first = "New alarm log file started.";
+    c.io.files->append(House_log, time + "  " + date + "    " + first + Crlf, true);
+    if (c.publisher) c.publisher->event_logged(time, date, first);
     c.io.files->remove(Temp_log_file);
     c.io.files->append(Temp_log_file, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
     delete_snapshots(c);

@@ -1,0 +1,23 @@
+#pragma once
+// A listener outside the house, told what it does: every line HOUSE.LOG
+// gets, the state after each control cycle and each group of temperature
+// readings. Optional: housectl wires one in when it is configured, and
+// without one nothing of the controller changes. A publisher only takes
+// note; it never waits and never changes the house.
+#include <string>
+
+struct Controller;
+
+class Publisher {
+public:
+    virtual ~Publisher() = default;
+    // A line just written to HOUSE.LOG: its time, date and text.
+    virtual void event_logged(const std::string& time, const std::string& date, const std::string& text) = 0;
+    // The end of a control cycle: the state as it now stands.
+    virtual void cycle_ended(const Controller& c) = 0;
+    // A group of temperature readings has just been taken.
+    virtual void temperatures_read(const Controller& c) = 0;
+};
+
+// The temperature step's call after each group of readings.
+void publish_temperatures(Controller& c);

@@ -1,0 +1,338 @@
+// The bridge's network thread around libmosquitto: connection, backoff,
+// publishing from the queue with a bounded number of messages in flight,
+// and the goodbye.
+#include "mqtt/bridge.h"
+
+#include <mosquitto.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "mqtt/messages.h"
+
+namespace mqtt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int Keepalive_seconds = 30;
+// The socket is looked after this often while nothing happens, so the
+// keepalive ping goes out in time.
+constexpr int Idle_poll_ms = 5000;
+constexpr int First_backoff_ms = 1000;
+constexpr int Longest_backoff_ms = 10000;
+// Messages handed to the client library and not yet acknowledged.
+constexpr int Inflight_limit = 16;
+// How long the end of the program waits for the goodbye.
+constexpr milliseconds Goodbye_time{1500};
+constexpr milliseconds Join_time{3000};
+constexpr int Qos = 1;
+
+std::once_flag library_once;
+
+}  // namespace
+
+struct Bridge::Link {
+    explicit Link(const Config& c, size_t capacity) : config(c), outbox(capacity) {}
+
+    Config config;
+    mosquitto* mosq = nullptr;
+    int wake_fd = -1;
+
+    // Shared with the controller's thread, under `mutex`.
+    std::mutex mutex;
+    Outbox outbox;
+    bool stopping = false;
+    bool ended = false;
+    std::condition_variable ended_cv;
+    std::atomic<bool> session{false};
+
+    // The network thread's own.
+    bool fresh = false;     // CONNACK accepted, "online" not yet sent
+    bool refused = false;   // CONNACK refused
+    int inflight = 0;
+    uint64_t unreported_drops = 0;
+
+    void wake() {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_fd, &one, sizeof one);
+    }
+    bool stop_requested() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stopping;
+    }
+    void drain_wake() {
+        uint64_t n;
+        [[maybe_unused]] ssize_t r = ::read(wake_fd, &n, sizeof n);
+    }
+
+    bool publish(const std::string& topic, const std::string& payload, bool retain) {
+        int rc = mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                                   Qos, retain);
+        if (rc != MOSQ_ERR_SUCCESS) return false;
+        ++inflight;
+        return true;
+    }
+
+    // What the new session owes first, then the queue, while room in flight.
+    bool send_pending() {
+        const std::string& prefix = config.prefix;
+        if (fresh) {
+            if (!publish(status_topic(prefix), "online", true)) return false;
+            if (config.discovery)
+                for (const Message& m : discovery_messages(prefix))
+                    if (!publish(m.topic, m.payload, m.retain)) return false;
+            fresh = false;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            unreported_drops += outbox.take_dropped();
+        }
+        if (unreported_drops > 0) {
+            if (!publish(dropped_topic(prefix), std::to_string(unreported_drops), false)) return false;
+            unreported_drops = 0;
+        }
+        while (inflight < Inflight_limit) {
+            Message m;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!outbox.pop(m)) break;
+            }
+            if (!publish(m.topic, m.payload, m.retain)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                outbox.put_back(std::move(m));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One round of the socket: wait for it or for a wake-up, then read,
+    // write and keep alive. False once the connection is gone.
+    bool pump(int timeout_ms) {
+        int sock = mosquitto_socket(mosq);
+        if (sock < 0) return false;
+        pollfd fds[2] = {{sock, static_cast<short>(POLLIN | (mosquitto_want_write(mosq) ? POLLOUT : 0)), 0},
+                         {wake_fd, POLLIN, 0}};
+        int n = ::poll(fds, 2, timeout_ms);
+        if (n < 0 && errno != EINTR) return false;
+        if (fds[1].revents & POLLIN) drain_wake();
+        int rc = MOSQ_ERR_SUCCESS;
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
+        if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
+        if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
+        return rc == MOSQ_ERR_SUCCESS && !refused;
+    }
+
+    // Waits `ms` or until told to stop; true when told to stop.
+    bool rest(int ms) {
+        auto end = Clock::now() + milliseconds(ms);
+        for (;;) {
+            if (stop_requested()) return true;
+            auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{wake_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) > 0) drain_wake();
+        }
+    }
+
+    // The end while connected: what is queued, then "offline", each
+    // acknowledged or the time is up, then the disconnection.
+    void goodbye() {
+        auto end = Clock::now() + Goodbye_time;
+        bool offline_sent = false;
+        while (Clock::now() < end && session) {
+            bool queue_empty;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                queue_empty = outbox.empty();
+            }
+            if (!queue_empty || fresh) {
+                if (!send_pending()) break;
+            } else if (!offline_sent) {
+                if (!publish(status_topic(config.prefix), "offline", true)) break;
+                offline_sent = true;
+            } else if (inflight == 0) {
+                break;
+            }
+            if (!pump(50)) break;
+        }
+        if (!session) return;
+        mosquitto_disconnect(mosq);
+        while (Clock::now() < end && mosquitto_socket(mosq) >= 0 && pump(50)) {
+        }
+    }
+
+    void run() {
+        int backoff = First_backoff_ms;
+        bool first = true;
+        while (!stop_requested()) {
+            int rc = first ? mosquitto_connect(mosq, config.host.c_str(), config.port, Keepalive_seconds)
+                           : mosquitto_reconnect(mosq);
+            first = rc != MOSQ_ERR_SUCCESS && first;
+            if (rc == MOSQ_ERR_SUCCESS) {
+                refused = false;
+                bool had_session = false;
+                for (;;) {
+                    if (stop_requested()) {
+                        goodbye();
+                        break;
+                    }
+                    if (session) {
+                        had_session = true;
+                        if (!send_pending()) break;
+                    }
+                    bool busy = inflight > 0 || mosquitto_want_write(mosq);
+                    if (!pump(busy ? 1000 : Idle_poll_ms)) break;
+                }
+                session = false;
+                if (mosquitto_socket(mosq) >= 0) mosquitto_disconnect(mosq);
+                if (had_session) backoff = First_backoff_ms;
+                if (stop_requested()) break;
+            }
+            if (rest(backoff)) break;
+            backoff = std::min(backoff * 2, Longest_backoff_ms);
+        }
+        mosquitto_destroy(mosq);
+        mosq = nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        ended_cv.notify_all();
+    }
+};
+
+namespace {
+
+Bridge::Link* link_of(void* obj) { return static_cast<Bridge::Link*>(obj); }
+
+void on_connect(mosquitto*, void* obj, int rc) {
+    Bridge::Link* l = link_of(obj);
+    if (rc == 0) {
+        l->inflight = 0;
+        l->fresh = true;
+        l->session = true;
+    } else {
+        l->refused = true;
+    }
+}
+
+void on_disconnect(mosquitto*, void* obj, int) { link_of(obj)->session = false; }
+
+void on_publish(mosquitto*, void* obj, int) {
+    Bridge::Link* l = link_of(obj);
+    if (l->inflight > 0) --l->inflight;
+}
+
+std::string library_error(const char* what, int rc) {
+    return std::string("cannot set up the MQTT client (") + what + "): " + mosquitto_strerror(rc);
+}
+
+}  // namespace
+
+std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, size_t capacity) {
+    std::call_once(library_once, [] { mosquitto_lib_init(); });
+    auto link = std::make_shared<Link>(config, capacity);
+    // A client id of the library's choosing, and a clean session: nothing
+    // is subscribed, so the broker has nothing to keep.
+    link->mosq = mosquitto_new(nullptr, true, link.get());
+    if (!link->mosq) {
+        error = "cannot set up the MQTT client: out of memory";
+        return nullptr;
+    }
+    mosquitto* m = link->mosq;
+    int rc = mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    std::string status = status_topic(config.prefix);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_will_set(m, status.c_str(), 7, "offline", Qos, true);
+    if (rc != MOSQ_ERR_SUCCESS) error = library_error("last will", rc);
+    if (rc == MOSQ_ERR_SUCCESS && !config.user.empty()) {
+        rc = mosquitto_username_pw_set(m, config.user.c_str(), config.password.c_str());
+        if (rc != MOSQ_ERR_SUCCESS) error = library_error("login", rc);
+    }
+    if (rc == MOSQ_ERR_SUCCESS && config.tls) {
+        const char* cafile = config.ca_file.empty() ? nullptr : config.ca_file.c_str();
+        const char* capath = config.ca_file.empty() ? "/etc/ssl/certs" : nullptr;
+        rc = mosquitto_tls_set(m, cafile, capath, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) error = library_error("TLS", rc);
+    }
+    link->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (rc == MOSQ_ERR_SUCCESS && link->wake_fd < 0) {
+        rc = MOSQ_ERR_ERRNO;
+        error = std::string("cannot set up the MQTT client: ") + std::strerror(errno);
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(m);
+        if (link->wake_fd >= 0) ::close(link->wake_fd);
+        return nullptr;
+    }
+    mosquitto_connect_callback_set(m, on_connect);
+    mosquitto_disconnect_callback_set(m, on_disconnect);
+    mosquitto_publish_callback_set(m, on_publish);
+
+    std::unique_ptr<Bridge> bridge(new Bridge(link));
+    // The thread takes no signals: they stay with the controller, whose
+    // waits they end.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bridge->thread_ = std::thread([link] { link->run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return bridge;
+}
+
+Bridge::Bridge(std::shared_ptr<Link> link) : link_(std::move(link)), prefix_(link_->config.prefix) {}
+
+Bridge::~Bridge() {
+    bool ended;
+    {
+        std::unique_lock<std::mutex> lock(link_->mutex);
+        link_->stopping = true;
+        link_->wake();
+        ended = link_->ended_cv.wait_for(lock, Join_time, [this] { return link_->ended; });
+    }
+    // A thread still caught in a connection attempt (a host that does not
+    // answer) is left to finish on its own: the program is ending.
+    if (ended) {
+        thread_.join();
+        ::close(link_->wake_fd);
+    } else {
+        thread_.detach();
+    }
+}
+
+void Bridge::send(Message m) {
+    {
+        std::lock_guard<std::mutex> lock(link_->mutex);
+        link_->outbox.push(std::move(m));
+    }
+    link_->wake();
+}
+
+bool Bridge::connected() const { return link_->session; }
+
+void Bridge::event_logged(const std::string& time, const std::string& date, const std::string& text) {
+    send({event_topic(prefix_), event_json(time, date, text), false});
+}
+
+void Bridge::cycle_ended(const Controller& c) {
+    std::string state = state_json(c);
+    if (state == last_state_) return;
+    last_state_ = state;
+    send({state_topic(prefix_), std::move(state), true});
+}
+
+void Bridge::temperatures_read(const Controller& c) {
+    send({temperature_topic(prefix_), temperature_json(c), true});
+}
+
+}  // namespace mqtt
