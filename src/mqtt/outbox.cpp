@@ -17,6 +17,8 @@ bool Outbox::pop(Message& m) {
     if (!queue_.empty()) {
         m = std::move(queue_.front());
         queue_.pop_front();
+        // The newest form of its topic going out needs no second sending.
+        if (m.retain && newest_retained_[m.topic] == m.payload) stale_.erase(m.topic);
         return true;
     }
     if (stale_.empty()) return false;

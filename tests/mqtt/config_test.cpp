@@ -1,0 +1,176 @@
+// The bridge's settings from the environment: what is accepted, what is
+// refused with one line naming the variable, and that no password is ever
+// repeated in a refusal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+
+#include "mqtt/config.h"
+#include "support/workdir.h"
+
+namespace {
+
+using Vars = std::map<std::string, std::string>;
+
+bool read(const Vars& vars, std::optional<mqtt::Config>& config, std::string& error) {
+    return mqtt::read_config(
+        [&vars](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        },
+        config, error);
+}
+
+void write_file(const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(name) << text;
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+}
+
+}  // namespace
+
+TEST(MqttConfig, UrlsAcceptedWithTheirHostPortAndTls) {
+    struct Case {
+        const char* url;
+        bool tls;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"mqtt://broker.lan", false, "broker.lan", 1883},
+        {"mqtts://broker.lan", true, "broker.lan", 8883},
+        {"mqtt://10.0.0.5:1884", false, "10.0.0.5", 1884},
+        {"mqtts://broker:65535/", true, "broker", 65535},
+        {"mqtt://[::1]:2000", false, "::1", 2000},
+        {"mqtt://[fe80::1]", false, "fe80::1", 1883},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.url);
+        std::optional<mqtt::Config> c;
+        std::string error;
+        ASSERT_TRUE(read({{"HOUSECTL_MQTT", k.url}}, c, error)) << error;
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->tls, k.tls);
+        EXPECT_EQ(c->host, k.host);
+        EXPECT_EQ(c->port, k.port);
+        EXPECT_EQ(c->prefix, "housectl");
+        EXPECT_TRUE(c->user.empty());
+        EXPECT_FALSE(c->discovery);
+    }
+}
+
+TEST(MqttConfig, UnsetOrEmptyMeansNoBridge) {
+    for (const Vars& vars : {Vars{}, Vars{{"HOUSECTL_MQTT", ""}}, Vars{{"HOUSECTL_MQTT_TOPIC", "x"}}}) {
+        std::optional<mqtt::Config> c;
+        std::string error;
+        EXPECT_TRUE(read(vars, c, error));
+        EXPECT_FALSE(c);
+    }
+}
+
+TEST(MqttConfig, BadSettingsAreRefusedNamingTheVariable) {
+    struct Case {
+        Vars vars;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{{"HOUSECTL_MQTT", "http://broker"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "broker:1883"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://:1883"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker:0"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker:65536"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker:12x"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker:"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker/path"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://[::1"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://bro ker"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "home/#"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "home/+/x"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "/home"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "home/"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "$SYS"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_DISCOVERY", "yes"}}, "HOUSECTL_MQTT_DISCOVERY"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_CA", "/etc/hostname"}}, "HOUSECTL_MQTT_CA"},
+        {{{"HOUSECTL_MQTT", "mqtts://b"}, {"HOUSECTL_MQTT_CA", "/nonexistent/ca.pem"}}, "HOUSECTL_MQTT_CA"},
+        {{{"HOUSECTL_MQTT", "mqtts://b"}, {"HOUSECTL_MQTT_CA", "/etc/hostname"}}, "HOUSECTL_MQTT_CA"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_CREDENTIALS", "/nonexistent/login"}},
+         "HOUSECTL_MQTT_CREDENTIALS"},
+        {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_CREDENTIALS", "/tmp"}}, "HOUSECTL_MQTT_CREDENTIALS"},
+    };
+    for (const Case& k : cases) {
+        std::string shown;
+        for (const auto& [name, value] : k.vars) shown += name + "=" + value + " ";
+        SCOPED_TRACE(shown);
+        std::optional<mqtt::Config> c;
+        std::string error;
+        EXPECT_FALSE(read(k.vars, c, error));
+        EXPECT_NE(error.find(k.names), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(MqttConfig, LoginInTheUrlIsRefusedWithoutRepeatingIt) {
+    std::optional<mqtt::Config> c;
+    std::string error;
+    EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtt://house:hunter2@broker"}}, c, error));
+    EXPECT_NE(error.find("HOUSECTL_MQTT_CREDENTIALS"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+}
+
+TEST(MqttConfig, CredentialsFileReadOnlyWhenNoOtherCanReadIt) {
+    WorkDir dir;
+    struct Case {
+        const char* text;
+        mode_t mode;
+        bool accepted;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"house\nhunter2\n", 0600, true, "house", "hunter2"},
+        {"house\r\nhunter2\r\n", 0400, true, "house", "hunter2"},
+        {"house\npass word:with#signs", 0600, true, "house", "pass word:with#signs"},
+        {"house\n", 0600, true, "house", ""},
+        {"house\nhunter2\n", 0640, false, "", ""},
+        {"house\nhunter2\n", 0604, false, "", ""},
+        {"house\nhunter2\n", 0644, false, "", ""},
+        {"\nhunter2\n", 0600, false, "", ""},
+        {"", 0600, false, "", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " mode " + std::to_string(k.mode));
+        write_file("login", k.text, k.mode);
+        std::optional<mqtt::Config> c;
+        std::string error;
+        bool ok = read({{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_CREDENTIALS", "login"}}, c, error);
+        EXPECT_EQ(ok, k.accepted) << error;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+        if (k.accepted) {
+            ASSERT_TRUE(c);
+            EXPECT_EQ(c->user, k.user);
+            EXPECT_EQ(c->password, k.password);
+        } else {
+            EXPECT_NE(error.find("HOUSECTL_MQTT_CREDENTIALS login"), std::string::npos) << error;
+        }
+        ::unlink("login");
+    }
+}
+
+TEST(MqttConfig, PrefixCaAndDiscoveryTaken) {
+    WorkDir dir;
+    write_file("ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", 0644);
+    std::optional<mqtt::Config> c;
+    std::string error;
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtts://broker"},
+                      {"HOUSECTL_MQTT_TOPIC", "home/cellar/housectl"},
+                      {"HOUSECTL_MQTT_CA", "ca.pem"},
+                      {"HOUSECTL_MQTT_DISCOVERY", "1"}},
+                     c, error))
+        << error;
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->prefix, "home/cellar/housectl");
+    EXPECT_EQ(c->ca_file, "ca.pem");
+    EXPECT_TRUE(c->discovery);
+}
