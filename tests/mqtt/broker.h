@@ -112,6 +112,12 @@ public:
         if (pid_ == 0) {
             std::string exe = find_program("mosquitto");
             std::string conf = dir_ + "/broker.conf";
+            std::string out = dir_ + "/broker.out";
+            FILE* f = std::fopen(out.c_str(), "a");
+            if (f) {
+                dup2(fileno(f), 1);
+                dup2(fileno(f), 2);
+            }
             execl(exe.c_str(), "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
             _exit(126);
         }
