@@ -1,0 +1,285 @@
+// housectl with the MQTT bridge, the real program on the simulated house in
+// a pseudo-terminal: settings refused at start-up, every logged line and
+// state on the broker, the last will, and a broker outage that the control
+// cycle never notices.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mqtt/broker.h"
+#include "mqtt/messages.h"
+#include "support/workdir.h"
+
+namespace {
+
+using testbroker::Broker;
+using testbroker::Subscriber;
+using Clock = std::chrono::steady_clock;
+using Env = std::map<std::string, std::string>;
+
+const char F6[] = "\x1b[17~";
+const char F9[] = "\x1b[20~";
+const char Alt_0[] = "\x1b" "0";
+
+// housectl on the simulated house, its terminal a pseudo-terminal whose
+// output is kept with the time each piece of it came.
+class Housectl {
+public:
+    explicit Housectl(const Env& env) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master_);
+        unlockpt(master_);
+        std::string slave = ptsname(master_);
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ioctl(master_, TIOCSWINSZ, &ws);
+        int err[2];
+        EXPECT_EQ(pipe(err), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            int tty = ::open(slave.c_str(), O_RDWR);
+            dup2(tty, 0);
+            dup2(tty, 1);
+            dup2(err[1], 2);
+            setenv("HOUSECTL_HARDWARE", "sim", 1);
+            setenv("TERM", "xterm", 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+            execl(HOUSECTL_PATH, "housectl", static_cast<char*>(nullptr));
+            _exit(126);
+        }
+        ::close(err[1]);
+        err_ = err[0];
+    }
+    ~Housectl() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+        ::close(err_);
+    }
+
+    bool wait_for(const std::string& text, double seconds) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (output_.find(text) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            read_some(100);
+        }
+        return true;
+    }
+    // Reads the terminal for `seconds`.
+    void watch(double seconds) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) read_some(50);
+    }
+    void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+    void kill_hard() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        ended_ = true;
+    }
+    int finish(double seconds) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int ws = 0;
+            if (waitpid(pid_, &ws, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            }
+            if (Clock::now() > end) return -1;
+            read_some(50);
+        }
+    }
+    std::string standard_error() {
+        std::string text;
+        char buf[512];
+        ssize_t n;
+        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        return text;
+    }
+    const std::string& output() const { return output_; }
+    // When the terminal got something: one entry per piece read.
+    const std::vector<Clock::time_point>& arrivals() const { return arrivals_; }
+
+private:
+    bool read_some(int ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buf[8192];
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        output_.append(buf, static_cast<size_t>(n));
+        arrivals_.push_back(Clock::now());
+        return true;
+    }
+    int master_ = -1, err_ = -1;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    std::string output_;
+    std::vector<Clock::time_point> arrivals_;
+};
+
+// HOUSE.LOG's lines as the event topic carries them.
+std::vector<std::string> logged_events() {
+    std::ifstream in("house.log", std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
+    }
+    return out;
+}
+
+Env bridge_env(const Broker& b) {
+    Env env{{"HOUSECTL_MQTT", b.url()}, {"HOUSECTL_MQTT_TOPIC", "test/house"}};
+    if (b.tls()) {
+        std::ofstream("login") << Broker::User << "\n" << Broker::Password << "\n";
+        ::chmod("login", 0600);
+        env["HOUSECTL_MQTT_CREDENTIALS"] = "login";
+        env["HOUSECTL_MQTT_CA"] = b.ca();
+    }
+    return env;
+}
+
+const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
+
+}  // namespace
+
+TEST(HousectlMqtt, BadSettingsEndStartUpWithOneLineAndNoSecret) {
+    WorkDir dir;
+    std::ofstream("open-login") << "house\nhunter2\n";
+    ::chmod("open-login", 0644);
+    struct Case {
+        Env env;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{{"HOUSECTL_MQTT", "tcp://broker"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://house:hunter2@broker"}}, "HOUSECTL_MQTT_CREDENTIALS"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker:99999"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker"}, {"HOUSECTL_MQTT_CREDENTIALS", "open-login"}},
+         "HOUSECTL_MQTT_CREDENTIALS open-login"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker"}, {"HOUSECTL_MQTT_CREDENTIALS", "missing-login"}},
+         "HOUSECTL_MQTT_CREDENTIALS missing-login"},
+        {{{"HOUSECTL_MQTT", "mqtts://broker"}, {"HOUSECTL_MQTT_CA", "open-login"}}, "HOUSECTL_MQTT_CA"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker"}, {"HOUSECTL_MQTT_TOPIC", "a/#"}}, "HOUSECTL_MQTT_TOPIC"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.names);
+        Housectl p(k.env);
+        EXPECT_EQ(p.finish(10), 2);
+        std::string err = p.standard_error();
+        EXPECT_EQ(err.rfind("housectl: ", 0), 0u) << err;
+        EXPECT_NE(err.find(k.names), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
+        EXPECT_EQ(p.output(), "");
+    }
+}
+
+TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "TLS with a login" : "plain");
+        std::string why = testbroker::missing(tls);
+        if (!why.empty()) GTEST_SKIP() << why;
+        WorkDir dir;
+        Broker broker(dir.path() + "/broker", tls);
+        Subscriber sub(broker, "test/house/#");
+        Housectl p(bridge_env(broker));
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
+
+        // The bell tested, everything cleared, and new logs started.
+        p.type(F6);
+        ASSERT_TRUE(Subscriber::wait([&] {
+            auto s = sub.payloads("test/house/state");
+            return !s.empty() && s.back().find("\"bell\":true") != std::string::npos;
+        }, 10));
+        p.type(F9);
+        ASSERT_TRUE(Subscriber::wait([&] {
+            auto s = sub.payloads("test/house/state");
+            return s.back().find("\"bell\":false") != std::string::npos;
+        }, 10));
+        p.watch(1.5);
+        std::vector<std::string> before_new_logs = logged_events();
+        p.type(Alt_0);
+        p.watch(1.5);
+        std::vector<std::string> expected = before_new_logs;
+        for (const std::string& e : logged_events()) expected.push_back(e);
+        ASSERT_EQ(expected.size(), 3u);  // start-up's reset, F9's, and the new log
+        ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= 3; }, 10));
+        EXPECT_EQ(sub.payloads("test/house/event"), expected);
+
+        // Killed: the broker tells the world.
+        p.kill_hard();
+        ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 10));
+        EXPECT_EQ(sub.payloads("test/house/status"), (std::vector<std::string>{"online", "offline"}));
+    }
+}
+
+TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost) {
+    std::string why = testbroker::missing(false);
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorkDir dir;
+    Broker broker(dir.path() + "/broker", false);
+    Subscriber sub(broker, "test/house/#");
+    Housectl p(bridge_env(broker));
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
+    p.watch(2);
+
+    broker.stop();
+    size_t first = p.arrivals().size();
+    auto outage_start = Clock::now();
+    for (int i = 0; i < 4; ++i) {
+        p.watch(4.5);
+        p.type(F9);  // logged while the broker is away
+    }
+    p.watch(20 - 18);
+    auto outage_end = Clock::now();
+    std::vector<Clock::time_point> during(p.arrivals().begin() + static_cast<long>(first), p.arrivals().end());
+    broker.start();
+
+    // Every second the screen is redrawn (its clock at least changes): the
+    // pieces of terminal output, taken together when they come within a
+    // quarter second, are the redraws.
+    std::vector<Clock::time_point> redraws;
+    for (Clock::time_point t : during)
+        if (redraws.empty() || t - redraws.back() > std::chrono::milliseconds(250)) redraws.push_back(t);
+    ASSERT_FALSE(redraws.empty());
+    double longest = std::chrono::duration<double>(redraws.front() - outage_start).count();
+    for (size_t i = 1; i < redraws.size(); ++i)
+        longest = std::max(longest, std::chrono::duration<double>(redraws[i] - redraws[i - 1]).count());
+    longest = std::max(longest, std::chrono::duration<double>(outage_end - redraws.back()).count());
+    EXPECT_LT(longest, 1.75);
+    EXPECT_GE(redraws.size(), 18u);
+
+    // Once the broker is back, the outage's events arrive, in order.
+    std::vector<std::string> logged = logged_events();
+    ASSERT_EQ(logged.size(), 5u);  // start-up's reset and four F9s
+    ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= logged.size(); }, 30))
+        << sub.payloads("test/house/event").size();
+    EXPECT_EQ(sub.payloads("test/house/event"), logged);
+    EXPECT_TRUE(sub.payloads("test/house/dropped").empty());
+
+    p.type("\x1b[21~");  // F10
+    EXPECT_EQ(p.finish(10), 0);
+    ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 5));
+}
