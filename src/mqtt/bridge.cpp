@@ -26,10 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int Keepalive_seconds = 30;
+constexpr int Keepalive_seconds = 60;
 // The socket is looked after this often while nothing happens, so the
-// keepalive ping goes out in time.
-constexpr int Idle_poll_ms = 5000;
+// keepalive ping goes out well before the broker's patience (one and a half
+// keepalives) runs out.
+constexpr int Idle_poll_ms = 10000;
 constexpr int First_backoff_ms = 1000;
 constexpr int Longest_backoff_ms = 10000;
 // Messages handed to the client library and not yet acknowledged.

@@ -17,6 +17,24 @@ constexpr int Tls_port = 8883;
 // A login file is a few short lines; anything larger is not one.
 constexpr off_t Credentials_limit = 4096;
 
+// A setting as an error message repeats it: on one line, with no byte that
+// a terminal would act on, and not at any length.
+std::string shown(const std::string& value) {
+    constexpr size_t Longest = 120;
+    std::string out;
+    for (unsigned char ch : value.substr(0, Longest)) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            out += static_cast<char>(ch);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", ch);
+            out += esc;
+        }
+    }
+    if (value.size() > Longest) out += "...";
+    return out;
+}
+
 std::string octal_mode(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -61,7 +79,7 @@ bool check_prefix(const std::string& prefix, std::string& error) {
     for (unsigned char ch : prefix)
         if (ch < 0x20 || ch == 0x7F) bad = true;
     if (bad)
-        error = "HOUSECTL_MQTT_TOPIC \"" + prefix +
+        error = "HOUSECTL_MQTT_TOPIC \"" + shown(prefix) +
                 "\" is no topic prefix: use levels joined by / (such as home/housectl), without + or #, "
                 "and no / or $ at its start";
     return !bad;
@@ -100,7 +118,7 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
         config.tls = true;
         rest = url.substr(8);
     } else {
-        error = "HOUSECTL_MQTT \"" + url + "\" is no broker URL" + usage;
+        error = "HOUSECTL_MQTT \"" + shown(url) + "\" is no broker URL" + usage;
         return false;
     }
     // A login in the URL would sit in the environment, where others may
@@ -117,7 +135,7 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
     if (!rest.empty() && rest.front() == '[') {
         size_t close = rest.find(']');
         if (close == std::string::npos) {
-            error = "HOUSECTL_MQTT \"" + url + "\" has an unclosed [ in its host" + usage;
+            error = "HOUSECTL_MQTT \"" + shown(url) + "\" has an unclosed [ in its host" + usage;
             return false;
         }
         host = rest.substr(1, close - 1);
@@ -138,20 +156,20 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
         if (!valid_host(host)) host.clear();
     }
     if (host.empty()) {
-        error = "HOUSECTL_MQTT \"" + url + "\" names no broker host" + usage;
+        error = "HOUSECTL_MQTT \"" + shown(url) + "\" names no broker host" + usage;
         return false;
     }
     config.host = host;
     config.port = config.tls ? Tls_port : Plain_port;
     if (has_port && !parse_port(port_text, config.port)) {
-        error = "HOUSECTL_MQTT \"" + url + "\" has no port number 1..65535 after the host" + usage;
+        error = "HOUSECTL_MQTT \"" + shown(url) + "\" has no port number 1..65535 after the host" + usage;
         return false;
     }
     return true;
 }
 
 bool read_credentials(const std::string& path, Config& config, std::string& error) {
-    const std::string what = "HOUSECTL_MQTT_CREDENTIALS " + path;
+    const std::string what = "HOUSECTL_MQTT_CREDENTIALS " + shown(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = what + " cannot be read (" + std::strerror(errno) + "): name a file holding the user and the password";
@@ -164,7 +182,7 @@ bool read_credentials(const std::string& path, Config& config, std::string& erro
         error = what + " is not a regular file: name a file holding the user and the password";
         ok = false;
     } else if (ok && (st.st_mode & (S_IRGRP | S_IROTH))) {
-        error = what + " can be read by others (mode " + octal_mode(st.st_mode) + "): chmod 600 " + path;
+        error = what + " can be read by others (mode " + octal_mode(st.st_mode) + "): chmod 600 " + shown(path);
         ok = false;
     } else if (ok && st.st_size > Credentials_limit) {
         error = what + " is too large to be a login: it holds the user on its first line and the password on the second";
@@ -225,12 +243,12 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
         }
         std::string pem;
         if (!read_small_file(ca, pem, error)) {
-            error = std::string("HOUSECTL_MQTT_CA ") + ca + " cannot be read (" + error +
+            error = "HOUSECTL_MQTT_CA " + shown(ca) + " cannot be read (" + error +
                     "): name the certificate file (PEM) of the broker's certificate authority";
             return false;
         }
         if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-            error = std::string("HOUSECTL_MQTT_CA ") + ca +
+            error = "HOUSECTL_MQTT_CA " + shown(ca) +
                     " holds no certificate: name the certificate file (PEM) of the broker's certificate authority";
             return false;
         }
@@ -240,7 +258,7 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
     if (const char* d = env("HOUSECTL_MQTT_DISCOVERY"); d && *d) {
         std::string v = d;
         if (v != "0" && v != "1") {
-            error = "HOUSECTL_MQTT_DISCOVERY is \"" + v + "\": set it to 1 (publish discovery documents) or 0";
+            error = "HOUSECTL_MQTT_DISCOVERY is \"" + shown(v) + "\": set it to 1 (publish discovery documents) or 0";
             return false;
         }
         c.discovery = v == "1";

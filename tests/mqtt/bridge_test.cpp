@@ -149,6 +149,31 @@ TEST_F(MqttBridge, BrokerAwayAtStartOrInTheMiddleCostsOnlyTheQueueBound) {
     EXPECT_EQ(sub.payloads("housectl/status").back(), "online");
 }
 
+// The temperature step's call after each group of readings, with values
+// set here: the newest stays on the broker.
+TEST_F(MqttBridge, TemperaturesRetainedAfterEachGroupOfReadings) {
+    Broker broker(dir.path() + "/broker", false);
+    Subscriber sub(broker, "housectl/temperature");
+    auto bridge = start(config_for(broker));
+    sim::House h(2025, 1, 15, Noon);
+    h.controller.publisher = bridge.get();
+    TemperatureState& t = h.controller.temp;
+    t.Therm_avg = {0, 50, 60, 70, 20};
+    t.LM335_avg = {0, 51, 61, 71, 21};
+    publish_temperatures(h.controller);
+    std::string first = mqtt::temperature_json(h.controller);
+    t.LM335_avg[4] = -3;
+    publish_temperatures(h.controller);
+    std::string second = mqtt::temperature_json(h.controller);
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(sub.wait_for("housectl/temperature", second, 10));
+    EXPECT_EQ(sub.payloads("housectl/temperature"), (std::vector<std::string>{first, second}));
+
+    Subscriber late(broker, "housectl/temperature");
+    ASSERT_TRUE(late.wait_for("housectl/temperature", second, 5));
+    EXPECT_EQ(late.payloads("housectl/temperature").size(), 1u);
+}
+
 TEST_F(MqttBridge, DiscoveryDocumentsRetainedOnConnection) {
     Broker broker(dir.path() + "/broker", false);
     mqtt::Config c = config_for(broker);

@@ -86,6 +86,7 @@ TEST(MqttConfig, BadSettingsAreRefusedNamingTheVariable) {
         {{{"HOUSECTL_MQTT", "mqtt://broker/path"}}, "HOUSECTL_MQTT"},
         {{{"HOUSECTL_MQTT", "mqtt://[::1"}}, "HOUSECTL_MQTT"},
         {{{"HOUSECTL_MQTT", "mqtt://bro ker"}}, "HOUSECTL_MQTT"},
+        {{{"HOUSECTL_MQTT", "mqtt:/\n\x1b[2J"}}, "HOUSECTL_MQTT \"mqtt:/\\x0A\\x1B[2J\""},
         {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "home/#"}}, "HOUSECTL_MQTT_TOPIC"},
         {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "home/+/x"}}, "HOUSECTL_MQTT_TOPIC"},
         {{{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_TOPIC", "/home"}}, "HOUSECTL_MQTT_TOPIC"},
@@ -107,7 +108,8 @@ TEST(MqttConfig, BadSettingsAreRefusedNamingTheVariable) {
         std::string error;
         EXPECT_FALSE(read(k.vars, c, error));
         EXPECT_NE(error.find(k.names), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        // One line, and nothing a terminal would act on.
+        for (unsigned char ch : error) EXPECT_GE(ch, 0x20) << error;
     }
 }
 

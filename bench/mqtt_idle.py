@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""housectl idle on the simulated house in a pseudo-terminal, without and
+with the MQTT bridge connected to a local mosquitto: CPU share, wake-ups per
+second (context switches of all its threads) and peak memory, side by side."""
+import os, pty, select, shutil, socket, struct, fcntl, termios, time, sys, tempfile, signal, subprocess
+
+exe = os.path.abspath(sys.argv[1])
+seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+def drain(fd, until):
+    while True:
+        left = until - time.monotonic()
+        if left <= 0:
+            return
+        r, _, _ = select.select([fd], [], [], left)
+        if r:
+            try:
+                os.read(fd, 65536)
+            except OSError:
+                return
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+def switches(pid):
+    n = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        n += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return n
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+def measure(env):
+    work = tempfile.mkdtemp(prefix="housectl-bench-")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ["HOUSECTL_HARDWARE"] = "sim"
+        os.environ["TERM"] = "xterm-256color"
+        os.environ.update(env)
+        os.execv(exe, [exe])
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.kill(pid, signal.SIGWINCH)
+    drain(fd, time.monotonic() + 5)
+    cpu0, sw0, t0 = cpu_seconds(pid), switches(pid), time.monotonic()
+    drain(fd, t0 + seconds)
+    elapsed = time.monotonic() - t0
+    cpu, sw = cpu_seconds(pid) - cpu0, switches(pid) - sw0
+    peak = peak_kib(pid)
+    os.write(fd, b"\x1b[21~")  # F10
+    drain(fd, time.monotonic() + 2)
+    try:
+        os.waitpid(pid, 0)
+    except ChildProcessError:
+        pass
+    shutil.rmtree(work, ignore_errors=True)
+    return 100 * cpu / elapsed, sw / elapsed, peak / 1024
+
+broker_exe = shutil.which("mosquitto") or ("/usr/sbin/mosquitto" if os.path.exists("/usr/sbin/mosquitto") else None)
+if not broker_exe:
+    print("mosquitto is not installed: no bridge figures")
+    sys.exit(0)
+bdir = tempfile.mkdtemp(prefix="housectl-broker-")
+port = free_port()
+with open(f"{bdir}/broker.conf", "w") as f:
+    f.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\n")
+    if os.getuid() == 0:
+        f.write("user root\n")
+broker = subprocess.Popen([broker_exe, "-c", f"{bdir}/broker.conf"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(0.5)
+try:
+    plain = measure({})
+    bridged = measure({"HOUSECTL_MQTT": f"mqtt://127.0.0.1:{port}"})
+finally:
+    broker.terminate()
+    broker.wait()
+    shutil.rmtree(bdir, ignore_errors=True)
+
+print(f"{'':22}{'no bridge':>12}{'bridge':>12}")
+print(f"{'idle cpu share %':22}{plain[0]:12.3f}{bridged[0]:12.3f}   (limit 0.5 % of one core)")
+print(f"{'wake-ups per second':22}{plain[1]:12.1f}{bridged[1]:12.1f}   (the bridge adds {bridged[1] - plain[1]:.2f})")
+print(f"{'peak resident MiB':22}{plain[2]:12.2f}{bridged[2]:12.2f}   (limit 8 MiB)")
