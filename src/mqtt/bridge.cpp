@@ -4,6 +4,7 @@
 #include "mqtt/bridge.h"
 
 #include <mosquitto.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -183,6 +184,9 @@ struct Bridge::Link {
                            : mosquitto_reconnect(mosq);
             first = rc != MOSQ_ERR_SUCCESS && first;
             if (rc == MOSQ_ERR_SUCCESS) {
+                // The lister and the shell that the controller starts keep
+                // no hold on the connection (nor on the last will).
+                if (int sock = mosquitto_socket(mosq); sock >= 0) ::fcntl(sock, F_SETFD, FD_CLOEXEC);
                 refused = false;
                 bool had_session = false;
                 for (;;) {
