@@ -84,6 +84,11 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 
     // The state follows the alarm: armed and quiet, the bell, the loops
     // given up after a minute, and quiet again after the reset.
+    std::string final_state = mqtt::state_json(h.controller);
+    ASSERT_TRUE(Subscriber::wait([&] {
+        auto s = sub.payloads("housectl/state");
+        return !s.empty() && s.back() == final_state;
+    }, 10));
     std::vector<std::string> states = sub.payloads("housectl/state");
     auto first_with = [&](const std::vector<std::string>& parts, size_t from) {
         for (size_t i = from; i < states.size(); ++i) {

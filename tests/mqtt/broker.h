@@ -164,9 +164,12 @@ public:
             mosquitto_username_pw_set(mosq_, Broker::User, Broker::Password);
             mosquitto_tls_set(mosq_, broker.ca().c_str(), nullptr, nullptr, nullptr, nullptr);
         }
-        mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* obj, int rc) {
+        // Subscribed once: a session the broker kept already has it, and a
+        // second subscription would bring the retained messages again.
+        mosquitto_connect_with_flags_callback_set(mosq_, [](mosquitto* m, void* obj, int rc, int flags) {
             auto* self = static_cast<Subscriber*>(obj);
-            if (rc == 0) mosquitto_subscribe(m, nullptr, self->filter_.c_str(), 1);
+            bool session_present = flags & 1;
+            if (rc == 0 && !session_present) mosquitto_subscribe(m, nullptr, self->filter_.c_str(), 1);
         });
         mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* obj, int, int, const int*) {
             auto* self = static_cast<Subscriber*>(obj);

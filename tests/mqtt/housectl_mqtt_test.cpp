@@ -1,6 +1,6 @@
 // housectl with the MQTT bridge, the real program on the simulated house in
 // a pseudo-terminal: settings refused at start-up, every logged line and
-// state on the broker, the last will, and a broker outage that the control
+// the state through an alarm on the broker, the last will, and a broker outage that the control
 // cycle never notices.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ using testbroker::Subscriber;
 using Clock = std::chrono::steady_clock;
 using Env = std::map<std::string, std::string>;
 
-const char F6[] = "\x1b[17~";
+const char Cursor_right[] = "\x1b[C";
+const char Alt_2[] = "\x1b" "2";
 const char F9[] = "\x1b[20~";
 const char Alt_0[] = "\x1b" "0";
 
@@ -206,25 +207,39 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
 
-        // The bell tested, everything cleared, and new logs started.
-        p.type(F6);
-        ASSERT_TRUE(Subscriber::wait([&] {
-            auto s = sub.payloads("test/house/state");
-            return !s.empty() && s.back().find("\"bell\":true") != std::string::npos;
-        }, 10));
+        // An alarm: simulate I/O on, the downstairs door opened in the
+        // locked house, the bell after five seconds; the door shut and F9.
+        p.type(Cursor_right);
+        ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
+        p.type(Alt_2);
+        auto last_state_has = [&](std::vector<std::string> parts) {
+            return Subscriber::wait([&] {
+                auto s = sub.payloads("test/house/state");
+                if (s.empty()) return false;
+                for (const std::string& part : parts)
+                    if (s.back().find(part) == std::string::npos) return false;
+                return true;
+            }, 15);
+        };
+        EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_shut\":false", "\"bell\":true"}));
+        p.type(Alt_2);
         p.type(F9);
-        ASSERT_TRUE(Subscriber::wait([&] {
-            auto s = sub.payloads("test/house/state");
-            return s.back().find("\"bell\":false") != std::string::npos;
-        }, 10));
+        EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
         p.watch(1.5);
-        std::vector<std::string> before_new_logs = logged_events();
+        // New logs: HOUSE.LOG starts over, and its first line is an event too.
+        std::vector<std::string> expected = logged_events();
         p.type(Alt_0);
         p.watch(1.5);
-        std::vector<std::string> expected = before_new_logs;
         for (const std::string& e : logged_events()) expected.push_back(e);
-        ASSERT_EQ(expected.size(), 3u);  // start-up's reset, F9's, and the new log
-        ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= 3; }, 10));
+        auto has = [&](const std::string& text) {
+            for (const std::string& e : expected)
+                if (e.find(text) != std::string::npos) return true;
+            return false;
+        };
+        for (const char* text : {"Downstairs door/window OPEN.", "Bell activated.", "System reset.",
+                                 "New alarm log file started."})
+            EXPECT_TRUE(has(text)) << text;
+        ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= expected.size(); }, 10));
         EXPECT_EQ(sub.payloads("test/house/event"), expected);
 
         // Killed: the broker tells the world.
