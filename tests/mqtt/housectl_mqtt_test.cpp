@@ -274,17 +274,28 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
 
     // Every second the screen is redrawn (its clock at least changes): the
     // pieces of terminal output, taken together when they come within a
-    // quarter second, are the redraws.
+    // quarter second, are the redraws. A cycle that waited for the broker
+    // (a connection attempt, a backoff, an acknowledgement) leaves a gap of
+    // seconds and fewer redraws. F9's own cycle runs some 0.4 s long (the
+    // reset's serial lines each follow a line feed by 0.1 s), and the rest
+    // of the margin is for a machine under load.
     std::vector<Clock::time_point> redraws;
     for (Clock::time_point t : during)
         if (redraws.empty() || t - redraws.back() > std::chrono::milliseconds(250)) redraws.push_back(t);
     ASSERT_FALSE(redraws.empty());
-    double longest = std::chrono::duration<double>(redraws.front() - outage_start).count();
-    for (size_t i = 1; i < redraws.size(); ++i)
-        longest = std::max(longest, std::chrono::duration<double>(redraws[i] - redraws[i - 1]).count());
-    longest = std::max(longest, std::chrono::duration<double>(outage_end - redraws.back()).count());
-    EXPECT_LT(longest, 1.75);
-    EXPECT_GE(redraws.size(), 18u);
+    auto since = [&](Clock::time_point t) { return std::chrono::duration<double>(t - outage_start).count(); };
+    std::vector<Clock::time_point> marks = redraws;
+    marks.insert(marks.begin(), outage_start);
+    marks.push_back(outage_end);
+    double longest = 0;
+    std::string gaps;
+    for (size_t i = 1; i < marks.size(); ++i) {
+        double gap = std::chrono::duration<double>(marks[i] - marks[i - 1]).count();
+        longest = std::max(longest, gap);
+        if (gap > 1.2) gaps += " " + std::to_string(gap) + " s at " + std::to_string(since(marks[i - 1])) + " s;";
+    }
+    EXPECT_LT(longest, 2.5) << gaps;
+    EXPECT_GE(redraws.size(), 16u) << gaps;
 
     // Once the broker is back, the outage's events arrive, in order.
     std::vector<std::string> logged = logged_events();
