@@ -7,6 +7,7 @@ namespace {
 void take_reading(Controller& c) {
     read_thermistors(c);
     read_ad_card(c);
+    publish_temperatures(c);
 }
 
 }  // namespace
@@ -38,6 +39,7 @@ void take_first_temperatures(Controller& c) {
     for (size_t channel = 1; channel <= 4; ++channel) t.Therm_avg[channel] = t.Therm_samples[channel][therm_slot];
     read_ad_card(c);
     for (size_t channel = 1; channel <= 4; ++channel) t.LM335_avg[channel] = t.LM335_samples[channel][lm335_slot];
+    publish_temperatures(c);
 }
 
 void restart_temperature_sampling(Controller& c) {

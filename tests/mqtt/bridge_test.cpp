@@ -154,14 +154,22 @@ TEST_F(MqttBridge, BrokerAwayAtStartOrInTheMiddleCostsOnlyTheQueueBound) {
     EXPECT_EQ(sub.payloads("housectl/status").back(), "online");
 }
 
-// The temperature step's call after each group of readings, with values
-// set here: the newest stays on the broker.
-TEST_F(MqttBridge, TemperaturesRetainedAfterEachGroupOfReadings) {
+// Temperatures: start-up's first reading and every reading of the
+// temperature step go out; then values set here, the newest retained.
+TEST_F(MqttBridge, TemperaturesAfterEachReadingTheNewestRetained) {
     Broker broker(dir.path() + "/broker", false);
     Subscriber sub(broker, "housectl/temperature");
     auto bridge = start(config_for(broker));
     sim::House h(2025, 1, 15, Noon);
     h.controller.publisher = bridge.get();
+    h.run(3600);
+    std::string read = mqtt::temperature_json(h.controller);
+    ASSERT_TRUE(Subscriber::wait([&] {
+        auto t = sub.payloads("housectl/temperature");
+        return !t.empty() && t.back() == read;
+    }, 10));
+    EXPECT_GE(sub.payloads("housectl/temperature").size(), 2u);
+
     TemperatureState& t = h.controller.temp;
     t.Therm_avg = {0, 50, 60, 70, 20};
     t.LM335_avg = {0, 51, 61, 71, 21};
@@ -172,7 +180,9 @@ TEST_F(MqttBridge, TemperaturesRetainedAfterEachGroupOfReadings) {
     std::string second = mqtt::temperature_json(h.controller);
     ASSERT_NE(first, second);
     ASSERT_TRUE(sub.wait_for("housectl/temperature", second, 10));
-    EXPECT_EQ(sub.payloads("housectl/temperature"), (std::vector<std::string>{first, second}));
+    std::vector<std::string> got = sub.payloads("housectl/temperature");
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2], first);
 
     Subscriber late(broker, "housectl/temperature");
     ASSERT_TRUE(late.wait_for("housectl/temperature", second, 5));

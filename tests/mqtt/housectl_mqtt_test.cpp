@@ -206,6 +206,8 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         Housectl p(bridge_env(broker));
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
+        // Start-up's first temperatures.
+        EXPECT_TRUE(Subscriber::wait([&] { return !sub.payloads("test/house/temperature").empty(); }, 10));
 
         // An alarm: simulate I/O on, the downstairs door opened in the
         // locked house, the bell after five seconds; the door shut and F9.
