@@ -17,18 +17,21 @@ constexpr double Noon = 12 * 3600.0;
 TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
     WorkDir dir;
     sim::House h(2025, 1, 15, Noon);
-    h.run(5);
-    EXPECT_EQ(mqtt::state_json(h.controller),
+    std::string quiet;
+    h.at(8, [&quiet](sim::House& x) { quiet = mqtt::state_json(x.controller); });
+    // F6 tests the bell; the kitchen door unlocked and motion in the kitchen.
+    h.at(9, [](sim::House& x) {
+        x.press("F6");
+        x.set_sensors(255 & ~1 & ~64);
+    });
+    h.run(14);
+    EXPECT_EQ(quiet,
               "{\"armed\":true,\"alarm_level\":0,\"outputs\":{\"living_room_light\":false,\"kitchen_light\":false,"
               "\"backroom_light\":false,\"bed_room_light\":false,\"aux_alarm\":false,\"bell\":false,\"horn1\":false,"
               "\"horn2\":false},\"door_step\":0,\"loops_given_up\":false,\"alarmed_events\":0,\"sensors\":{"
               "\"door_locked\":true,\"downstairs_shut\":true,\"upstairs_shut\":true,\"upstairs_clear\":true,"
               "\"living_clear\":true,\"dining_clear\":true,\"kitchen_clear\":true,\"backroom_clear\":true}}");
 
-    // F6 tests the bell; the kitchen door unlocked and motion in the kitchen.
-    h.press("F6");
-    h.set_sensors(255 & ~1 & ~64);
-    h.run(3);
     std::string s = mqtt::state_json(h.controller);
     EXPECT_NE(s.find("\"armed\":false"), std::string::npos) << s;
     EXPECT_NE(s.find("\"bell\":true,\"horn1\":false"), std::string::npos) << s;
