@@ -7,6 +7,9 @@
 // working directory. The terminal, the keyboard, the clock, the speaker and
 // the shell are the real ones either way. HOUSECTL_MQTT adds the MQTT
 // bridge (src/mqtt/), which publishes and never commands.
+//
+// Started as root (or with capabilities), it opens what needs privilege and
+// then gives all of it up before the first cycle (posix::drop_privileges).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "core/controller.h"
@@ -45,22 +50,26 @@ int fail(const std::string& reason) {
 
 void warn(const std::string& text) { std::fprintf(stderr, "housectl: warning: %s\n", text.c_str()); }
 
-// The lister "list" that the log view runs lives next to housectl (the
-// build tree), in the libexec directory beside the one housectl is
-// installed in, or in the one it was built for: those go first on the
-// search path, ahead of the caller's.
-void find_tools_beside_program() {
-    std::string dirs = HOUSECTL_LIBEXEC_DIR;
+// The full path of the lister "list" that the log view runs: next to
+// housectl (the build tree), in the libexec directory beside the one
+// housectl is installed in, or in the one it was built for. Never looked up
+// through PATH, which the caller chooses. Empty when there is none.
+std::string find_lister() {
+    std::vector<std::string> places;
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         std::string dir(exe, static_cast<size_t>(n));
         dir.erase(dir.find_last_of('/') + 1);
-        dirs = dir + ":" + dir + "../libexec/housectl:" + dirs;
+        places.push_back(dir + "list");
+        places.push_back(dir + "../libexec/housectl/list");
     }
-    const char* path = std::getenv("PATH");
-    std::string value = dirs + (path && *path ? std::string(":") + path : std::string());
-    setenv("PATH", value.c_str(), 1);
+    places.push_back(HOUSECTL_LIBEXEC_DIR "/list");
+    for (const std::string& p : places) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return "";
 }
 
 // The devices of the house itself: real ones or the simulated house's.
@@ -123,19 +132,24 @@ int main(int argc, char** argv) {
 
     posix::Terminal terminal;
     if (!terminal.check(error)) return fail(error);
+    posix::install_signal_handlers();
 
     auto files = posix::make_files();
+    // Everything that may need privilege is opened first; then it goes, in
+    // every kind of house, before the screen is taken over.
     HouseDevices house;
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
+    int speaker_device = posix::open_speaker_device();
+    std::string lister = find_lister();
+    if (!posix::drop_privileges(error)) return fail(error);
 
     // The MQTT bridge, when configured: the controller tells it what happens
-    // and goes on at once.
+    // and goes on at once. Its thread starts after the privilege is given up,
+    // so it never holds any.
     std::unique_ptr<mqtt::Bridge> bridge;
     if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error))) return fail(error);
 
-    find_tools_beside_program();
-    posix::install_signal_handlers();
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.
     if (!posix::working_directory_writable(warning)) warn(warning);
@@ -146,8 +160,8 @@ int main(int argc, char** argv) {
         auto console = posix::make_console(terminal, "housectl");
         auto keyboard = posix::make_keyboard(terminal);
         auto clock = posix::make_clock();
-        auto speaker = posix::make_speaker();
-        auto shell = posix::make_shell(terminal, *console);
+        auto speaker = posix::make_speaker(speaker_device);
+        auto shell = posix::make_shell(terminal, *console, lister);
 
         Platform platform;
         platform.console = console.get();

@@ -82,6 +82,9 @@ TEST_F(StagedInstall, HousectlFindsItsOwnLister) {
     fs::path pager = fs::path(dir.path()) / "pager";
     write_script(pager, "echo \"$@\" > " + shown.string() + "\n");
     fs::create_directory("house");
+    // Started as root, housectl runs the lister and the pager as the user it
+    // becomes, in a directory of that user.
+    for (const fs::path& p : {fs::path(dir.path()), pager, fs::path("house")}) give_to_controller_user(p.string());
     fs::current_path("house");
 
     spawn::OnTerminal p({(prefix / "bin/housectl").string()},

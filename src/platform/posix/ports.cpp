@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <span>
+#include <sys/prctl.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -118,18 +119,25 @@ std::string refusal(int ioperm_error, int dev_port_error) {
 
 std::unique_ptr<Ports> open_ports(std::string& error) {
     int ioperm_error = 0;
+    // Port access stays with the process once granted. No other process of
+    // the user the controller runs as may trace it and reach the ports
+    // through it.
+    auto granted = [](int dev_port) {
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+        return std::make_unique<HardwarePorts>(dev_port);
+    };
 #ifdef HOUSECTL_HAVE_IOPERM
-    bool granted = true;
+    bool all = true;
     for (const Range& r : Controller_ranges)
         if (ioperm(r.first, r.count, 1) != 0) {
             ioperm_error = errno;
-            granted = false;
+            all = false;
             break;
         }
-    if (granted) return std::make_unique<HardwarePorts>(-1);
+    if (all) return granted(-1);
 #endif
     int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
-    if (fd >= 0) return std::make_unique<HardwarePorts>(fd);
+    if (fd >= 0) return granted(fd);
     error = refusal(ioperm_error, errno);
     return nullptr;
 }
@@ -148,6 +156,13 @@ std::unique_ptr<Ports> open_scan_ports(std::string& error) {
             "): run bitscan as root or with the CAP_SYS_RAWIO capability, "
             "or set HOUSECTL_HARDWARE=sim to scan the simulated house";
     return nullptr;
+}
+
+void give_up_port_access() {
+#ifdef HOUSECTL_HAVE_IOPERM
+    ioperm(0, 65536, 0);  // every port at once; giving access up needs no privilege
+#endif
+    // /dev/port, when that is the way in, is closed on exec.
 }
 
 }  // namespace posix

@@ -13,8 +13,9 @@ namespace posix {
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside ask the program to end
 // (the clock's wait then throws Shutdown); SIGWINCH marks the terminal
-// resized; SIGPIPE is ignored so a vanished device only fails its write.
-// The handlers do not restart system calls, so sleeps end at once.
+// resized; SIGPIPE and SIGXFSZ are ignored so a vanished device or a file
+// at its size limit only fails its write. The handlers do not restart
+// system calls, so sleeps end at once.
 void install_signal_handlers();
 bool termination_requested();
 // True once after each change of the terminal's size.
@@ -26,31 +27,49 @@ bool take_resize();
 std::unique_ptr<Console> make_console(Terminal& terminal, const std::string& program);
 // Key presses parsed from the terminal's input bytes.
 std::unique_ptr<Keyboard> make_keyboard(Terminal& terminal);
-// Commands through /bin/sh -c with the terminal handed over; the console is
-// redrawn in full afterwards.
-std::unique_ptr<Shell> make_shell(Terminal& terminal, Console& console);
+// Commands through /bin/sh -c with the terminal handed over, in a process
+// group of their own that has the terminal's foreground, without port
+// access, and with the pager's shell escapes switched off (LESSSECURE=1);
+// told to end, the controller ends the whole group. The word "list" runs
+// the lister at `lister`, its full path (none: the log view cannot start).
+// The console is redrawn in full afterwards.
+std::unique_ptr<Shell> make_shell(Terminal& terminal, Console& console, const std::string& lister);
 
 // The files of the working directory.
 std::unique_ptr<Files> make_files();
 
 // Local time of day and date from the system clock.
 std::unique_ptr<Clock> make_clock();
-// The PC speaker through the kernel's input device for it; silent when the
-// machine has none.
-std::unique_ptr<Speaker> make_speaker();
+// The PC speaker through the kernel's input device for it: the device is
+// opened first (-1 when the machine has none, and the speaker is silent),
+// and the speaker, which plays on a thread of its own, is made from it.
+int open_speaker_device();
+std::unique_ptr<Speaker> make_speaker(int device);
 
 // The I/O ports of the interface board, the A/D card, the game port and
 // the printer ports that can carry the X-10 interface. Null, with `error`
 // naming the privilege needed, when the kernel refuses access. The game port
 // is read over these ports (platform/game_port.h): Linux has no BIOS
-// joystick service.
+// joystick service. The access outlives the privilege that got it, so it is
+// taken before drop_privileges.
 std::unique_ptr<Ports> open_ports(std::string& error);
 // The I/O ports 0x20C to 0x3FF, read only, for the port scanner. Null, with
 // `error` naming the privilege needed, when the kernel refuses access.
 std::unique_ptr<Ports> open_scan_ports(std::string& error);
+// In a child about to run another program: no port access goes with it.
+void give_up_port_access();
+
+// After everything that needs privilege is open, and before any thread is
+// started: when started as root, become an unprivileged user (HOUSECTL_USER,
+// else "housectl" when that user exists, else "nobody") with that user's
+// groups; in any case give up every capability for good. Checks that all of
+// it took; false, with the reason, when it did not.
+bool drop_privileges(std::string& error);
 
 // COM1 and COM2: /dev/ttyS0 and /dev/ttyS1, or the devices named by
-// HOUSECTL_COM1 and HOUSECTL_COM2.
+// HOUSECTL_COM1 and HOUSECTL_COM2. Both are opened here, while the
+// controller may still have the privilege a device needs; open() hands
+// them over.
 std::unique_ptr<SerialPorts> make_serial();
 // The first parallel printer: /dev/lp0, or the device named by
 // HOUSECTL_PRINTER.

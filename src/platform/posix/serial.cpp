@@ -60,11 +60,25 @@ private:
 
 class DeviceSerialPorts : public SerialPorts {
 public:
+    DeviceSerialPorts() {
+        for (int n = 1; n <= 2; ++n) lines_[n - 1] = open_device(n, errors_[n - 1]);
+    }
+
     std::unique_ptr<SerialLine> open(int n, std::string& error) override {
         if (n != 1 && n != 2) {
             error = "there is no COM" + std::to_string(n);
             return nullptr;
         }
+        if (!lines_[n - 1]) {
+            error = errors_[n - 1];
+            return nullptr;
+        }
+        errors_[n - 1] = "COM" + std::to_string(n) + " is already in use";
+        return std::move(lines_[n - 1]);
+    }
+
+private:
+    static std::unique_ptr<SerialLine> open_device(int n, std::string& error) {
         std::string name = "COM" + std::to_string(n);
         std::string variable = "HOUSECTL_" + name;
         const char* chosen = std::getenv(variable.c_str());
@@ -86,6 +100,9 @@ public:
         }
         return std::make_unique<DeviceLine>(fd);
     }
+
+    std::unique_ptr<SerialLine> lines_[2];
+    std::string errors_[2];
 };
 
 }  // namespace

@@ -42,10 +42,6 @@ int first_tone_device(const char* pattern) {
     return found;
 }
 
-int open_tone_device() {
-    int fd = first_tone_device("/dev/input/by-path/*pcspkr*");
-    return fd >= 0 ? fd : first_tone_device("/dev/input/event*");
-}
 
 class ToneSpeaker : public Speaker {
 public:
@@ -115,6 +111,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Speaker> make_speaker() { return std::make_unique<ToneSpeaker>(open_tone_device()); }
+int open_speaker_device() {
+    int fd = first_tone_device("/dev/input/by-path/*pcspkr*");
+    return fd >= 0 ? fd : first_tone_device("/dev/input/event*");
+}
+
+std::unique_ptr<Speaker> make_speaker(int device) { return std::make_unique<ToneSpeaker>(device); }
 
 }  // namespace posix

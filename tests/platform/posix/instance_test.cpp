@@ -23,6 +23,7 @@ int lines(const std::string& text) { return static_cast<int>(std::count(text.beg
 
 TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
     WorkDir dir;
+    give_to_controller_user(dir.path());
     std::filesystem::create_directory("elsewhere");
     spawn::OnTerminal first({HOUSECTL_PATH}, Simulated);
     ASSERT_TRUE(first.wait_for(Heading, 20)) << first.standard_error();

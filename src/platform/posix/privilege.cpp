@@ -1,0 +1,158 @@
+// Giving up root and every capability once the devices that need them are
+// open, so that nothing the controller does later (the lister, the pager, a
+// fault) can reach more than an unprivileged user could.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <grp.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/posix/posix.h"
+
+namespace posix {
+namespace {
+
+const char* const Dedicated_user = "housectl";
+const char* const Fallback_user = "nobody";
+
+using CapData = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
+
+bool capabilities(CapData& data) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return syscall(SYS_capget, &header, data) == 0;
+}
+
+bool clear_capabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    CapData none{};
+    return syscall(SYS_capset, &header, none) == 0;
+}
+
+bool any_capability_left() {
+    CapData data{};
+    if (!capabilities(data)) return true;
+    for (const auto& d : data)
+        if (d.effective || d.permitted || d.inheritable) return true;
+    // The ambient set, one capability at a time up to the last one the
+    // kernel knows (it answers EINVAL past it, and on kernels without
+    // ambient capabilities).
+    for (int cap = 0;; ++cap) {
+        int set = prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, cap, 0, 0);
+        if (set < 0) return false;
+        if (set == 1) return true;
+    }
+}
+
+std::string failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+struct Account {
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The user to become. HOUSECTL_USER is taken only from a caller who could
+// become that user anyway, never across a set-user-ID start.
+bool choose_account(Account& a, std::string& error) {
+    const char* chosen = secure_getenv("HOUSECTL_USER");
+    passwd* pw = nullptr;
+    if (chosen && *chosen) {
+        pw = getpwnam(chosen);
+        if (!pw) {
+            error = std::string("HOUSECTL_USER is \"") + chosen + "\", which is no user of this machine";
+            return false;
+        }
+    } else {
+        pw = getpwnam(Dedicated_user);
+        if (!pw) pw = getpwnam(Fallback_user);
+        if (!pw) {
+            error = std::string("started as root, but there is neither a user ") + Dedicated_user + " nor " +
+                    Fallback_user + " to run as: create the user " + Dedicated_user + " or set HOUSECTL_USER";
+            return false;
+        }
+    }
+    if (pw->pw_uid == 0) {
+        error = std::string("the user ") + pw->pw_name +
+                " has user ID 0, which is root: set HOUSECTL_USER to an unprivileged user";
+        return false;
+    }
+    a.name = pw->pw_name;
+    a.uid = pw->pw_uid;
+    a.gid = pw->pw_gid;
+    return true;
+}
+
+bool become(const Account& a, std::string& error) {
+    if (initgroups(a.name.c_str(), a.gid) != 0) error = failed("initgroups(" + a.name + ")");
+    else if (setresgid(a.gid, a.gid, a.gid) != 0) error = failed("setresgid(" + std::to_string(a.gid) + ")");
+    else if (setresuid(a.uid, a.uid, a.uid) != 0) error = failed("setresuid(" + std::to_string(a.uid) + ")");
+    else return true;
+    return false;
+}
+
+// The user, its group and its supplementary groups are in force, and no
+// way back to root is left.
+bool became(const Account& a) {
+    uid_t r, e, s;
+    gid_t rg, eg, sg;
+    if (getresuid(&r, &e, &s) != 0 || r != a.uid || e != a.uid || s != a.uid) return false;
+    if (getresgid(&rg, &eg, &sg) != 0 || rg != a.gid || eg != a.gid || sg != a.gid) return false;
+    int n = getgroups(0, nullptr);
+    if (n < 0) return false;
+    std::vector<gid_t> have(static_cast<size_t>(n));
+    if (getgroups(n, have.data()) != n) return false;
+    int m = 0;
+    getgrouplist(a.name.c_str(), a.gid, nullptr, &m);
+    std::vector<gid_t> want(static_cast<size_t>(m));
+    if (getgrouplist(a.name.c_str(), a.gid, want.data(), &m) < 0) return false;
+    want.resize(static_cast<size_t>(m));
+    std::sort(have.begin(), have.end());
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    have.erase(std::unique(have.begin(), have.end()), have.end());
+    return have == want && setuid(0) != 0;
+}
+
+}  // namespace
+
+bool drop_privileges(std::string& error) {
+    uid_t r, e, s;
+    if (getresuid(&r, &e, &s) != 0) {
+        error = failed("getresuid");
+        return false;
+    }
+    bool root = r == 0 || e == 0 || s == 0;
+    Account account;
+    if (root && (!choose_account(account, error) || !become(account, error))) {
+        error = "cannot give up root: " + error;
+        return false;
+    }
+    // No program run later gains privilege on exec (a set-user-ID program,
+    // file capabilities), and every capability goes.
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        error = failed("cannot give up privileges: prctl(PR_SET_NO_NEW_PRIVS)");
+        return false;
+    }
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);  // fails only where there are none
+    if (!clear_capabilities()) {
+        error = failed("cannot give up capabilities: capset");
+        return false;
+    }
+    if (any_capability_left()) {
+        error = "capabilities remain after giving them up; refusing to run with them";
+        return false;
+    }
+    if (root && !became(account)) {
+        error = "the switch to the user " + account.name + " did not take; refusing to run as root";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace posix

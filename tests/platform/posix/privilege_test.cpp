@@ -1,0 +1,159 @@
+// Started as root, housectl gives up root and every capability before its
+// first cycle, and the lister it runs has none of it either.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "platform/posix/program.h"
+
+namespace {
+
+const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
+const char No_capabilities[] = "0000000000000000";
+
+// "Key: value" lines of /proc/PID/status, or "key value" lines of a
+// probe's report.
+std::map<std::string, std::string> fields(const std::string& text, char separator) {
+    std::map<std::string, std::string> f;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find(separator);
+        if (at == std::string::npos) continue;
+        size_t v = line.find_first_not_of(" \t", at + 1);
+        size_t end = line.find_last_not_of(" \t");
+        f[line.substr(0, at)] = v == std::string::npos ? "" : line.substr(v, end + 1 - v);
+    }
+    return f;
+}
+
+// The four ids of a Uid: or Gid: line, all `id`.
+std::string all_four(unsigned id) {
+    std::string s = std::to_string(id);
+    return s + "\t" + s + "\t" + s + "\t" + s;
+}
+
+// The supplementary groups the user has, as /proc shows them.
+std::string groups_of(const passwd* pw) {
+    int n = 64;
+    std::vector<gid_t> g(static_cast<size_t>(n));
+    getgrouplist(pw->pw_name, pw->pw_gid, g.data(), &n);
+    g.resize(static_cast<size_t>(std::max(n, 0)));
+    std::sort(g.begin(), g.end());
+    g.erase(std::unique(g.begin(), g.end()), g.end());
+    std::string s;
+    for (gid_t id : g) s += (s.empty() ? "" : " ") + std::to_string(id);
+    return s;
+}
+
+class Privilege : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = unprivileged_user();
+        ASSERT_NE(user, nullptr) << "no user housectl or nobody on this machine";
+    }
+    // The lister's pager is the probe, which writes probe.txt.
+    Launch with_probe(const char* wait = nullptr) const {
+        Launch how;
+        how.keep_root = true;
+        how.env = {std::string("PAGER=") + PAGER_PROBE_PATH, "PROBE_REPORT=" + dir.path() + "/probe.txt"};
+        if (wait) how.env.push_back(std::string("PROBE_WAIT=") + wait);
+        return how;
+    }
+    // Cursor up, and what the pager it started found.
+    static std::map<std::string, std::string> view_log(Program& p) {
+        p.type("\x1b[A");
+        EXPECT_TRUE(ProgramDir::wait_for_file("probe.txt", "port ", 10));
+        return fields(ProgramDir::file("probe.txt"), ' ');
+    }
+
+    ProgramDir dir;
+    const passwd* user = nullptr;
+};
+
+TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
+    Launch how;
+    how.keep_root = true;
+    Program p(how);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+
+    auto status = fields(ProgramDir::file("/proc/" + std::to_string(p.pid()) + "/status"), ':');
+    EXPECT_EQ(status["Uid"], all_four(user->pw_uid));
+    EXPECT_EQ(status["Gid"], all_four(user->pw_gid));
+    EXPECT_EQ(status["Groups"], groups_of(user));
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(status[set], No_capabilities) << set;
+    EXPECT_EQ(status["NoNewPrivs"], "1");
+    // It still writes its files, in a directory that user owns.
+    EXPECT_TRUE(ProgramDir::wait_for_file("house.log", "System reset.", 5));
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
+    struct Case {
+        const char* user;
+        const char* reason;
+    };
+    for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"}}) {
+        Launch how;
+        how.keep_root = true;
+        how.env = {std::string("HOUSECTL_USER=") + k.user};
+        Program p(how);
+        EXPECT_EQ(p.finish(10), 2) << k.user;
+        std::string err = p.standard_error();
+        EXPECT_NE(err.find(k.reason), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(p.terminal_output(), "") << "the screen was never taken over";
+        EXPECT_TRUE(p.terminal_restored());
+    }
+}
+
+TEST_F(Privilege, TheLogViewsPagerHasNoPrivilegeAndNoShellEscapes) {
+    Program p(with_probe());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    auto probe = view_log(p);
+    EXPECT_EQ(probe["file"], "house.log");
+    EXPECT_EQ(probe["LESSSECURE"], "1");
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(probe[set], No_capabilities) << set;
+    EXPECT_EQ(probe["NoNewPrivs"], "1");
+    EXPECT_EQ(probe["descriptors"], "0") << "only the terminal is handed on";
+    EXPECT_EQ(probe["port"], "none");
+    if (geteuid() == 0) {
+        EXPECT_EQ(probe["uid"], all_four(user->pw_uid));
+    }
+    // The pager ended: the status screen is back.
+    size_t before = p.terminal_output().size();
+    EXPECT_TRUE(p.wait_for(Title, 10, before));
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+TEST_F(Privilege, TheLogViewsPagerInheritsNoPortAccess) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to hand port access to housectl";
+#if defined(__x86_64__) || defined(__i386__)
+    // Whether this kernel grants port access at all (many virtual machines
+    // and containers have no ioperm).
+    pid_t pid = fork();
+    if (pid == 0) _exit(ioperm(Harmless_port, 1, 1) == 0 ? 0 : 1);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0) GTEST_SKIP() << "this kernel grants no I/O port access (ioperm)";
+#else
+    GTEST_SKIP() << "no I/O port instructions on this processor";
+#endif
+    // housectl holds port access, as it does on the house PC after opening
+    // its ports; the pager it starts must not.
+    Launch how = with_probe();
+    how.with_port = true;
+    Program p(how);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    EXPECT_EQ(view_log(p)["port"], "none");
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+}  // namespace
