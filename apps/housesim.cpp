@@ -1,6 +1,7 @@
 // housesim SCENARIO: rehearse the controller in a simulated house, in
 // virtual time, and write what the house saw to standard output.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // As in housectl: a file at its size limit fails the write, and the
+    // controller takes the partial record back.
+    std::signal(SIGXFSZ, SIG_IGN);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     int status = 0;

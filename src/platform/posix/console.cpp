@@ -10,13 +10,22 @@ public:
     TerminalConsole(Terminal& terminal, const std::string& program) : terminal_(terminal), renderer_(program) { measure(); }
 
     void present(const PageImage& page) override {
-        if (take_resize()) {
-            measure();
+        // A terminal that has not taken the last frame yet gets no new one;
+        // once it has caught up, it gets the page in full.
+        Terminal::Sent last = terminal_.flush();
+        if (last == Terminal::Sent::pending) {
+            behind_ = true;
+            return;
+        }
+        if (behind_ || last == Terminal::Sent::failed) {
+            behind_ = false;
             renderer_.invalidate();
         }
+        bool resized = take_resize();
+        if (Terminal::take_continued() || resized) invalidate();
         std::string bytes = renderer_.frame(page, rows_, cols_);
         // What did not reach the terminal is not on it.
-        if (!bytes.empty() && !terminal_.write(bytes)) renderer_.invalidate();
+        if (!bytes.empty() && terminal_.send(bytes) == Terminal::Sent::failed) renderer_.invalidate();
     }
 
     void invalidate() override {
@@ -35,6 +44,7 @@ private:
 
     Terminal& terminal_;
     Renderer renderer_;
+    bool behind_ = false;
     int rows_ = Screen_rows, cols_ = Screen_cols;
 };
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/posix/keyparse.h"
@@ -33,8 +34,12 @@ private:
         std::vector<KeyPress> parsed;
         char buf[256];
         bool got = false;
-        // The terminal is in raw mode with no minimum: read returns at once.
+        // Only what poll says is there is read, from a terminal that does
+        // not block: whatever its modes are (a shell may have put them back
+        // to cooked), a read never waits.
         for (int rounds = 0; rounds < 16; ++rounds) {
+            pollfd p{terminal_.input_fd(), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
             ssize_t n = ::read(terminal_.input_fd(), buf, sizeof buf);
             if (n <= 0) break;
             parser_.feed(std::string(buf, static_cast<size_t>(n)), parsed);

@@ -1,5 +1,7 @@
 // Signals from outside: the end of the program and terminal resizes. The
 // handlers only set flags; the clock's wait and the console look at them.
+// Stops, faults and the other signals that end the program hand the
+// terminal back first (terminal.cpp).
 #include <csignal>
 
 #include "platform/posix/posix.h"
@@ -27,6 +29,9 @@ void install_signal_handlers() {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_termination);
     handle(SIGWINCH, on_resize);
     handle(SIGPIPE, SIG_IGN);
+    // A file at the size limit fails its write (EFBIG) and takes the
+    // partial record back, instead of ending the program halfway through it.
+    handle(SIGXFSZ, SIG_IGN);
 }
 
 bool termination_requested() { return termination != 0; }

@@ -1,12 +1,16 @@
-// Serial lines through a pseudo-terminal, the printer through a file, and
-// the wall clock. No real serial port, printer or I/O port is touched.
+// Serial lines through a pseudo-terminal, the printer through a file, the
+// console on a terminal that stops reading, and the wall clock. No real
+// serial port, printer or I/O port is touched.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -141,6 +145,60 @@ TEST(Printer, PrintsLinesToTheNamedDeviceAndFailsWithoutOne) {
     }
     unlink(paper.c_str());
     rmdir(dir_template);
+}
+
+// Everything a terminal's master side has to read, until it stays quiet.
+std::string drain(int master) {
+    std::string got;
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) return got;
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+}
+
+TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(master, TIOCSWINSZ, &ws);
+    {
+        posix::Terminal terminal(slave, slave);
+        ASSERT_TRUE(terminal.enter());
+        auto console = posix::make_console(terminal, "housectl");
+        PageImage pages[2];
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < Page_bytes; i += 2) {
+                pages[p][i] = p ? '%' : '#';
+                pages[p][i + 1] = 7;
+            }
+        // Nobody reads: every page is new in full, until the terminal takes
+        // no more and one frame is left waiting.
+        int frames = 0;
+        while (terminal.flush() != posix::Terminal::Sent::pending && frames < 1000) console->present(pages[frames++ % 2]);
+        ASSERT_LT(frames, 1000);
+        // Presenting never waits for it.
+        for (int i = 0; i < 50; ++i) console->present(pages[i % 2]);
+        drain(master);
+        // Caught up: the rest of the waiting frame, then the page in full.
+        console->present(pages[0]);
+        std::string after = drain(master);
+        size_t clear = after.rfind("\x1b[2J");
+        ASSERT_NE(clear, std::string::npos);
+        std::string page = after.substr(clear);
+        EXPECT_EQ(std::count(page.begin(), page.end(), '#'), Screen_rows * Screen_cols);
+        EXPECT_EQ(std::count(page.begin(), page.end(), '%'), 0);
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(WallClock, ReadsLocalTimeAndCountsTicksFromMidnight) {

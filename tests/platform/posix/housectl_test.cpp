@@ -1,154 +1,23 @@
 // The housectl program on the simulated house, in a pseudo-terminal: how it
-// starts, refuses to start, takes keys typed ahead, and leaves the terminal.
+// starts, refuses to start, takes keys typed ahead, and leaves the terminal,
+// and that nothing the terminal, a signal or the file system does can freeze
+// its control loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "support/workdir.h"
+#include "platform/posix/program.h"
 
 namespace {
 
-std::string housectl_path() { return HOUSECTL_PATH; }
-
-// housectl with a pseudo-terminal as its terminal (or whatever the test
-// gives it) and its standard error in a pipe.
-class Program {
-public:
-    // `hardware` null: HOUSECTL_HARDWARE unset. `typed_ahead` is typed on
-    // the terminal before the program starts.
-    explicit Program(const char* hardware, bool on_terminal = true, const std::string& typed_ahead = "") {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master_);
-        unlockpt(master_);
-        std::string slave_path = ptsname(master_);
-        slave_ = ::open(slave_path.c_str(), O_RDWR | O_NOCTTY);
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        ioctl(master_, TIOCSWINSZ, &ws);
-        tcgetattr(slave_, &before_);
-        if (!typed_ahead.empty()) type(typed_ahead);
-        int err[2];
-        EXPECT_EQ(pipe(err), 0);
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int tty = ::open(slave_path.c_str(), O_RDWR);
-            int in = on_terminal ? tty : ::open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            dup2(on_terminal ? tty : err[1], 1);
-            dup2(err[1], 2);
-            if (hardware) setenv("HOUSECTL_HARDWARE", hardware, 1);
-            else unsetenv("HOUSECTL_HARDWARE");
-            setenv("TERM", "xterm", 1);
-            std::string exe = housectl_path();
-            execl(exe.c_str(), "housectl", static_cast<char*>(nullptr));
-            _exit(126);
-        }
-        ::close(err[1]);
-        err_ = err[0];
-    }
-
-    ~Program() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        ::close(master_);
-        ::close(slave_);
-        ::close(err_);
-    }
-
-    // Read the terminal until `text` has appeared; false after `seconds`.
-    bool wait_for(const std::string& text, double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (screen_.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            read_some(100);
-        }
-        return true;
-    }
-
-    void type(const std::string& bytes) {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void signal(int sig) { kill(pid_, sig); }
-
-    // Exit status once the program has ended, -1 if it has not within
-    // `seconds` (it is then killed).
-    int finish(double seconds) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int ws = 0;
-            pid_t done = waitpid(pid_, &ws, WNOHANG);
-            if (done == pid_) {
-                ended_ = true;
-                while (read_some(50)) {
-                }
-                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            }
-            if (std::chrono::steady_clock::now() > end) return -1;
-            read_some(50);
-        }
-    }
-
-    bool running() {
-        int ws = 0;
-        return waitpid(pid_, &ws, WNOHANG) == 0;
-    }
-
-    const std::string& terminal_output() const { return screen_; }
-
-    std::string standard_error() {
-        std::string text;
-        char buf[512];
-        ssize_t n;
-        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        return text;
-    }
-
-    // The terminal's settings are what they were before the program ran.
-    bool terminal_restored() const {
-        termios now{};
-        tcgetattr(slave_, &now);
-        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-               now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
-               std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
-    }
-
-private:
-    bool read_some(int ms) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return false;
-        char buf[4096];
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        screen_.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    int master_ = -1, slave_ = -1, err_ = -1;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    termios before_{};
-    std::string screen_;
-};
-
 const char Leave_alternate_screen[] = "\x1b[?1049l";
+const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
+const char F10[] = "\x1b[21~";
+const char F9[] = "\x1b[20~";  // clear: a system reset, one more line in house.log
+const char Reset[] = "System reset.";
 
 // Lines of a file of the working directory that end with `text`.
 int count_lines(const std::string& name, const std::string& text) {
@@ -164,21 +33,19 @@ int count_lines(const std::string& name, const std::string& text) {
 
 class Housectl : public ::testing::Test {
 protected:
-    void SetUp() override {
-    }
-    WorkDir dir;
+    ProgramDir dir;
 };
 
 TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
-    Program p("sim");
-    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    Program p;
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     // Ctrl-C is a key, not a signal.
     p.type("\x03");
     ASSERT_TRUE(p.wait_for("Alt-H,J,K for help", 5));
     usleep(300 * 1000);
     EXPECT_TRUE(p.running());
 
-    p.type("\x1b[21~");
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     const std::string& out = p.terminal_output();
     EXPECT_NE(out.find("Program ended."), std::string::npos);
@@ -198,7 +65,9 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
 // runs, Alt-P turns the printer copy on, and F9's reset is the one line
 // printed.
 TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
-    Program p("sim", true, "\x1bp\x1b" "0");
+    Launch how;
+    how.typed_ahead = "\x1bp\x1b" "0";
+    Program p(how);
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     usleep(1000 * 1000);  // the first cycles and their key flushes
     p.type("\x1bp");
@@ -217,12 +86,23 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
 
 TEST_F(Housectl, TerminationSignalEndsItCleanly) {
     for (int sig : {SIGTERM, SIGHUP}) {
-        Program p("sim");
-        ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+        Program p;
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.signal(sig);
         EXPECT_EQ(p.finish(10), 0) << "signal " << sig;
         EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
         EXPECT_NE(p.terminal_output().rfind(Leave_alternate_screen), std::string::npos);
+    }
+}
+
+TEST_F(Housectl, EverySignalThatEndsItHandsTheTerminalBackFirst) {
+    for (int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN + 3}) {
+        Program p;
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        p.signal(sig);
+        EXPECT_EQ(p.finish(10), 128 + sig) << "signal " << sig;
+        EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
+        EXPECT_NE(p.terminal_output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << sig;
     }
 }
 
@@ -233,7 +113,10 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
         const char* reason;
     };
     for (const Refusal& r : {Refusal{"mars", true, "HOUSECTL_HARDWARE"}, Refusal{"sim", false, "terminal"}}) {
-        Program p(r.hardware, r.on_terminal);
+        Launch how;
+        how.hardware = r.hardware;
+        how.on_terminal = r.on_terminal;
+        Program p(how);
         EXPECT_EQ(p.finish(10), 2) << r.hardware;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(r.reason), std::string::npos) << err;
@@ -245,13 +128,109 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
     }
 }
 
+TEST_F(Housectl, ATerminalThatStopsReadingHoldsNothingUp) {
+    Program p;
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    // Nobody reads the terminal any more, and the window keeps changing
+    // size: every change asks for the whole page, until the terminal's
+    // buffers are full and it takes nothing more.
+    for (int i = 0; i < 60; ++i) {
+        p.resize(i % 2 ? 26 : 25, 80);
+        usleep(50 * 1000);
+    }
+    // The controller still takes keys and logs what they do.
+    for (int resets = 2; resets <= 4; ++resets) {
+        p.type(F9);
+        ASSERT_TRUE(ProgramDir::wait_for_file("house.log", Reset, 5, resets));
+        usleep(1000 * 1000);
+    }
+    // Read again: the terminal gets what was waiting, and what comes now.
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_NE(p.terminal_output().find("Program ended."), std::string::npos);
+    EXPECT_TRUE(p.terminal_restored());
+}
+
+TEST_F(Housectl, StoppedAndContinuedItTakesTheTerminalBackAndRunsOn) {
+    Program p;
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.signal(SIGTSTP);
+    ASSERT_TRUE(p.wait_stopped(5));
+    // While it is stopped the shell has the terminal as it was.
+    EXPECT_TRUE(p.terminal_restored());
+    usleep(1500 * 1000);
+    // fg: the shell puts its own modes back and continues the program.
+    p.restore_terminal_modes();
+    size_t before = p.terminal_output().size();
+    p.signal(SIGCONT);
+    // Raw again, drawn anew, taking keys, its clock running on.
+    EXPECT_TRUE(p.wait_for(Title, 5, before));
+    termios modes = p.terminal_modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    p.type(F9);
+    EXPECT_TRUE(ProgramDir::wait_for_file("house.log", Reset, 5, 2));
+    size_t drawn = p.terminal_output().size();
+    p.read_for(2.5);
+    EXPECT_GT(p.terminal_output().size(), drawn) << "the clock on the screen stood still";
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_TRUE(p.terminal_restored());
+}
+
+TEST_F(Housectl, TerminationDuringTheLogViewEndsTheListerToo) {
+    // A pager waiting for keys, and one that ignores SIGTERM and SIGHUP.
+    for (const char* pager : {"yes", "stubborn"}) {
+        SCOPED_TRACE(pager);
+        std::filesystem::remove("probe.txt");
+        Launch how;
+        how.env = {std::string("PAGER=") + PAGER_PROBE_PATH, "PROBE_REPORT=" + dir.path() + "/probe.txt",
+                   std::string("PROBE_WAIT=") + pager};
+        Program p(how);
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        p.type("\x1b[A");
+        ASSERT_TRUE(ProgramDir::wait_for_file("probe.txt", "pid ", 10));
+        pid_t pager_pid = std::stoi(ProgramDir::file("probe.txt").substr(4));
+
+        auto start = std::chrono::steady_clock::now();
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.finish(5), 0);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 2.0);
+        // The pager is gone too (a zombie at most, until whoever adopted it
+        // collects it).
+        std::string stat = ProgramDir::file("/proc/" + std::to_string(pager_pid) + "/stat");
+        EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+        EXPECT_TRUE(p.terminal_restored());
+    }
+}
+
+TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
+    // Whole lines up to just below the limit: the next line does not fit.
+    const rlim_t limit = 4096;
+    std::string lines;
+    while (lines.size() + 40 < limit - 20) lines += "10:00:00  03-03-2025    Earlier line.\r\n";
+    lines += std::string(limit - 20 - lines.size() - 2, 'x') + "\r\n";
+    ProgramDir::write_file("house.log", lines);
+
+    Launch how;
+    how.file_limit = limit;
+    Program p(how);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.type(F9);
+    p.read_for(2);
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(ProgramDir::file("house.log"), lines);
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+}
+
 }  // namespace
 
 // A rehearsal on the terminal: cursor right puts the sensors on the Alt
 // keys, Alt-2 opens a downstairs window; F10 pressed while Alt-H's page is
 // on view ends the program once an ordinary key has left the page.
 TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
-    Program p("sim");
+    Program p;
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     p.type("\x1b[C");
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
