@@ -1,4 +1,5 @@
 // HOUSE.LOG, the printer copy, the log view and Alt-0, through the controller.
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -198,6 +199,71 @@ TEST_F(EventLog, AReadOnlyDirectoryChangesNothingElse) {
     std::vector<std::string> sent = lines("COM2");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "Kitchen Door UNLOCKED. 0 F"), sent.end());
     EXPECT_EQ(text_at(24, 2, 8), "10:00:07");
+}
+
+TEST_F(EventLog, ALinkAtHouseLogIsFollowedOnlyWhenThatIsSafe) {
+    // A link is followed when it belongs to the controller's own user (or
+    // root), and only to a regular file that is already there, not on
+    // through a second link.
+    struct Case {
+        const char* what;
+        void (*make)();
+        void (*check)();
+    };
+    const Case cases[] = {
+        {"the operator's link to a log file elsewhere",
+         [] {
+             write_file("elsewhere/house.log", "");
+             std::filesystem::create_symlink("elsewhere/house.log", "house.log");
+         },
+         [] { EXPECT_EQ(file("elsewhere/house.log"), Reset_line); }},
+        {"nor a link to another link",
+         [] {
+             write_file("elsewhere/house.log", "");
+             std::filesystem::create_symlink("house.log", "elsewhere/again");
+             std::filesystem::create_symlink("elsewhere/again", "house.log");
+         },
+         [] { EXPECT_EQ(file("elsewhere/house.log"), ""); }},
+        {"a dangling link creates nothing",
+         [] { std::filesystem::create_symlink("elsewhere/missing.log", "house.log"); },
+         [] { EXPECT_FALSE(exists("elsewhere/missing.log")); }},
+        {"a link to a FIFO is not written",
+         [] {
+             ASSERT_EQ(::mkfifo("elsewhere/fifo", 0644), 0);
+             std::filesystem::create_symlink("elsewhere/fifo", "house.log");
+         },
+         [] { EXPECT_TRUE(std::filesystem::is_fifo("elsewhere/fifo")); }},
+        {"nor a FIFO in its place", [] { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
+         [] { EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status("house.log"))); }},
+        {"another user's link is not followed",
+         [] {
+             write_file("elsewhere/house.log", "");
+             std::filesystem::create_symlink("elsewhere/house.log", "house.log");
+             const passwd* other = getpwnam("nobody");
+             ASSERT_NE(other, nullptr);
+             ASSERT_EQ(::lchown("house.log", other->pw_uid, other->pw_gid), 0);
+         },
+         [] { EXPECT_EQ(file("elsewhere/house.log"), ""); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (std::string(k.what).find("another user") != std::string::npos && geteuid() != 0) {
+            std::printf("skipped: %s (needs root to give a link to another user)\n", k.what);
+            continue;
+        }
+        std::filesystem::remove_all("elsewhere");
+        std::filesystem::remove("house.log");
+        std::filesystem::create_directory("elsewhere");
+        k.make();
+        sim::House h(2025, 3, 3, Start);
+        h.run(3);
+        k.check();
+        // The event went on to the serial line all the same.
+        auto sent = h.lines("COM2");
+        EXPECT_NE(std::find_if(sent.begin(), sent.end(),
+                               [](const std::string& l) { return l.find("System reset.") != std::string::npos; }),
+                  sent.end());
+    }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // MENU<n>.LOG: the status page as a memory image.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "board/house_fixture.h"
 
 namespace {
@@ -59,6 +62,35 @@ TEST_F(Snapshot, EachAlarmedEventGetsItsOwnNumber) {
     EXPECT_EQ(image_char(quiet, 11, 40), 'C');
     EXPECT_EQ(image_char(quiet, 9, 40), 'C');
     EXPECT_EQ(c.board.Alarmed_sensor_events, 2);
+}
+
+TEST_F(Snapshot, TheTemporaryFileIsAlwaysANewOne) {
+    // Whatever stands at the temporary name is put aside, never opened:
+    // a FIFO would hang the write, a link would carry it to another file.
+    struct Case {
+        const char* what;
+        void (*make)();
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo(".menu0.log.tmp", 0644), 0); }},
+        {"a hard link", [] { ASSERT_EQ(::link("elsewhere/kept", ".menu0.log.tmp"), 0); }},
+        {"a symbolic link", [] { std::filesystem::create_symlink("elsewhere/kept", ".menu0.log.tmp"); }},
+        {"a stale file", [] { write_file(".menu0.log.tmp", "left over"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all("elsewhere");
+        std::filesystem::remove(".menu0.log.tmp");
+        std::filesystem::create_directory("elsewhere");
+        write_file("elsewhere/kept", "not a snapshot");
+        k.make();
+        sim::House h(2025, 3, 3, Start);
+        h.run(3);
+        EXPECT_EQ(file("menu0.log").size(), 4008u);
+        EXPECT_EQ(file("elsewhere/kept"), "not a snapshot");
+        EXPECT_FALSE(exists(".menu0.log.tmp"));
+        std::filesystem::remove("menu0.log");
+    }
 }
 
 }  // namespace

@@ -34,6 +34,51 @@ bool matches(const std::string& name, const std::string& prefix, const std::stri
     return true;
 }
 
+bool is_regular(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the file a symbolic link names, when the link may be followed: it
+// belongs to the user the controller runs as, or to root (whoever made it
+// could write the file anyway), the kernel's own rule for links in shared
+// directories. The link is read from the very entry that was checked, its
+// target must not be a link again, and nothing is created through it: a
+// dangling link opens nothing.
+int open_through_link(const std::string& name, int flags) {
+    int link = ::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return -1;
+    struct stat st;
+    char target[4096];
+    ssize_t n = -1;
+    if (::fstat(link, &st) == 0 && S_ISLNK(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0))
+        n = ::readlinkat(link, "", target, sizeof target - 1);
+    ::close(link);
+    if (n <= 0) return -1;
+    target[n] = 0;
+    return ::open(target, flags | O_NOFOLLOW);
+}
+
+// Opens `name` for appending, creating it when missing; `created` says
+// whether it was. Only a regular file is ever opened: a FIFO or a device in
+// its place fails at once instead of stalling the write.
+int open_for_append(const std::string& name, bool& created) {
+    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    created = false;
+    int fd = ::open(name.c_str(), flags | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0644);  // O_EXCL: never through a link
+        created = fd >= 0;
+    } else if (fd < 0 && errno == ELOOP) {
+        fd = open_through_link(name, flags);
+    }
+    if (fd >= 0 && !is_regular(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void sync_directory() {
     int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
@@ -52,7 +97,8 @@ public:
 };
 
 bool WorkingDirectory::append(const std::string& name, const std::string& bytes, bool durable) {
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool created = false;
+    int fd = open_for_append(name, created);
     if (fd < 0) return false;
     off_t end = ::lseek(fd, 0, SEEK_END);
     off_t start = end;
@@ -71,15 +117,19 @@ bool WorkingDirectory::append(const std::string& name, const std::string& bytes,
     if (ok && durable) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     // A file that was just created is only durable once its directory entry is.
-    if (ok && durable && end == 0) sync_directory();
+    if (ok && durable && created) sync_directory();
     return ok;
 }
 
 bool WorkingDirectory::replace(const std::string& name, const std::string& bytes) {
     // The temporary name starts with a dot and ends in .tmp, so that no
-    // pattern the system uses for its own files ever matches it.
+    // pattern the system uses for its own files ever matches it. It is
+    // always a new file: whatever has that name (a stale one, a link, a
+    // FIFO) goes first, and the file is created exclusively, so no write
+    // ever lands in a file that already existed.
     std::string tmp = "." + name + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     bool ok = write_all(fd, bytes, Patience_ms);
     if (::close(fd) != 0) ok = false;
@@ -108,8 +158,13 @@ int WorkingDirectory::remove_matching(const std::string& prefix, const std::stri
 }
 
 bool WorkingDirectory::read_start(const std::string& name, std::string& bytes, size_t limit) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: opening a FIFO to read would wait for a writer.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
+    if (!is_regular(fd)) {
+        ::close(fd);
+        return false;
+    }
     bytes.clear();
     char buf[8192];
     while (bytes.size() < limit) {
