@@ -15,6 +15,9 @@ using Kind = ScenarioStep::Kind;
 // The temperatures a scenario may give the LM335 sensors.
 constexpr long Lowest_degrees = -100, Highest_degrees = 200;
 
+// A rehearsal longer than this is a mistake in the script, not a plan.
+constexpr double Longest_scenario = 100 * 365.25 * 86400;
+
 bool all_digits(const std::string& s, size_t from, size_t to) {
     if (from >= to || to > s.size()) return false;
     for (size_t i = from; i < to; ++i)
@@ -225,6 +228,8 @@ private:
         return false;
     }
     void pass(double seconds) {
+        if (s_.length + seconds > Longest_scenario)
+            return fail("the scenario would run for more than a hundred years of simulated time");
         s_.length += seconds;
         time_passed_ = true;
     }

@@ -74,7 +74,7 @@ size_t code_points(const std::string& s) {
 }
 
 TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
-    struct Case { const char* text; int line; const char* problem; };
+    struct Case { std::string text; int line; const char* problem; };
     const Case cases[] = {
         {"start 03-15-2025 12:00:00\nrun 1\nfly away\n", 3, "unknown command"},
         {"start 02-29-2025 12:00:00\n", 1, "date"},
@@ -92,6 +92,12 @@ TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
         {"start 03-15-2025 12:00:00\nuntil 12:60:00\n", 2, "until"},
         {"start 03-15-2025 12:00:00\nkey F1 F11\n", 2, "unknown key name 'F11'"},
         {"start 03-15-2025 12:00:00\nkey alt-\n", 2, "unknown key name"},
+        // Numbers out of any range are errors of their line, never a crash.
+        {"start 03-15-2025 12:00:00\nkey F99999999999\n", 2, "unknown key name 'F99999999999'"},
+        {"start 03-15-2025 12:00:00\nkey f010\n", 2, "unknown key name 'f010'"},
+        {"start 03-15-2025 12:00:00\nkey F0\n", 2, "unknown key name 'F0'"},
+        {"start 03-15-2025 12:00:00\nrun 1" + std::string(300, '0') + "\n", 2, "hundred years"},
+        {"start 03-15-2025 12:00:00\nrun 3000000000\nrun 200000000\n", 3, "hundred years"},
         {"start 03-15-2025 12:00:00\nx10 at 0x300\n", 2, "printer-port address"},
         {"start 03-15-2025 12:00:00\nx10 receive 6 20\n", 2, "no X-10 interface"},
         {"start 03-15-2025 12:00:00\nx10 at 0x378\nx10 receive 16 20\n", 3, "house value"},

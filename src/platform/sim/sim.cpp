@@ -164,11 +164,10 @@ bool parse_key(const std::string& name, KeyPress& key) {
         key.shift = true;
         return true;
     }
-    if (lower.size() >= 2 && lower[0] == 'f' && std::all_of(lower.begin() + 1, lower.end(), ::isdigit)) {
-        int f = std::stoi(lower.substr(1));
-        if (f < 1 || f > 10) return false;
+    // F1..F10 exactly as written on the keys: no leading zeros.
+    if (lower == "f10" || (lower.size() == 2 && lower[0] == 'f' && lower[1] >= '1' && lower[1] <= '9')) {
         key.kind = KeyKind::Function;
-        key.code = f;
+        key.code = lower == "f10" ? 10 : lower[1] - '0';
         return true;
     }
     if (lower == "up") { key.kind = KeyKind::Up; return true; }
