@@ -54,13 +54,15 @@ void apply_modifier(KeyPress& k, int param) {
     if (bits & 4) k.ctrl = true;
 }
 
-// Function key number of ESC [ n ~, 0 for none; `shifted` when the code is
-// one of the shifted function keys.
-int function_of_tilde(int n, FunctionKeyStyle style, bool& shifted) {
+// Function key number of ESC [ n ~ (or ^, $, @), 0 for none; `shifted` when
+// the code is one of the shifted function keys. rxvt's "$" and "@" mark the
+// shifted key with its own code, so 23 and 24 are F11 and F12 there.
+int function_of_tilde(int n, char fin, FunctionKeyStyle style, bool& shifted) {
     shifted = false;
     if (n >= 11 && n <= 15) return n - 10;
     if (n >= 17 && n <= 21) return n - 11;
-    if ((n == 23 || n == 24) && style == FunctionKeyStyle::Xterm) return 0;  // F11, F12
+    bool own_code = fin == '$' || fin == '@';
+    if ((n == 23 || n == 24) && (style == FunctionKeyStyle::Xterm || own_code)) return 0;  // F11, F12
     static const int Shifted[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     for (int f = 0; f < 10; ++f)
         if (Shifted[f] == n) {
@@ -169,11 +171,13 @@ size_t KeyParser::parse_csi(std::string_view s, bool final, std::vector<KeyPress
     size_t i = 2;
     while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     size_t params_end = i;
-    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+    // Intermediate bytes; "$" is not one of them here: rxvt ends its
+    // shifted keys with it (ESC [ 23 $ is Shift-F11).
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F && s[i] != '$') ++i;
     if (i >= Longest_sequence) return i;  // noise: drop it
     if (i == s.size()) return final ? s.size() : 0;
     char fin = s[i];
-    if (fin < 0x40 || fin > 0x7E) return i;  // broken off: drop it, the byte starts anew
+    if (fin != '$' && (fin < 0x40 || fin > 0x7E)) return i;  // broken off: drop it, the byte starts anew
     size_t used = i + 1;
 
     std::string_view params = s.substr(2, params_end - 2);
@@ -213,7 +217,7 @@ size_t KeyParser::parse_csi(std::string_view s, bool final, std::vector<KeyPress
         apply_modifier(k, param(1, 1));
     } else if (fin == '~' || fin == '^' || fin == '$' || fin == '@') {
         bool shifted = false;
-        int f = function_of_tilde(param(0, 0), style_, shifted);
+        int f = function_of_tilde(param(0, 0), fin, style_, shifted);
         if (f == 0) return used;  // editing keys, F11 and beyond
         k = special(KeyKind::Function, f);
         k.shift = shifted || fin == '$' || fin == '@';

@@ -83,6 +83,13 @@ const Case Cases[] = {
     {"\x1b[24~", 0, "S-F2", false, FunctionKeyStyle::Console},
     // ...where xterm sends F11 and F12, which are no commands.
     {"\x1b[23~\x1b[24~", 0, ""},
+    // rxvt's Shift-F11 and Ctrl-Shift-F12 end in "$" and "@": keys of their
+    // own, no commands, and what follows them still counts.
+    {"\x1b[23$", 0, "", false, FunctionKeyStyle::Console},
+    {"\x1b[23$x", 0, "x/2D", false, FunctionKeyStyle::Console},
+    {"\x1b[24@\x1b[21~", 0, "F10", false, FunctionKeyStyle::Console},
+    {"\x1b[23$x", 0, "x/2D"},
+    {"\x1b[13$", 0, "S-F3", false, FunctionKeyStyle::Console},
     // Cursor keys in both cursor modes, with modifiers.
     {"\x1b[A", 0, "Up"},
     {"\x1bOB", 0, "Down"},
