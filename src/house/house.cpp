@@ -19,6 +19,7 @@ std::string stamp(double s) {
 
 House::House(int year, int month, int day, double seconds)
     : clock(year, month, day, seconds),
+      bus(&clock),
       board([this](const std::string& l) { record(l); }),
       x10([this](const std::string& l) { record(l); }),
       serial([this](const std::string& l) { record(l); }),

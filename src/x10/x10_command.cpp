@@ -11,9 +11,16 @@ namespace {
 constexpr int Fast_reads = 50000;
 constexpr int Slow_reads = 55;
 
+// The spinner in the top left corner, turned at each read. Between two
+// reads it shows its last character; drawing it again over itself would
+// change nothing, so it is drawn only when something else has changed it.
 void spin(Controller& c) {
-    put(c, 1, 1, c.screen.colour, "|");
-    put(c, 1, 1, c.screen.colour, "-");
+    const Screen& s = c.screen;
+    if (s.cursor.row == 1 && s.cursor.col == 2 && cell_char(s, s.write_page, 1, 1) == '-' &&
+        cell_attr(s, s.write_page, 1, 1) == attribute_of(s.colour))
+        return;
+    put(c, 1, 1, s.colour, "|");
+    put(c, 1, 1, s.colour, "-");
 }
 
 }  // namespace

@@ -125,6 +125,37 @@ TEST_F(Command, AStuckInterfaceIsGivenUpAndTheControllerGoesOn) {
     EXPECT_EQ(row(24).substr(1, 8), "12:00:29");
 }
 
+TEST_F(Command, AStuckInterfaceIsWaitedForAsLongAsOnThePc) {
+    // Each read of the status register, with its moment of virtual time.
+    struct Timed : Tap {
+        Timed(sim::X10Interface* x, const sim::VirtualClock& clock) : Tap(x), clock(clock) {}
+        uint8_t in(uint16_t port) override {
+            if (port == 0x379) at.push_back(clock.elapsed());
+            return Tap::in(port);
+        }
+        const sim::VirtualClock& clock;
+        std::vector<double> at;
+    };
+    house.x10.set_address(0x378);
+    Timed tap(&house.x10, house.clock);
+    tap.recording = false;
+    house.bus.attach(&tap);
+    house.at(3, [](sim::House& h) {
+        h.x10_silent();
+        h.press("F1");
+    });
+    house.run(10);
+    // The first symbol's wait: reads at full speed, each taking about a
+    // microsecond as a port read does, then one a clock tick, then the
+    // command is given up.
+    ASSERT_GT(tap.at.size(), 50000u);
+    std::vector<double> wait(tap.at.end() - 50055, tap.at.end());
+    EXPECT_GT(wait.front(), 12 * 3600.0 + 3);
+    EXPECT_NEAR(wait[49999] - wait[0], 0.05, 0.001);
+    EXPECT_NEAR(wait.back() - wait[49999], 55 / Ticks_per_second, 1 / Ticks_per_second);
+    EXPECT_EQ(texts("X10"), (std::vector<std::string>{"X10 4 1 16"}));
+}
+
 TEST_F(Command, FanAndHornTwoShareUnitEight) {
     house.x10_at(0x378);
     house.at(3, [](sim::House& h) { h.press("F8"); });

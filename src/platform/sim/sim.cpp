@@ -63,7 +63,12 @@ private:
 }  // namespace
 
 VirtualClock::VirtualClock(int year, int month, int day, double seconds)
-    : year_(year), month_(month), day_(day), t_(seconds), stop_at_(std::numeric_limits<double>::infinity()) {}
+    : year_(year),
+      month_(month),
+      day_(day),
+      t_(seconds),
+      stop_at_(std::numeric_limits<double>::infinity()),
+      due_(stop_at_) {}
 
 double VirtualClock::seconds_of_day() const { return t_ - 86400.0 * std::floor(t_ / 86400.0); }
 
@@ -91,7 +96,17 @@ void VirtualClock::wait_tick_change(uint32_t last) {
     while (ticks() == last) advance_to(t_ + 1e-6);
 }
 
-void VirtualClock::at(double when, std::function<void()> action) { actions_.emplace(when, std::move(action)); }
+void VirtualClock::at(double when, std::function<void()> action) {
+    actions_.emplace(when, std::move(action));
+    due_ = std::min(due_, when);
+}
+
+void VirtualClock::stop_at(double at) {
+    stop_at_ = at;
+    find_due();
+}
+
+void VirtualClock::find_due() { due_ = actions_.empty() ? stop_at_ : std::min(stop_at_, actions_.begin()->first); }
 
 void VirtualClock::advance_to(double target) {
     for (;;) {
@@ -101,6 +116,7 @@ void VirtualClock::advance_to(double target) {
         if (it->first > t_) t_ = it->first;
         auto action = std::move(it->second);
         actions_.erase(it);
+        find_due();
         action();
     }
     if (target > stop_at_) {
@@ -126,6 +142,7 @@ std::string escape(const std::string& text) {
 }
 
 uint8_t Bus::in(uint16_t port) {
+    if (clock_) clock_->pass(Port_read_seconds);
     for (BusDevice* d : devices_)
         if (d->claims(port)) return d->in(port);
     return 255;

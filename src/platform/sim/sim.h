@@ -34,14 +34,25 @@ public:
     // Run `action` when the clock reaches `at` (elapsed seconds).
     void at(double at, std::function<void()> action);
     // Throw Stop once the clock would pass `at`.
-    void stop_at(double at) { stop_at_ = at; }
+    void stop_at(double at);
     // Let time pass without a wait (actions still run on the way).
     void advance_to(double target);
+    // Let `seconds` pass, as a port read does: only a step of the clock
+    // while no action and no stop is due, since a waiting loop may read a
+    // port millions of times.
+    void pass(double seconds) {
+        double target = t_ + seconds;
+        if (target < due_) t_ = target;
+        else advance_to(target);
+    }
 
 private:
+    void find_due();
+
     int year_, month_, day_;
     double t_;
     double stop_at_;
+    double due_;  // the first action's time or the stop, whichever is first
     std::multimap<double, std::function<void()>> actions_;
 };
 
@@ -57,15 +68,22 @@ public:
     virtual void out(uint16_t port, uint8_t value) = 0;
 };
 
-// The I/O bus: unmapped addresses read 255 and writes vanish.
+// A read of an I/O port on the PC's bus takes about this long.
+constexpr double Port_read_seconds = 1e-6;
+
+// The I/O bus: unmapped addresses read 255 and writes vanish. With a
+// virtual clock, every read lets Port_read_seconds pass on it, so a loop
+// that reads a port lasts as long as it would on the PC.
 class Bus : public Ports {
 public:
+    explicit Bus(VirtualClock* clock = nullptr) : clock_(clock) {}
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
     void attach(BusDevice* device) { devices_.push_back(device); }
     void detach(BusDevice* device);
 
 private:
+    VirtualClock* clock_;
     std::vector<BusDevice*> devices_;
 };
 
