@@ -63,7 +63,8 @@ void give_up_port_access();
 // started: when started as root, become an unprivileged user (HOUSECTL_USER,
 // else "housectl" when that user exists, else "nobody") with that user's
 // groups; in any case give up every capability for good. Checks that all of
-// it took; false, with the reason, when it did not.
+// it took, and that the new user can write the working directory when root
+// could; false, with the reason, when not.
 bool drop_privileges(std::string& error);
 
 // COM1 and COM2: /dev/ttyS0 and /dev/ttyS1, or the devices named by

@@ -128,6 +128,9 @@ bool drop_privileges(std::string& error) {
         return false;
     }
     bool root = r == 0 || e == 0 || s == 0;
+    // Whether root could write the working directory; a directory nobody
+    // can write (a read-only disk) is reported at start-up, not refused.
+    bool writable_as_root = root && ::access(".", W_OK | X_OK) == 0;
     Account account;
     if (root && (!choose_account(account, error) || !become(account, error))) {
         error = "cannot give up root: " + error;
@@ -150,6 +153,14 @@ bool drop_privileges(std::string& error) {
     }
     if (root && !became(account)) {
         error = "the switch to the user " + account.name + " did not take; refusing to run as root";
+        return false;
+    }
+    // Every file of the controller lives in the working directory: when
+    // the switch itself took the writing away, every line and snapshot
+    // would be lost.
+    if (writable_as_root && ::access(".", W_OK | X_OK) != 0) {
+        error = "the user " + account.name + ", which housectl runs as, cannot write the working directory (" +
+                std::strerror(errno) + "): give the directory to that user or set HOUSECTL_USER";
         return false;
     }
     return true;

@@ -98,10 +98,13 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
         const char* user;
         const char* reason;
     };
-    for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"}}) {
+    for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
+                          Case{"", "cannot write the working directory"}}) {
         Launch how;
         how.keep_root = true;
-        how.env = {std::string("HOUSECTL_USER=") + k.user};
+        // No user named: the default user, in a directory that is root's.
+        if (*k.user) how.env = {std::string("HOUSECTL_USER=") + k.user};
+        else ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
         Program p(how);
         EXPECT_EQ(p.finish(10), 2) << k.user;
         std::string err = p.standard_error();
