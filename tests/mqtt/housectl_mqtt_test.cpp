@@ -201,6 +201,7 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         std::string why = testbroker::missing(tls);
         if (!why.empty()) GTEST_SKIP() << why;
         WorkDir dir;
+        give_to_controller_user(dir.path());
         Broker broker(dir.path() + "/broker", tls);
         Subscriber sub(broker, "test/house/#");
         Housectl p(bridge_env(broker));
@@ -255,6 +256,7 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
     std::string why = testbroker::missing(false);
     if (!why.empty()) GTEST_SKIP() << why;
     WorkDir dir;
+    give_to_controller_user(dir.path());
     Broker broker(dir.path() + "/broker", false);
     Subscriber sub(broker, "test/house/#");
     Housectl p(bridge_env(broker));
