@@ -124,7 +124,7 @@ public:
             double t;
             if (!count(n, 1, "until HH:MM:SS")) return;
             if (!parse_time(w[1], t)) return fail("until: '" + w[1] + "' is not a time HH:MM:SS");
-            double now = s_.start_seconds + s_.length;
+            double now = s_.start_seconds + s_.length + clock_set_;
             double delta = t - (now - 86400.0 * std::floor(now / 86400.0));
             while (delta <= 0) delta += 86400.0;
             return pass(delta);
@@ -140,8 +140,16 @@ public:
                                         Highest_degrees, "degrees F (whole, -100..200)");
         if (cmd == "gameport")
             return four(w, Kind::GamePort, "gameport C1 C2 C3 C4", 0, Game_port_count_limit, "count (0..32767)");
+        if (cmd == "clock") return clock(w);
+        if ((cmd == "com1" || cmd == "com2") && n == 1 && (w[1] == "gone" || w[1] == "back"))
+            return add(Kind::SerialGone, cmd == "com1" ? 1 : 2, w[1] == "gone");
+        if (cmd == "printer" && n == 1 && (w[1] == "jammed" || w[1] == "ok"))
+            return add(Kind::Printer, w[1] == "jammed");
+        if (cmd == "com1") return fail("com1: expected 'com1 gone' or 'com1 back'");
         if (cmd == "com2" || cmd == "printer") {
-            if (n != 1 || w[1] != "absent") return fail(cmd + ": expected '" + cmd + " absent'");
+            if (n != 1 || w[1] != "absent")
+                return fail(cmd == "com2" ? "com2: expected 'com2 absent', 'com2 gone' or 'com2 back'"
+                                          : "printer: expected 'printer absent', 'printer jammed' or 'printer ok'");
             if (cmd == "printer") return add(Kind::PrinterAbsent);
             if (time_passed_)
                 return fail("com2 absent must come before the first run or until: the port is opened at start-up");
@@ -222,6 +230,21 @@ private:
         fail("disk: expected 'disk full', 'disk readonly' or 'disk ok'");
     }
 
+    // clock forward S, clock back S: the operator sets the house's clock,
+    // by at most a day at a time.
+    void clock(const std::vector<std::string>& w) {
+        double v;
+        std::string sub = w.size() > 1 ? w[1] : "";
+        if (w.size() != 3 || (sub != "forward" && sub != "back"))
+            return fail("clock: expected 'clock forward SECONDS' or 'clock back SECONDS'");
+        if (!parse_seconds(w[2], v) || v > 86400)
+            return fail("clock " + sub + ": '" + w[2] + "' is not a number of seconds (0 to 86400)");
+        ScenarioStep step = make(Kind::Clock);
+        step.seconds = sub == "forward" ? v : -v;
+        clock_set_ += step.seconds;
+        s_.steps.push_back(step);
+    }
+
     bool count(size_t got, size_t want, const std::string& form) {
         if (got == want) return true;
         fail(std::string(got < want ? "missing value" : "too many values") + ": expected '" + form + "'");
@@ -253,6 +276,7 @@ private:
     int number_ = 0;
     bool time_passed_ = false;
     bool interface_ = false;
+    double clock_set_ = 0;  // how far the clock has been set forward so far
 };
 
 void apply(House& h, const ScenarioStep& step) {
@@ -283,6 +307,12 @@ void apply(House& h, const ScenarioStep& step) {
                      static_cast<double>(step.values[2]), static_cast<double>(step.values[3])});
             break;
         case Kind::GamePort: h.game_port_counts(step.values); break;
+        case Kind::SerialGone: h.serial.lost[step.a] = step.b != 0; break;
+        case Kind::Printer:
+            h.printer.jammed = step.a != 0;
+            if (!h.printer.jammed) h.printer.absent = false;
+            break;
+        case Kind::Clock: h.clock.set_forward(step.seconds); break;
     }
 }
 

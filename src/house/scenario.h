@@ -15,12 +15,16 @@ class House;
 struct ScenarioStep {
     enum class Kind {
         Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk,
-        ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort
+        ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort,
+        SerialGone, Printer, Clock
     };
     Kind kind = Kind::Screen;
     int line = 0;
     double at = 0;  // seconds after the start
-    int a = 0, b = 0;  // sensor byte, address, house and key values, or disk state
+    // Sensor byte, address, house and key values, disk state, serial port
+    // and whether it is gone, or whether the printer is jammed.
+    int a = 0, b = 0;
+    double seconds = 0;  // how far the clock is set forward (< 0: back)
     std::vector<std::string> keys;
     std::array<int, 4> values{};  // the four temperatures or game-port counts
 };

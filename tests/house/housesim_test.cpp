@@ -109,6 +109,12 @@ TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
         {"start 03-15-2025 12:00:00\ndisk\n", 2, "disk full"},
         {"start 03-15-2025 12:00:00\ndisk broken\n", 2, "disk readonly"},
         {"start 03-15-2025 12:00:00\ndisk full now\n", 2, "disk ok"},
+        {"start 03-15-2025 12:00:00\ncom1 absent\n", 2, "com1 gone"},
+        {"start 03-15-2025 12:00:00\ncom2 lost\n", 2, "com2 gone"},
+        {"start 03-15-2025 12:00:00\nprinter jammed now\n", 2, "printer jammed"},
+        {"start 03-15-2025 12:00:00\nclock back 86401\n", 2, "0 to 86400"},
+        {"start 03-15-2025 12:00:00\nclock back -5\n", 2, "clock back"},
+        {"start 03-15-2025 12:00:00\nclock set 12:00:00\n", 2, "clock forward SECONDS"},
     };
     for (const Case& k : cases) {
         Result r = run(k.text, "bad.scn");

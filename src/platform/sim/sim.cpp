@@ -33,8 +33,10 @@ void civil_from_days(long z, int& y, int& m, int& d) {
 
 class RecordedLine : public SerialLine {
 public:
-    RecordedLine(std::string tag, Sink sink) : tag_(std::move(tag)), sink_(std::move(sink)) {}
+    RecordedLine(std::string tag, Sink sink, const bool& lost)
+        : tag_(std::move(tag)), sink_(std::move(sink)), lost_(lost) {}
     bool write(const std::string& bytes) override {
+        if (lost_) return false;
         pending_ += bytes;
         size_t end;
         while ((end = pending_.find("\r\n")) != std::string::npos) {
@@ -47,6 +49,7 @@ public:
 private:
     std::string tag_;
     Sink sink_;
+    const bool& lost_;
     std::string pending_;
 };
 
@@ -70,11 +73,11 @@ VirtualClock::VirtualClock(int year, int month, int day, double seconds)
       stop_at_(std::numeric_limits<double>::infinity()),
       due_(stop_at_) {}
 
-double VirtualClock::seconds_of_day() const { return t_ - 86400.0 * std::floor(t_ / 86400.0); }
+double VirtualClock::seconds_of_day() const { return reading() - 86400.0 * std::floor(reading() / 86400.0); }
 
 ClockReading VirtualClock::now() {
     ClockReading r;
-    long day = days_from_civil(year_, month_, day_) + static_cast<long>(std::floor(t_ / 86400.0));
+    long day = days_from_civil(year_, month_, day_) + static_cast<long>(std::floor(reading() / 86400.0));
     civil_from_days(day, r.year, r.month, r.day);
     r.seconds = seconds_of_day();
     long whole = static_cast<long>(std::floor(r.seconds));
@@ -87,12 +90,15 @@ ClockReading VirtualClock::now() {
 uint32_t VirtualClock::ticks() { return static_cast<uint32_t>(std::floor(seconds_of_day() * Ticks_per_second)); }
 
 void VirtualClock::wait_tick_change(uint32_t last) {
-    double day_start = 86400.0 * std::floor(t_ / 86400.0);
+    // A clock set since `last` was read has changed the counter already.
+    if (ticks() != last) return;
+    double now = reading();
+    double day_start = 86400.0 * std::floor(now / 86400.0);
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     // Rounding can leave the counter unchanged at the boundary: nudge on.
-    if (next <= t_) next = t_ + 1e-9;
-    advance_to(next);
+    if (next <= now) next = now + 1e-9;
+    advance_to(t_ + (next - now));
     while (ticks() == last) advance_to(t_ + 1e-6);
 }
 
@@ -228,7 +234,7 @@ std::unique_ptr<SerialLine> RecordedSerial::open(int n, std::string& error) {
         error = "COM" + std::to_string(n) + " cannot be opened";
         return nullptr;
     }
-    return std::make_unique<RecordedLine>("COM" + std::to_string(n), sink_);
+    return std::make_unique<RecordedLine>("COM" + std::to_string(n), sink_, lost[n]);
 }
 
 std::unique_ptr<SerialLine> FileSerial::open(int n, std::string& error) {
@@ -240,7 +246,7 @@ std::unique_ptr<SerialLine> FileSerial::open(int n, std::string& error) {
 }
 
 bool RecordedPrinter::print(const std::string& line) {
-    if (absent) return false;
+    if (absent || jammed) return false;
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     sink_("PRINTER " + escape(text));

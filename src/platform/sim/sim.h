@@ -28,9 +28,15 @@ public:
     uint32_t ticks() override;
     void wait_tick_change(uint32_t last) override;
 
-    // Virtual seconds since midnight of the start day.
+    // Virtual seconds since midnight of the start day: the rehearsal's own
+    // time line, which a clock set by the operator does not move.
     double elapsed() const { return t_; }
+    // The time of day the house's clock shows.
     double seconds_of_day() const;
+    // The operator sets the clock forward (seconds > 0) or back: the time
+    // of day, the date and the tick counter jump; time goes on passing as
+    // before.
+    void set_forward(double seconds) { offset_ += seconds; }
     // Run `action` when the clock reaches `at` (elapsed seconds).
     void at(double at, std::function<void()> action);
     // Throw Stop once the clock would pass `at`.
@@ -48,9 +54,11 @@ public:
 
 private:
     void find_due();
+    double reading() const { return t_ + offset_; }
 
     int year_, month_, day_;
     double t_;
+    double offset_ = 0;  // what the clock was set forward by, in all
     double stop_at_;
     double due_;  // the first action's time or the stop, whichever is first
     std::multimap<double, std::function<void()>> actions_;
@@ -134,6 +142,10 @@ public:
     std::unique_ptr<SerialLine> open(int n, std::string& error) override;
     bool com1_absent = false;
     bool com2_absent = false;
+    // A line that has gone away after it was opened (its cable pulled, its
+    // adapter unplugged): writes to it fail and nothing arrives, until it
+    // is back. Index 1 is COM1, 2 is COM2.
+    bool lost[3] = {false, false, false};
 
 private:
     Sink sink_;
@@ -154,6 +166,8 @@ public:
     explicit RecordedPrinter(Sink sink) : sink_(std::move(sink)) {}
     bool print(const std::string& line) override;
     bool absent = false;
+    // Refuses every line (out of paper, jammed) until it is cleared.
+    bool jammed = false;
 
 private:
     Sink sink_;
