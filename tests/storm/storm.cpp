@@ -1,0 +1,449 @@
+#include "storm/storm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace storm {
+namespace {
+
+// splitmix64: the same numbers from the same seed on every machine.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    int below(int n) { return static_cast<int>(uniform() * n); }
+    bool chance(double p) { return uniform() < p; }
+    // Spread evenly on a logarithmic scale: as many gaps of a tenth of a
+    // second to a second as of one to ten hours.
+    double span(double lo, double hi) { return lo * std::exp(uniform() * std::log(hi / lo)); }
+    template <size_t N> const char* pick(const char* const (&names)[N]) { return names[below(N)]; }
+
+private:
+    uint64_t state_;
+};
+
+// Every trapped key but F10, which ends the storm.
+const char* const Trapped_keys[] = {"F1",    "F2",    "F3",    "F4",    "F5",    "F6",    "F7",    "F8",
+                                    "F9",    "up",    "left",  "right", "down",  "alt-1", "alt-2", "alt-3",
+                                    "alt-4", "alt-5", "alt-6", "alt-7", "alt-8", "alt-h", "alt-0", "alt-j",
+                                    "alt-p", "alt-x", "alt-t", "alt-k"};
+const char* const X10_addresses[] = {"0x278", "0x378", "0x3BC"};
+
+// A window of the opening checks: the longest a cycle of an alarm can take
+// with an interface that answers, twice, on top of the bell's delay.
+constexpr double Bell_delay = 5, Opening_slack = 8;
+// How long a key can wait for the operation it arrived in (three X-10
+// commands into a silent interface's time limit, a bell cycle).
+constexpr double Key_slack = 30;
+constexpr double Quiet_before_opening = 420;
+
+class Writer {
+public:
+    Writer(Storm& s, uint64_t seed) : s_(s), r_(seed) {}
+
+    void write(double days) {
+        int year = 1990 + r_.below(100), month = 1 + r_.below(12), day = 1 + r_.below(28);
+        s_.start_of_day = r_.below(86400);
+        char start[64];
+        std::snprintf(start, sizeof start, "start %02d-%02d-%04d %02d:%02d:%02d", month, day, year,
+                      static_cast<int>(s_.start_of_day) / 3600, static_cast<int>(s_.start_of_day) / 60 % 60,
+                      static_cast<int>(s_.start_of_day) % 60);
+        line("# storm of seed " + std::to_string(s_.seed));
+        line(start);
+        if (r_.chance(0.7)) device("x10 at " + std::string(r_.pick(X10_addresses)));
+        if (r_.chance(0.1)) {
+            line("com2 absent");
+            com2_gone_ = true;
+        }
+        double end = days * 86400;
+        double next_opening = r_.span(1800, 6 * 3600);
+        while (now_ < end) {
+            if (now_ >= next_opening) {
+                opening();
+                next_opening = now_ + r_.span(2 * 3600, 8 * 3600);
+            }
+            double u = r_.uniform();
+            if (u < 0.55) sensors();
+            else if (u < 0.8) keys();
+            else fault();
+            run(r_.chance(0.3) ? r_.span(0.05, 1) : r_.span(1, 3 * 3600));
+        }
+        line("key F10");
+        close_intervals(now_);
+        run(60);
+        s_.length = now_;
+    }
+
+private:
+    void line(const std::string& l) { s_.scenario += l + "\n"; }
+    void run(double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", seconds);
+        line(std::string("run ") + text);
+        now_ += std::strtod(text, nullptr);  // as the scenario checker adds it up
+    }
+    void device(const std::string& command) {
+        line(command);
+        if (command.rfind("x10 at", 0) == 0) x10_ = true;
+        if (command == "x10 absent") x10_ = false;
+    }
+
+    int sensor_byte() {
+        int byte = r_.chance(0.5) ? 255 : 254;
+        double u = r_.uniform();
+        if (u < 0.4) return byte;
+        if (u < 0.9) {
+            for (int k = 1 + r_.below(2); k > 0; --k) byte &= ~(1 << (1 + r_.below(7)));
+            return byte;
+        }
+        return r_.below(256);
+    }
+
+    void sensors() {
+        if (!r_.chance(0.2)) {
+            line("sensors " + std::to_string(sensor_byte()));
+            return;
+        }
+        // A chattering line: two bytes in turn, many times a second.
+        int a = sensor_byte(), b = sensor_byte();
+        for (int n = 4 + r_.below(40); n > 0; --n) {
+            line("sensors " + std::to_string(n % 2 ? a : b));
+            run(r_.span(0.05, 0.6));
+        }
+    }
+
+    void keys() {
+        std::string command = "key";
+        for (int n = 1 + r_.below(3); n > 0; --n) {
+            std::string key = r_.chance(0.05) ? "a" : r_.pick(Trapped_keys);
+            command += " " + key;
+            // A help page waits for a key: one comes with it.
+            if (key == "alt-h" || key == "alt-j" || key == "alt-k") command += " space";
+            pressed(key);
+        }
+        line(command);
+    }
+
+    void pressed(const std::string& key) {
+        if (key == "right") {
+            simulating_ = !simulating_;
+            if (simulating_) simulate_from_ = now_;
+            else s_.simulating.push_back({simulate_from_, now_});
+        }
+        if (key == "right" || key == "left") {
+            if (key == "left") auto_test_ = !auto_test_;
+            s_.mode_keys.push_back(now_);
+        }
+        if (key == "F9" && !simulating_) s_.clears.push_back(now_);
+        if (key == "alt-0") s_.last_new_logs = now_;
+    }
+
+    void fault() {
+        switch (r_.below(8)) {
+            case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
+            case 1: return device("x10 absent");
+            case 2:
+                if (x10_) device("x10 silent");
+                return;
+            case 3:
+                if (x10_)
+                    for (int n = 1 + r_.below(4); n > 0; --n)
+                        device("x10 receive " + std::to_string(r_.below(16)) + " " + std::to_string(r_.below(32)));
+                return;
+            case 4:
+                com1_gone_ = !com1_gone_;
+                return line(com1_gone_ ? "com1 gone" : "com1 back");
+            case 5:
+                if (com2_absent_ok()) {
+                    com2_gone_ = !com2_gone_;
+                    if (com2_gone_) com2_from_ = now_;
+                    else s_.com2_gone.push_back({com2_from_, now_});
+                    line(com2_gone_ ? "com2 gone" : "com2 back");
+                }
+                return;
+            case 6: {
+                static const char* const states[] = {"printer jammed", "printer ok", "printer absent", "printer ok"};
+                return line(r_.pick(states));
+            }
+            default: {
+                static const char* const states[] = {"disk full", "disk readonly", "disk ok", "disk ok"};
+                std::string state = r_.pick(states);
+                bool bad = state != "disk ok";
+                if (bad && !disk_bad_) disk_from_ = now_;
+                if (!bad && disk_bad_) s_.disk_failing.push_back({disk_from_, now_});
+                disk_bad_ = bad;
+                return line(state);
+            }
+        }
+    }
+    // A COM2 absent from the start never comes back.
+    bool com2_absent_ok() const { return !(com2_gone_ && com2_from_ < 0); }
+
+    // The house locked and quiet for minutes in normal operation, then a
+    // window or the downstairs door opens and stays open a while.
+    void opening() {
+        std::string command;
+        if (simulating_) command += " right";
+        if (auto_test_) command += " left";
+        if (!command.empty()) {
+            line("key" + command);
+            if (simulating_) pressed("right");
+            if (auto_test_) pressed("left");
+        }
+        // A fresh address makes a silent interface answer again.
+        if (x10_) device("x10 at " + std::string(r_.pick(X10_addresses)));
+        line("sensors 255");
+        run(Quiet_before_opening);
+        line(r_.chance(0.5) ? "sensors 251   # upstairs window" : "sensors 253   # downstairs door");
+        s_.openings.push_back(now_);
+        run(30 + r_.span(1, 600));
+    }
+
+    void close_intervals(double end) {
+        if (simulating_) s_.simulating.push_back({simulate_from_, end + 60});
+        if (com2_gone_) s_.com2_gone.push_back({std::max(com2_from_, 0.0), end + 60});
+        if (disk_bad_) s_.disk_failing.push_back({disk_from_, end + 60});
+    }
+
+    Storm& s_;
+    Random r_;
+    double now_ = 0;
+    bool x10_ = false, simulating_ = false, auto_test_ = false, com1_gone_ = false, com2_gone_ = false,
+         disk_bad_ = false;
+    double simulate_from_ = 0, com2_from_ = -1, disk_from_ = 0;
+};
+
+// The transcript, read back.
+struct Seen {
+    double at;  // seconds after the start of the run
+    std::string tag, text;
+};
+
+std::vector<Seen> read_transcript(const std::string& transcript, double start_of_day) {
+    std::vector<Seen> seen;
+    std::istringstream in(transcript);
+    double day = 0, last = start_of_day;
+    for (std::string l; std::getline(in, l);) {
+        if (l.size() < 13 || l[2] != ':' || l[5] != ':' || l[8] != '.' || l[11] != ' ') continue;
+        double tod = std::stoi(l.substr(0, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stod(l.substr(6, 5));
+        if (tod + 3600 < last) day += 86400;  // past midnight
+        last = tod;
+        size_t blank = l.find(' ', 12);
+        seen.push_back({day + tod - start_of_day, l.substr(12, blank == std::string::npos ? std::string::npos : blank - 12),
+                        blank == std::string::npos ? "" : l.substr(blank + 1)});
+    }
+    return seen;
+}
+
+bool within(const std::vector<std::pair<double, double>>& spans, double from, double to) {
+    for (const auto& [a, b] : spans)
+        if (from < b && to >= a) return true;
+    return false;
+}
+
+std::string at_text(double t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f s", t);
+    return buf;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The board byte of a BOARD line, bit 7 first.
+int board_byte(const std::string& bits) {
+    int v = 0;
+    for (char ch : bits) v = v * 2 + (ch == '1');
+    return v;
+}
+
+class Checker {
+public:
+    Checker(const Storm& s, const std::string& transcript, const std::string& dir)
+        : s_(s), seen_(read_transcript(transcript, s.start_of_day)), dir_(dir) {}
+
+    std::vector<std::string> run() {
+        ended_by_f10();
+        log_lines_whole();
+        events_reach_the_log();
+        snapshots_whole();
+        openings_sound_the_siren();
+        resets_clear_the_board();
+        lights_off_at_the_nightly_step();
+        return problems_;
+    }
+
+private:
+    void problem(const std::string& text) { problems_.push_back(text); }
+
+    // Stamps are cut to hundredths: a line can show up to 0.01 s before the
+    // moment a command of the scenario took effect.
+    std::vector<const Seen*> tagged(const std::string& tag) const {
+        std::vector<const Seen*> v;
+        for (const Seen& x : seen_)
+            if (x.tag == tag) v.push_back(&x);
+        return v;
+    }
+
+    void ended_by_f10() {
+        if (seen_.empty() || seen_.back().tag != "EXIT") problem("the F10 at the end was not served: no EXIT last");
+    }
+
+    // Time, two blanks, the optional ticks and random fields, the date,
+    // four blanks, the text, CR LF.
+    void log_lines_whole() {
+        std::string log = file_text(dir_ / "house.log");
+        if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
+            problem("house.log ends inside a line");
+        static const std::regex line(
+            R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d  (\([ -]\d+ \)  )?(\[[ -]\d+ \]   )?(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d{4}    ([^\r\n]*))");
+        size_t at = 0;
+        int number = 0;
+        while (at < log.size()) {
+            size_t end = log.find("\r\n", at);
+            if (end == std::string::npos) break;
+            std::string l = log.substr(at, end - at);
+            ++number;
+            std::smatch m;
+            if (!std::regex_match(l, m, line)) problem("house.log line " + std::to_string(number) + " is malformed: " + l);
+            else texts_.push_back(m[6]);
+            at = end + 2;
+        }
+    }
+
+    // Every event sent on COM2 while the disk could be written is in the
+    // log, in order (after the last Alt-0, which empties it).
+    void events_reach_the_log() {
+        static const std::regex event(R"((.*)[ -]\d+ F)"), summary(R"(\d\d:\d\d:\d\d hrs\..*)");
+        size_t next = 0;
+        for (const Seen* x : tagged("COM2")) {
+            std::smatch m;
+            if ((s_.last_new_logs >= 0 && x->at < s_.last_new_logs + Key_slack) || within(s_.disk_failing, x->at - 0.5, x->at)) continue;
+            if (!std::regex_match(x->text, m, event) || std::regex_match(x->text, summary)) continue;
+            std::string text = m[1];
+            if (text.empty()) continue;  // the restart's empty line: no event
+            auto it = std::find(texts_.begin() + static_cast<long>(std::min(next, texts_.size())), texts_.end(), text);
+            if (it == texts_.end()) {
+                problem("sent on COM2 at " + at_text(x->at) + " but not in house.log (in order): " + text);
+                return;
+            }
+            next = static_cast<size_t>(it - texts_.begin()) + 1;
+        }
+    }
+
+    void snapshots_whole() {
+        static const std::string header("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+            std::string name = e.path().filename().string();
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".log") != 0) {
+                problem("a file the controller has no business leaving: " + name);
+                continue;
+            }
+            if (lower.rfind("menu", 0) != 0) continue;
+            std::string bytes = file_text(e.path());
+            if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
+                problem(name + " is not a whole snapshot (" + std::to_string(bytes.size()) + " bytes)");
+        }
+    }
+
+    bool board_write(double from, double to, int mask, int want) const {
+        for (const Seen& x : seen_)
+            if (x.tag == "BOARD" && x.at >= from && x.at <= to && (board_byte(x.text) & mask) == want) return true;
+        return false;
+    }
+
+    void openings_sound_the_siren() {
+        for (double t : s_.openings) {
+            if (t > s_.length - 60) continue;
+            // The board holds what was last written to it.
+            const Seen* last = nullptr;
+            for (const Seen& x : seen_)
+                if (x.tag == "BOARD" && x.at <= t + Bell_delay + Opening_slack) last = &x;
+            bool siren = last && (board_byte(last->text) & 0xF0) != 0;
+            if (!siren)
+                problem("opening at " + at_text(t) + " of the locked, quiet house: no siren on the board " +
+                        at_text(Bell_delay + Opening_slack) + " later");
+            if (within(s_.com2_gone, t, t + Bell_delay + Opening_slack)) continue;
+            bool logged = std::any_of(seen_.begin(), seen_.end(), [&](const Seen& x) {
+                return x.tag == "COM2" && x.at > t && x.at <= t + Bell_delay + Opening_slack &&
+                       (x.text.rfind("Upstairs window OPEN.", 0) == 0 ||
+                        x.text.rfind("Downstairs door/window OPEN.", 0) == 0);
+            });
+            if (!logged) problem("opening at " + at_text(t) + " of the locked house was not logged");
+        }
+    }
+
+    bool uncertain_mode(double from, double to) const {
+        if (within(s_.simulating, from, to)) return true;
+        return std::any_of(s_.mode_keys.begin(), s_.mode_keys.end(),
+                           [&](double k) { return k >= from - Key_slack && k <= to; });
+    }
+
+    // F9 and every system reset (the automatic shutoff among them) switch
+    // every output off.
+    void resets_clear_the_board() {
+        for (double t : s_.clears)
+            if (!within(s_.simulating, t, t + Key_slack) && !board_write(t - 0.02, t + Key_slack, 0xFF, 0))
+                problem("F9 at " + at_text(t) + " did not switch every output off");
+        for (const Seen* x : tagged("COM1")) {
+            if (x->text.rfind("System reset. ", 0) != 0 || uncertain_mode(x->at - 10, x->at)) continue;
+            if (!board_write(x->at - 8, x->at, 0xFF, 0))
+                problem("system reset at " + at_text(x->at) + " without every output switched off before it");
+        }
+    }
+
+    // The nightly step switches every light off: the board write it makes
+    // (the last before its log line) has the four light bits clear.
+    void lights_off_at_the_nightly_step() {
+        for (const Seen* x : tagged("COM2")) {
+            if (x->text.rfind("System OK", 0) != 0 && x->text.rfind("All lights turned off.", 0) != 0) continue;
+            if (uncertain_mode(x->at - 30, x->at)) continue;
+            const Seen* last = nullptr;
+            for (const Seen& b : seen_)
+                if (b.tag == "BOARD" && b.at <= x->at && b.at >= x->at - 25) last = &b;
+            if (!last || (board_byte(last->text) & 0x0F) != 0)
+                problem("the nightly step at " + at_text(x->at) + " left a light on the board: " +
+                        (last ? last->text : std::string("no board write")));
+        }
+    }
+
+    const Storm& s_;
+    std::vector<Seen> seen_;
+    std::filesystem::path dir_;
+    std::vector<std::string> texts_;  // of house.log, in order
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+Storm generate(uint64_t seed, double days) {
+    Storm s;
+    s.seed = seed;
+    Writer(s, seed).write(days);
+    return s;
+}
+
+std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory) {
+    return Checker(s, transcript, directory).run();
+}
+
+}  // namespace storm

@@ -1,0 +1,47 @@
+#pragma once
+// Storms: a housesim scenario written from a seed (days of sensor bytes at
+// random intervals, random keys, X-10, serial, printer and disk faults),
+// and the checks that the transcript and the working directory must pass
+// afterwards, whatever the storm was.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace storm {
+
+// What the checks need to know of the storm besides its transcript; times
+// are seconds after the start of the run.
+struct Storm {
+    uint64_t seed = 0;
+    std::string scenario;
+    double start_of_day = 0;  // the starting time of day
+    double length = 0;        // the run ends here
+
+    // Intervals [from, to) in which the disk could not be written, and in
+    // which COM2 was gone or absent.
+    std::vector<std::pair<double, double>> disk_failing, com2_gone;
+    // The last Alt-0 (HOUSE.LOG started anew), -1 for none.
+    double last_new_logs = -1;
+    // F9 pressed with simulate I/O off: the board must be cleared.
+    std::vector<double> clears;
+    // Keys that switch simulate I/O or auto test: near them the board's
+    // port and the timings are uncertain. While simulate I/O is on, the
+    // board is not written at all.
+    std::vector<double> mode_keys;
+    std::vector<std::pair<double, double>> simulating;
+    // Openings of the house after a long quiet while it stood locked, in
+    // normal operation (no test mode) with an X-10 interface that answers
+    // or none: the siren must follow.
+    std::vector<double> openings;
+};
+
+// A storm of `days` simulated days from `seed`; the same seed gives the
+// same scenario.
+Storm generate(uint64_t seed, double days);
+
+// Problems found in a run of `s`: its transcript (housesim's standard
+// output) and the working directory it left. Empty when all is well.
+std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory);
+
+}  // namespace storm

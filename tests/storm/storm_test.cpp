@@ -1,0 +1,168 @@
+// Seeded storms through housesim: each seed's scenario is run by the
+// program itself, which must end on its own in bounded time with status 0
+// and nothing on standard error (a sanitizer's report lands there), and the
+// transcript and the working directory must pass every check.
+//
+// STORM_SEEDS=N (and STORM_FIRST_SEED, STORM_DAYS) run other seeds for
+// longer: tools/storm does so for the release check.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "storm/storm.h"
+
+namespace {
+
+double env_number(const char* name, double fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtod(v, nullptr) : fallback;
+}
+
+std::vector<uint64_t> seeds() {
+    auto first = static_cast<uint64_t>(env_number("STORM_FIRST_SEED", 1));
+    auto count = static_cast<uint64_t>(env_number("STORM_SEEDS", 4));
+    std::vector<uint64_t> v;
+    for (uint64_t s = first; s < first + count; ++s) v.push_back(s);
+    return v;
+}
+
+std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// housesim SCENARIO in `dir`, its output and errors in files beside the
+// scenario; killed after `limit` seconds. The exit status, or -1 when it
+// had to be killed.
+int run_housesim(const std::filesystem::path& scenario, const std::filesystem::path& dir, double limit) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::string out = (scenario.parent_path() / "transcript.txt").string();
+        std::string err = (scenario.parent_path() / "stderr.txt").string();
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        execl(HOUSESIM_PATH, "housesim", scenario.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+class Storm : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
+    const uint64_t seed = GetParam();
+    const double days = env_number("STORM_DAYS", 2);
+    storm::Storm s = storm::generate(seed, days);
+
+    // Kept for replay when the seed fails; removed when it passes.
+    std::filesystem::path keep = std::filesystem::temp_directory_path() / ("storm-seed-" + std::to_string(seed));
+    std::error_code ec;
+    std::filesystem::remove_all(keep, ec);
+    std::filesystem::create_directories(keep / "house");
+    std::filesystem::path scenario = keep / "storm.scn";
+    std::ofstream(scenario) << s.scenario;
+
+    // Generous: a sanitized build runs a storm day in a few seconds.
+    int status = run_housesim(scenario, keep / "house", 60 + 120 * days);
+    std::vector<std::string> problems;
+    if (status != 0) problems.push_back("housesim ended with status " + std::to_string(status) + " (-1: it was killed, still running)");
+    std::string err = read(keep / "stderr.txt");
+    if (!err.empty()) problems.push_back("housesim wrote to standard error:\n" + err.substr(0, 4000));
+    if (status == 0)
+        for (const std::string& p : storm::check(s, read(keep / "transcript.txt"), (keep / "house").string()))
+            problems.push_back(p);
+
+    if (problems.empty()) {
+        std::filesystem::remove_all(keep, ec);
+        return;
+    }
+    std::string all;
+    for (const std::string& p : problems) all += "  " + p + "\n";
+    ADD_FAILURE() << "storm seed " << seed << " (" << days << " days) failed:\n"
+                  << all << "scenario: " << scenario.string() << "\nreplay: cd " << (keep / "house").string()
+                  << " && housesim ../storm.scn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Storm, ::testing::ValuesIn(seeds()),
+                         [](const ::testing::TestParamInfo<uint64_t>& i) { return "seed" + std::to_string(i.param); });
+
+// The generator and the checks themselves: the same seed writes the same
+// scenario, and a run with a torn log line, a short snapshot, a stray
+// temporary file or a lost event is caught.
+TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
+    EXPECT_EQ(storm::generate(7, 1).scenario, storm::generate(7, 1).scenario);
+    EXPECT_NE(storm::generate(7, 1).scenario, storm::generate(8, 1).scenario);
+
+    storm::Storm s;
+    s.start_of_day = 12 * 3600;
+    s.length = 100;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("storm-check-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good_log =
+        "12:00:01  03-15-2025    System reset.\r\n12:00:09  [ 12 ]   03-15-2025    Upstairs window OPEN.\r\n";
+    const std::string transcript =
+        "12:00:00.17 BOARD 00000000\n12:00:01.05 COM2 System reset. 0 F\n12:00:01.16 COM1 System reset. 12:00 03-15-2025\n"
+        "12:00:09.00 COM2 Upstairs window OPEN. 41 F\n12:01:00.00 EXIT\n";
+    struct Case {
+        const char* what;
+        std::string log, snapshot, stray;
+        std::string expect;  // part of the one problem, "" for none
+    };
+    std::string snapshot = std::string("\xFD\x00\xB8\x00\x00\xA0\x0F", 7) + std::string(4000, ' ') + "\x1A";
+    const Case cases[] = {
+        {"all well", good_log, snapshot, "", ""},
+        {"torn last line", good_log + "12:00:09  03-15-2025    Upst", snapshot, "", "ends inside a line"},
+        {"bad date", good_log + "12:00:20  15-03-2025    Kitchen light on.\r\n", snapshot, "", "malformed"},
+        {"short snapshot", good_log, snapshot.substr(0, 4007), "", "not a whole snapshot"},
+        {"temporary file left", good_log, snapshot, "house.log.tmp", "no business"},
+        {"lost event", "", snapshot, "", "not in house.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "house.log", std::ios::binary) << c.log;
+        std::ofstream(dir / "menu0.log", std::ios::binary) << c.snapshot;
+        if (!c.stray.empty()) std::ofstream(dir / c.stray) << "x";
+        std::vector<std::string> problems = storm::check(s, transcript, dir.string());
+        if (c.expect.empty()) {
+            EXPECT_TRUE(problems.empty()) << problems[0];
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].find(c.expect), std::string::npos) << problems[0];
+        }
+    }
+    // An opening of the locked house with no siren after it, and no EXIT.
+    s.openings = {2};
+    s.com2_gone = {{0, 1000}};
+    s.length = 1000;
+    std::vector<std::string> problems = storm::check(s, "12:00:00.17 BOARD 00000000\n", dir.string());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("EXIT"), std::string::npos);
+    EXPECT_NE(problems[1].find("no siren"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
