@@ -70,6 +70,10 @@ public:
         double end = days * 86400;
         double next_opening = r_.span(1800, 6 * 3600);
         while (now_ < end) {
+            if (answer_again_ >= 0 && now_ >= answer_again_) {
+                if (x10_) device("x10 at " + std::string(r_.pick(X10_addresses)));
+                answer_again_ = -1;
+            }
             if (now_ >= next_opening) {
                 opening();
                 next_opening = now_ + r_.span(2 * 3600, 8 * 3600);
@@ -96,8 +100,14 @@ private:
     }
     void device(const std::string& command) {
         line(command);
-        if (command.rfind("x10 at", 0) == 0) x10_ = true;
-        if (command == "x10 absent") x10_ = false;
+        if (command.rfind("x10 at", 0) == 0) {
+            x10_ = true;
+            answer_again_ = -1;
+        }
+        if (command == "x10 absent") {
+            x10_ = false;
+            answer_again_ = -1;
+        }
     }
 
     int sensor_byte() {
@@ -155,7 +165,12 @@ private:
             case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
             case 1: return device("x10 absent");
             case 2:
-                if (x10_) device("x10 silent");
+                // A stalled interface answers again after a while; every
+                // wait on it runs into the time limit until then.
+                if (x10_ && answer_again_ < 0) {
+                    device("x10 silent");
+                    answer_again_ = now_ + r_.span(5, 600);
+                }
                 return;
             case 3:
                 if (x10_)
@@ -223,6 +238,7 @@ private:
     bool x10_ = false, simulating_ = false, auto_test_ = false, com1_gone_ = false, com2_gone_ = false,
          disk_bad_ = false;
     double simulate_from_ = 0, com2_from_ = -1, disk_from_ = 0;
+    double answer_again_ = -1;  // when a silent X-10 interface answers again
 };
 
 // The transcript, read back.

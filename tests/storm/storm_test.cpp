@@ -23,6 +23,20 @@
 
 namespace {
 
+// Under the sanitizers a simulated day takes some seconds; as built, a
+// fraction of one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double Default_days = 1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double Default_days = 1;
+#else
+constexpr double Default_days = 3;
+#endif
+#else
+constexpr double Default_days = 3;
+#endif
+
 double env_number(const char* name, double fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtod(v, nullptr) : fallback;
@@ -73,7 +87,7 @@ class Storm : public ::testing::TestWithParam<uint64_t> {};
 
 TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     const uint64_t seed = GetParam();
-    const double days = env_number("STORM_DAYS", 2);
+    const double days = env_number("STORM_DAYS", Default_days);
     storm::Storm s = storm::generate(seed, days);
 
     // Kept for replay when the seed fails; removed when it passes.
