@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "board/house_fixture.h"
+#include "support/permissions.h"
 
 namespace {
 
@@ -188,11 +189,14 @@ TEST_F(EventLog, ALineThatDoesNotFitIsNotLeftHalfWritten) {
 }
 
 TEST_F(EventLog, AReadOnlyDirectoryChangesNothingElse) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
-    ASSERT_EQ(::chmod(".", 0555), 0);
-    house.at(4, [](sim::House& h) { h.set_sensors(254); });
-    house.at(6, [](sim::House& h) { h.press("alt-0"); });
-    house.run(8);
+    {
+        PermissionsBindRoot as_everyone;
+        ASSERT_TRUE(as_everyone.holds());
+        ASSERT_EQ(::chmod(".", 0555), 0);
+        house.at(4, [](sim::House& h) { h.set_sensors(254); });
+        house.at(6, [](sim::House& h) { h.press("alt-0"); });
+        house.run(8);
+    }
     ::chmod(".", 0755);
 
     EXPECT_TRUE(std::filesystem::is_empty("."));
