@@ -4,9 +4,10 @@
 // interface board, A/D card, X-10 interface, serial lines and printer;
 // "sim" runs the controller against the simulated house, with its serial
 // lines and printer written to com1.out, com2.out and printer.out in the
-// working directory. The terminal, the keyboard, the clock, the speaker and
-// the shell are the real ones either way. HOUSECTL_MQTT adds the MQTT
-// bridge (src/mqtt/), which publishes and never commands.
+// working directory (or a serial line on the device HOUSECTL_COM1 or
+// HOUSECTL_COM2 names, when set). The terminal, the keyboard, the clock, the
+// speaker and the shell are the real ones either way. HOUSECTL_MQTT adds the
+// MQTT bridge (src/mqtt/), which publishes and never commands.
 //
 // Started as root (or with capabilities), it opens what needs privilege and
 // then gives all of it up before the first cycle (posix::drop_privileges).
@@ -94,6 +95,23 @@ bool open_real_house(HouseDevices& h, std::string& error) {
     return true;
 }
 
+// The simulated house's serial lines are files, except a line whose device
+// is named (HOUSECTL_COM1, HOUSECTL_COM2): a door display or a terminal
+// can be watched on the real line while the house is simulated.
+class SimulatedHouseSerial : public SerialPorts {
+public:
+    explicit SimulatedHouseSerial(Files& files) : files_(files), devices_(posix::make_serial()) {}
+    std::unique_ptr<SerialLine> open(int n, std::string& error) override {
+        const char* device = std::getenv(n == 1 ? "HOUSECTL_COM1" : "HOUSECTL_COM2");
+        if (device && *device) return devices_->open(n, error);
+        return files_.open(n, error);
+    }
+
+private:
+    sim::FileSerial files_;
+    std::unique_ptr<SerialPorts> devices_;
+};
+
 void open_simulated_house(HouseDevices& h, Files& files) {
     auto bus = std::make_unique<sim::Bus>();
     h.board = std::make_unique<sim::Board>([](const std::string&) {});
@@ -107,7 +125,7 @@ void open_simulated_house(HouseDevices& h, Files& files) {
     h.ports = std::move(bus);
     // No game port: the thermistors read nothing.
     h.joystick = std::make_unique<GamePortJoystick>(*h.ports);
-    h.serial = std::make_unique<sim::FileSerial>(files);
+    h.serial = std::make_unique<SimulatedHouseSerial>(files);
     h.printer = std::make_unique<sim::FilePrinter>(files);
 }
 

@@ -25,6 +25,8 @@ struct ProgramSetup {
     // A limit on the size of every file the program writes (0: none); the
     // signal that goes with it is ignored, so writes past it fail instead.
     rlim_t file_size_limit = 0;
+    // Started with the hangup signal ignored, as nohup does.
+    bool ignore_hangup = false;
 };
 
 inline std::string housectl_path() { return HOUSECTL_PATH; }
@@ -51,6 +53,10 @@ public:
 
         pid_ = fork();
         if (pid_ == 0) {
+            // The program holds only its own end of the terminal.
+            ::close(master_);
+            ::close(slave_);
+            ::close(err[0]);
             setsid();
             int tty = ::open(slave_path.c_str(), O_RDWR);
             int in = on_terminal ? tty : ::open("/dev/null", O_RDONLY);
@@ -61,6 +67,7 @@ public:
             else unsetenv("HOUSECTL_HARDWARE");
             setenv("TERM", "xterm", 1);
             for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
+            if (setup.ignore_hangup) ::signal(SIGHUP, SIG_IGN);
             if (setup.file_size_limit) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{setup.file_size_limit, setup.file_size_limit};
@@ -92,10 +99,11 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-    // Read the terminal until `text` has appeared; false after `seconds`.
-    bool wait_for(const std::string& text, double seconds) {
+    // Read the terminal until `text` has appeared (after the first `from`
+    // bytes the program wrote to it); false after `seconds`.
+    bool wait_for(const std::string& text, double seconds, size_t from = 0) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (screen_.find(text) == std::string::npos) {
+        while (screen_.find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             read_some(100);
         }

@@ -1,0 +1,163 @@
+// The real housectl when the machine around it fails: killed at any moment,
+// its terminal hanging up, a serial device going away, the disk filling up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_program.h"
+#include "support/workdir.h"
+
+namespace {
+
+const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
+const char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each serial port
+const char F10[] = "\x1b[21~";
+const char Alt_p[] = "\x1bp";  // the printer copy
+
+std::string file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Problems of the log and the snapshots left in the working directory: a
+// line that is not whole, a snapshot that is not 4008 bytes with its
+// header and end byte.
+std::vector<std::string> torn_files() {
+    std::vector<std::string> problems;
+    std::string log = file("house.log");
+    if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
+        problems.push_back("house.log ends inside a line");
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);)
+        if (l.size() < 25 || l[2] != ':' || l[5] != ':' || l.find("    ") == std::string::npos)
+            problems.push_back("house.log line not whole: " + l);
+    static const std::string header("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("menu", 0) != 0 || name.size() < 9 || name.compare(name.size() - 4, 4, ".log") != 0) continue;
+        std::string bytes = file(name);
+        if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
+            problems.push_back(name + " is not a whole snapshot: " + std::to_string(bytes.size()) + " bytes");
+    }
+    return problems;
+}
+
+class HousectlFaults : public ::testing::Test {
+protected:
+    WorkDir dir;
+};
+
+// A busy run (a reset logged, printed and sent every few tenths of a
+// second) killed outright at a random moment from start-up on, again and
+// again in the same directory: the files are whole after every kill.
+TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Program p("sim");
+        int live_ms = static_cast<int>(random() % 2500);
+        if (p.wait_for(Title, live_ms / 1000.0)) {
+            p.type(Alt_p);
+            for (int ms = 0; ms < live_ms; ms += 150) {
+                p.type(F9);
+                usleep(150 * 1000);
+            }
+        }
+        p.signal(SIGKILL);
+        EXPECT_EQ(p.finish(5), 128 + SIGKILL);
+        for (const std::string& problem : torn_files()) ADD_FAILURE() << problem;
+    }
+    EXPECT_NE(file("house.log").find("System reset."), std::string::npos);
+    EXPECT_NE(file("printer.out").find("System reset."), std::string::npos);
+}
+
+// Hanging up the terminal ends the program at once and cleanly, whether
+// the hangup comes as the signal or only as the terminal going dead under
+// a program that ignores it.
+TEST_F(HousectlFaults, ATerminalThatHangsUpEndsTheProgramWithinASecond) {
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "hangup signal ignored" : "hangup signal");
+        ProgramSetup setup;
+        setup.ignore_hangup = ignored;
+        Program p("sim", true, "", setup);
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        p.hang_up();
+        EXPECT_EQ(p.finish(1.0), 0);
+        EXPECT_EQ(p.standard_error(), "");
+    }
+}
+
+// A serial device whose other end goes away (here the far side of a
+// pseudo-terminal standing in for COM1) loses what is sent to it, and the
+// controller cycles on: its clock keeps moving, it logs, F10 still ends it.
+TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
+    int line = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(grantpt(line), 0);
+    ASSERT_EQ(unlockpt(line), 0);
+    ProgramSetup setup;
+    setup.env = {{"HOUSECTL_COM1", ptsname(line)}};
+    Program p("sim", true, "", setup);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+
+    // The door display gets the start-up reset first.
+    std::string received;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.find("System reset. ") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd pf{line, POLLIN, 0};
+        if (poll(&pf, 1, 100) > 0) {
+            char buf[256];
+            ssize_t n = ::read(line, buf, sizeof buf);
+            if (n > 0) received.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ASSERT_NE(received.find("System reset. "), std::string::npos) << received;
+    ::close(line);
+
+    // F9 sends its reset line on COM1 and logs it; with COM1 gone the
+    // cycle goes on, and a second F9 a second later is served as well.
+    for (int press = 0; press < 2; ++press) {
+        p.type(F9);
+        usleep(1500 * 1000);
+    }
+    std::string log = file("house.log");
+    size_t resets = 0;
+    for (size_t at = log.find("System reset."); at != std::string::npos; at = log.find("System reset.", at + 1)) ++resets;
+    EXPECT_EQ(resets, 3u) << log;
+    p.type(F10);
+    EXPECT_EQ(p.finish(5), 0);
+    EXPECT_EQ(p.standard_error(), "");
+}
+
+// With a file-size limit standing in for a full disk, the log stops
+// growing on a whole line, and the controller goes on: its clock runs and
+// an output test still switches the board.
+TEST_F(HousectlFaults, AFullDiskLosesWholeLinesAndTheControllerGoesOn) {
+    ProgramSetup setup;
+    setup.file_size_limit = 250;  // the start-up line and a few more
+    Program p("sim", true, "", setup);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    for (int i = 0; i < 10; ++i) {
+        p.type(F9);
+        usleep(500 * 1000);
+    }
+    size_t seen = p.terminal_output().size();
+    p.type("\x1b[15~");  // F5: the aux alarm, bit 4: "Control byte sent 10000"
+    EXPECT_TRUE(p.wait_for("10000", 10, seen));
+    std::string log = file("house.log");
+    EXPECT_LE(log.size(), 250u);
+    EXPECT_GT(log.size(), 250u - 39) << "the log was filled to its limit";
+    for (const std::string& problem : torn_files()) ADD_FAILURE() << problem;
+    p.type(F10);
+    EXPECT_EQ(p.finish(5), 0);
+    EXPECT_EQ(file("house.log"), log);
+}
+
+}  // namespace
