@@ -48,6 +48,7 @@ constexpr double Bell_delay = 5, Opening_slack = 8;
 // commands into a silent interface's time limit, a bell cycle).
 constexpr double Key_slack = 30;
 constexpr double Quiet_before_opening = 420;
+constexpr double Mode_key_spacing = 2 * Key_slack;
 
 class Writer {
 public:
@@ -138,6 +139,10 @@ private:
         std::string command = "key";
         for (int n = 1 + r_.below(3); n > 0; --n) {
             std::string key = r_.chance(0.05) ? "a" : r_.pick(Trapped_keys);
+            // A trapped key pressed again before its command has run runs
+            // once: a mode key comes at most once in a while, so that the
+            // storm knows which modes are on.
+            if ((key == "right" || key == "left") && now_ - last_mode_key_ < Mode_key_spacing) key = "F3";
             command += " " + key;
             // A help page waits for a key: one comes with it.
             if (key == "alt-h" || key == "alt-j" || key == "alt-k") command += " space";
@@ -155,6 +160,7 @@ private:
         if (key == "right" || key == "left") {
             if (key == "left") auto_test_ = !auto_test_;
             s_.mode_keys.push_back(now_);
+            last_mode_key_ = now_;
         }
         if (key == "F9" && !simulating_) s_.clears.push_back(now_);
         if (key == "alt-0") s_.last_new_logs = now_;
@@ -209,6 +215,7 @@ private:
     // The house locked and quiet for minutes in normal operation, then a
     // window or the downstairs door opens and stays open a while.
     void opening() {
+        if (now_ - last_mode_key_ < Mode_key_spacing) run(Mode_key_spacing);
         std::string command;
         if (simulating_) command += " right";
         if (auto_test_) command += " left";
@@ -239,6 +246,7 @@ private:
          disk_bad_ = false;
     double simulate_from_ = 0, com2_from_ = -1, disk_from_ = 0;
     double answer_again_ = -1;  // when a silent X-10 interface answers again
+    double last_mode_key_ = -1e9;
 };
 
 // The transcript, read back.
@@ -339,6 +347,7 @@ private:
             std::smatch m;
             if (!std::regex_match(l, m, line)) problem("house.log line " + std::to_string(number) + " is malformed: " + l);
             else texts_.push_back(m[6]);
+            ++tally_.log_lines;
             at = end + 2;
         }
     }
@@ -360,6 +369,7 @@ private:
                 return;
             }
             next = static_cast<size_t>(it - texts_.begin()) + 1;
+            ++tally_.events;
         }
     }
 
@@ -376,6 +386,7 @@ private:
             }
             if (lower.rfind("menu", 0) != 0) continue;
             std::string bytes = file_text(e.path());
+            ++tally_.snapshots;
             if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
                 problem(name + " is not a whole snapshot (" + std::to_string(bytes.size()) + " bytes)");
         }
@@ -395,6 +406,7 @@ private:
             for (const Seen& x : seen_)
                 if (x.tag == "BOARD" && x.at <= t + Bell_delay + Opening_slack) last = &x;
             bool siren = last && (board_byte(last->text) & 0xF0) != 0;
+            ++tally_.openings;
             if (!siren)
                 problem("opening at " + at_text(t) + " of the locked, quiet house: no siren on the board " +
                         at_text(Bell_delay + Opening_slack) + " later");
@@ -417,11 +429,17 @@ private:
     // F9 and every system reset (the automatic shutoff among them) switch
     // every output off.
     void resets_clear_the_board() {
-        for (double t : s_.clears)
-            if (!within(s_.simulating, t, t + Key_slack) && !board_write(t - 0.02, t + Key_slack, 0xFF, 0))
+        // Pending keys run in the order of their numbers, F9 before the
+        // cursor keys: near a mode key the order of the two is not known.
+        for (double t : s_.clears) {
+            if (uncertain_mode(t - Key_slack, t + Key_slack)) continue;
+            ++tally_.clears;
+            if (!board_write(t - 0.02, t + Key_slack, 0xFF, 0))
                 problem("F9 at " + at_text(t) + " did not switch every output off");
+        }
         for (const Seen* x : tagged("COM1")) {
             if (x->text.rfind("System reset. ", 0) != 0 || uncertain_mode(x->at - 10, x->at)) continue;
+            ++tally_.resets;
             if (!board_write(x->at - 8, x->at, 0xFF, 0))
                 problem("system reset at " + at_text(x->at) + " without every output switched off before it");
         }
@@ -433,6 +451,7 @@ private:
         for (const Seen* x : tagged("COM2")) {
             if (x->text.rfind("System OK", 0) != 0 && x->text.rfind("All lights turned off.", 0) != 0) continue;
             if (uncertain_mode(x->at - 30, x->at)) continue;
+            ++tally_.nightly_steps;
             const Seen* last = nullptr;
             for (const Seen& b : seen_)
                 if (b.tag == "BOARD" && b.at <= x->at && b.at >= x->at - 25) last = &b;
@@ -447,6 +466,9 @@ private:
     std::filesystem::path dir_;
     std::vector<std::string> texts_;  // of house.log, in order
     std::vector<std::string> problems_;
+
+public:
+    Tally tally_;
 };
 
 }  // namespace
@@ -458,8 +480,12 @@ Storm generate(uint64_t seed, double days) {
     return s;
 }
 
-std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory) {
-    return Checker(s, transcript, directory).run();
+std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory,
+                               Tally* tally) {
+    Checker checker(s, transcript, directory);
+    std::vector<std::string> problems = checker.run();
+    if (tally) *tally = checker.tally_;
+    return problems;
 }
 
 }  // namespace storm

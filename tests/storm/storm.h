@@ -40,8 +40,14 @@ struct Storm {
 // same scenario.
 Storm generate(uint64_t seed, double days);
 
+// How much each check had to look at in one run.
+struct Tally {
+    int log_lines = 0, events = 0, snapshots = 0, openings = 0, clears = 0, resets = 0, nightly_steps = 0;
+};
+
 // Problems found in a run of `s`: its transcript (housesim's standard
 // output) and the working directory it left. Empty when all is well.
-std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory);
+std::vector<std::string> check(const Storm& s, const std::string& transcript, const std::string& directory,
+                               Tally* tally = nullptr);
 
 }  // namespace storm

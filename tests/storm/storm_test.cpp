@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,9 +105,14 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     if (status != 0) problems.push_back("housesim ended with status " + std::to_string(status) + " (-1: it was killed, still running)");
     std::string err = read(keep / "stderr.txt");
     if (!err.empty()) problems.push_back("housesim wrote to standard error:\n" + err.substr(0, 4000));
+    storm::Tally t;
     if (status == 0)
-        for (const std::string& p : storm::check(s, read(keep / "transcript.txt"), (keep / "house").string()))
+        for (const std::string& p : storm::check(s, read(keep / "transcript.txt"), (keep / "house").string(), &t))
             problems.push_back(p);
+    std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots, %d openings, "
+                "%d F9 clears, %d resets, %d nightly steps checked\n",
+                static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.openings, t.clears,
+                t.resets, t.nightly_steps);
 
     if (problems.empty()) {
         std::filesystem::remove_all(keep, ec);
