@@ -166,6 +166,9 @@ private:
         if (key == "alt-0") s_.last_new_logs = now_;
     }
 
+    // One device fault. The A/D card stuck and the game port silent join
+    // these once the simulated house has them: a case each here, and the
+    // temperatures they leave in the log to the checks below.
     void fault() {
         switch (r_.below(8)) {
             case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
