@@ -11,6 +11,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -91,13 +92,23 @@ inline Ran run(const std::vector<std::string>& argv, const std::vector<std::stri
     return r;
 }
 
+// How the machine treats the program, besides its environment.
+struct Limits {
+    // A limit on the size of every file it writes (0: none), with the
+    // signal that goes with it ignored, so writes past it fail instead.
+    rlim_t file_size = 0;
+    // Started with the hangup signal ignored, as nohup does.
+    bool ignore_hangup = false;
+};
+
 // A program on a pseudo-terminal of 80x25, its standard error in a pipe.
 // Killed when the test is done with it.
 class OnTerminal {
 public:
     // `as_user`: when not -1, the program runs as that user ID (and group
     // ID), which takes a test run as root.
-    OnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int as_user = -1) {
+    OnTerminal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int as_user = -1,
+               const Limits& limits = {}) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master_);
         unlockpt(master_);
@@ -110,12 +121,22 @@ public:
         EXPECT_EQ(pipe(err), 0);
         pid_ = fork();
         if (pid_ == 0) {
+            // The program holds only its own side of the terminal, so that
+            // closing ours hangs it up.
+            ::close(master_);
+            ::close(err[0]);
             setsid();
             int tty = ::open(slave.c_str(), O_RDWR);
             dup2(tty, 0);
             dup2(tty, 1);
             dup2(err[1], 2);
             apply_environment(env);
+            if (limits.ignore_hangup) signal(SIGHUP, SIG_IGN);
+            if (limits.file_size) {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{limits.file_size, limits.file_size};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             setenv("TERM", "xterm", 1);
             if (as_user != -1 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as_user)) != 0 ||
                                   setuid(static_cast<uid_t>(as_user)) != 0))
@@ -130,7 +151,7 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        ::close(master_);
+        if (master_ >= 0) ::close(master_);
         ::close(err_);
     }
     OnTerminal(const OnTerminal&) = delete;
@@ -138,10 +159,21 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Reads the terminal until `text` has appeared; false after `seconds`.
-    bool wait_for(const std::string& text, double seconds) {
+    // The terminal hangs up: our side of it is closed, as when a terminal
+    // emulator or a remote session goes away.
+    void hang_up() {
+        ::close(master_);
+        master_ = -1;
+    }
+
+    // Everything the program wrote to the terminal so far.
+    const std::string& output() const { return screen_; }
+
+    // Reads the terminal until `text` has appeared (after the first `from`
+    // bytes of the output); false after `seconds`.
+    bool wait_for(const std::string& text, double seconds, size_t from = 0) {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (screen_.find(text) == std::string::npos) {
+        while (screen_.find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             read_some(100);
         }
@@ -184,6 +216,10 @@ public:
 
 private:
     bool read_some(int ms) {
+        if (master_ < 0) {
+            usleep(static_cast<useconds_t>(ms) * 1000);
+            return false;
+        }
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return false;
         char buf[4096];

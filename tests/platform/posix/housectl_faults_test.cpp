@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_program.h"
+#include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
 const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
+const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim"};
 const char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each serial port
 const char F10[] = "\x1b[21~";
 const char Alt_p[] = "\x1bp";  // the printer copy
@@ -61,7 +62,7 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
     std::mt19937 random(20240601);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        Program p("sim");
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
         int live_ms = static_cast<int>(random() % 2500);
         if (p.wait_for(Title, live_ms / 1000.0)) {
             p.type(Alt_p);
@@ -70,7 +71,7 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
                 usleep(150 * 1000);
             }
         }
-        p.signal(SIGKILL);
+        kill(p.pid(), SIGKILL);
         EXPECT_EQ(p.finish(5), 128 + SIGKILL);
         for (const std::string& problem : torn_files()) ADD_FAILURE() << problem;
     }
@@ -84,9 +85,9 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
 TEST_F(HousectlFaults, ATerminalThatHangsUpEndsTheProgramWithinASecond) {
     for (bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "hangup signal ignored" : "hangup signal");
-        ProgramSetup setup;
-        setup.ignore_hangup = ignored;
-        Program p("sim", true, "", setup);
+        spawn::Limits limits;
+        limits.ignore_hangup = ignored;
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, -1, limits);
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.hang_up();
         EXPECT_EQ(p.finish(1.0), 0);
@@ -102,9 +103,7 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
     ASSERT_GE(line, 0);
     ASSERT_EQ(grantpt(line), 0);
     ASSERT_EQ(unlockpt(line), 0);
-    ProgramSetup setup;
-    setup.env = {{"HOUSECTL_COM1", ptsname(line)}};
-    Program p("sim", true, "", setup);
+    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=sim", std::string("HOUSECTL_COM1=") + ptsname(line)});
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
     // The door display gets the start-up reset first.
@@ -140,15 +139,15 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
 // growing on a whole line, and the controller goes on: its clock runs and
 // an output test still switches the board.
 TEST_F(HousectlFaults, AFullDiskLosesWholeLinesAndTheControllerGoesOn) {
-    ProgramSetup setup;
-    setup.file_size_limit = 250;  // the start-up line and a few more
-    Program p("sim", true, "", setup);
+    spawn::Limits limits;
+    limits.file_size = 250;  // the start-up line and a few more
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, -1, limits);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     for (int i = 0; i < 10; ++i) {
         p.type(F9);
         usleep(500 * 1000);
     }
-    size_t seen = p.terminal_output().size();
+    size_t seen = p.output().size();
     p.type("\x1b[15~");  // F5: the aux alarm, bit 4: "Control byte sent 10000"
     EXPECT_TRUE(p.wait_for("10000", 10, seen));
     std::string log = file("house.log");
