@@ -469,9 +469,10 @@ private:
     std::filesystem::path dir_;
     std::vector<std::string> texts_;  // of house.log, in order
     std::vector<std::string> problems_;
+    Tally tally_;
 
 public:
-    Tally tally_;
+    const Tally& tally() const { return tally_; }
 };
 
 }  // namespace
@@ -487,7 +488,7 @@ std::vector<std::string> check(const Storm& s, const std::string& transcript, co
                                Tally* tally) {
     Checker checker(s, transcript, directory);
     std::vector<std::string> problems = checker.run();
-    if (tally) *tally = checker.tally_;
+    if (tally) *tally = checker.tally();
     return problems;
 }
 

@@ -29,7 +29,7 @@ struct Storm {
     // port and the timings are uncertain. While simulate I/O is on, the
     // board is not written at all.
     std::vector<double> mode_keys;
-    std::vector<std::pair<double, double>> simulating;
+    std::vector<std::pair<double, double>> simulating;  // simulate I/O on
     // Openings of the house after a long quiet while it stood locked, in
     // normal operation (no test mode) with an X-10 interface that answers
     // or none: the siren must follow.
