@@ -71,10 +71,7 @@ public:
         double end = days * 86400;
         double next_opening = r_.span(1800, 6 * 3600);
         while (now_ < end) {
-            if (answer_again_ >= 0 && now_ >= answer_again_) {
-                if (x10_) device("x10 at " + std::string(r_.pick(X10_addresses)));
-                answer_again_ = -1;
-            }
+            repairs();
             if (now_ >= next_opening) {
                 opening();
                 next_opening = now_ + r_.span(2 * 3600, 8 * 3600);
@@ -143,6 +140,9 @@ private:
             // once: a mode key comes at most once in a while, so that the
             // storm knows which modes are on.
             if ((key == "right" || key == "left") && now_ - last_mode_key_ < Mode_key_spacing) key = "F3";
+            // New logs now and then, not every day: the log is only checked
+            // from the last of them on.
+            if (key == "alt-0" && !r_.chance(0.1)) key = "F4";
             command += " " + key;
             // A help page waits for a key: one comes with it.
             if (key == "alt-h" || key == "alt-j" || key == "alt-k") command += " space";
@@ -191,10 +191,11 @@ private:
                 return line(com1_gone_ ? "com1 gone" : "com1 back");
             case 5:
                 if (com2_absent_ok()) {
-                    com2_gone_ = !com2_gone_;
-                    if (com2_gone_) com2_from_ = now_;
-                    else s_.com2_gone.push_back({com2_from_, now_});
-                    line(com2_gone_ ? "com2 gone" : "com2 back");
+                    if (com2_gone_) return com2_back();
+                    com2_gone_ = true;
+                    com2_from_ = now_;
+                    com2_back_at_ = now_ + r_.span(10, 4 * 3600);
+                    line("com2 gone");
                 }
                 return;
             case 6: {
@@ -204,14 +205,39 @@ private:
             default: {
                 static const char* const states[] = {"disk full", "disk readonly", "disk ok", "disk ok"};
                 std::string state = r_.pick(states);
-                bool bad = state != "disk ok";
-                if (bad && !disk_bad_) disk_from_ = now_;
-                if (!bad && disk_bad_) s_.disk_failing.push_back({disk_from_, now_});
-                disk_bad_ = bad;
+                if (state == "disk ok") return disk_ok();
+                if (!disk_bad_) {
+                    disk_from_ = now_;
+                    disk_ok_at_ = now_ + r_.span(10, 4 * 3600);
+                }
+                disk_bad_ = true;
                 return line(state);
             }
         }
     }
+    // A fault put right some time after it came: a silent X-10 interface
+    // answers again (until then every wait on it runs into its time limit,
+    // which costs the rehearsal dear), a full or read-only disk is cleared,
+    // COM2 is plugged back in.
+    void repairs() {
+        if (answer_again_ >= 0 && now_ >= answer_again_) {
+            if (x10_) device("x10 at " + std::string(r_.pick(X10_addresses)));
+            answer_again_ = -1;
+        }
+        if (disk_bad_ && now_ >= disk_ok_at_) disk_ok();
+        if (com2_gone_ && com2_absent_ok() && now_ >= com2_back_at_) com2_back();
+    }
+    void disk_ok() {
+        if (disk_bad_) s_.disk_failing.push_back({disk_from_, now_});
+        disk_bad_ = false;
+        line("disk ok");
+    }
+    void com2_back() {
+        s_.com2_gone.push_back({com2_from_, now_});
+        com2_gone_ = false;
+        line("com2 back");
+    }
+
     // A COM2 absent from the start never comes back.
     bool com2_absent_ok() const { return !(com2_gone_ && com2_from_ < 0); }
 
@@ -250,6 +276,7 @@ private:
     double simulate_from_ = 0, com2_from_ = -1, disk_from_ = 0;
     double answer_again_ = -1;  // when a silent X-10 interface answers again
     double last_mode_key_ = -1e9;
+    double disk_ok_at_ = 0, com2_back_at_ = 0;
 };
 
 // The transcript, read back.
@@ -443,7 +470,10 @@ private:
         for (const Seen* x : tagged("COM1")) {
             if (x->text.rfind("System reset. ", 0) != 0 || uncertain_mode(x->at - 10, x->at)) continue;
             ++tally_.resets;
-            if (!board_write(x->at - 8, x->at, 0xFF, 0))
+            bool cleared = false;
+            for (const Seen* b = &seen_.front(); b != x; ++b)
+                if (b->tag == "BOARD" && b->at >= x->at - 8 && board_byte(b->text) == 0) cleared = true;
+            if (!cleared)
                 problem("system reset at " + at_text(x->at) + " without every output switched off before it");
         }
     }
@@ -455,9 +485,11 @@ private:
             if (x->text.rfind("System OK", 0) != 0 && x->text.rfind("All lights turned off.", 0) != 0) continue;
             if (uncertain_mode(x->at - 30, x->at)) continue;
             ++tally_.nightly_steps;
+            // In the transcript's order: a key served right after the step
+            // can switch a light in the same hundredth of a second.
             const Seen* last = nullptr;
-            for (const Seen& b : seen_)
-                if (b.tag == "BOARD" && b.at <= x->at && b.at >= x->at - 25) last = &b;
+            for (const Seen* b = &seen_.front(); b != x; ++b)
+                if (b->tag == "BOARD" && b->at >= x->at - 25) last = b;
             if (!last || (board_byte(last->text) & 0x0F) != 0)
                 problem("the nightly step at " + at_text(x->at) + " left a light on the board: " +
                         (last ? last->text : std::string("no board write")));
