@@ -24,13 +24,13 @@
 
 namespace {
 
-// Under the sanitizers a simulated day takes some seconds; as built, a
-// fraction of one.
+// Under the sanitizers a storm day takes several seconds; as built, one or
+// two.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double Default_days = 1;
+constexpr double Default_days = 2;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double Default_days = 1;
+constexpr double Default_days = 2;
 #else
 constexpr double Default_days = 3;
 #endif
