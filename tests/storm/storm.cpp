@@ -64,6 +64,8 @@ public:
         line("# storm of seed " + std::to_string(s_.seed));
         line(start);
         if (r_.chance(0.7)) device("x10 at " + std::string(r_.pick(X10_addresses)));
+        if (r_.chance(0.7)) temperatures();
+        if (r_.chance(0.3)) line("gameport " + counts(32768));
         if (r_.chance(0.1)) {
             line("com2 absent");
             com2_gone_ = true;
@@ -143,12 +145,25 @@ private:
             // New logs now and then, not every day: the log is only checked
             // from the last of them on.
             if (key == "alt-0" && !r_.chance(0.1)) key = "F4";
+            if (key == "alt-h" || key == "alt-j" || key == "alt-k") {
+                if (command != "key") line(command);
+                return help(key);
+            }
             command += " " + key;
-            // A help page waits for a key: one comes with it.
-            if (key == "alt-h" || key == "alt-j" || key == "alt-k") command += " space";
             pressed(key);
         }
         line(command);
+    }
+
+    // A help page holds the controller until an ordinary key comes. One
+    // that comes before the page is up is swallowed by the cycle's key
+    // flush, so the operator presses a key again, and again, until it goes.
+    void help(const std::string& key) {
+        line("key " + key);
+        for (double wait : {1.5, 10.0, 30.0}) {
+            run(wait);
+            line("key space");
+        }
     }
 
     void pressed(const std::string& key) {
@@ -166,11 +181,9 @@ private:
         if (key == "alt-0") s_.last_new_logs = now_;
     }
 
-    // One device fault. The A/D card stuck and the game port silent join
-    // these once the simulated house has them: a case each here, and the
-    // temperatures they leave in the log to the checks below.
+    // One device fault, or a device put back.
     void fault() {
-        switch (r_.below(8)) {
+        switch (r_.below(9)) {
             case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
             case 1: return device("x10 absent");
             case 2:
@@ -202,6 +215,16 @@ private:
                 static const char* const states[] = {"printer jammed", "printer ok", "printer absent", "printer ok"};
                 return line(r_.pick(states));
             }
+            case 7:
+                // The A/D card stuck or gone, the game port's inputs open or
+                // reading anything at all, the sensors at any temperature.
+                switch (r_.below(5)) {
+                    case 0: return line("adcard stuck");
+                    case 1: return line("adcard absent");
+                    case 2: return line("adcard input " + std::to_string(r_.below(8)));
+                    case 3: return line(r_.chance(0.5) ? "gameport 0 0 0 0" : "gameport " + counts(32768));
+                    default: return temperatures();
+                }
             default: {
                 static const char* const states[] = {"disk full", "disk readonly", "disk ok", "disk ok"};
                 std::string state = r_.pick(states);
@@ -236,6 +259,17 @@ private:
         s_.com2_gone.push_back({com2_from_, now_});
         com2_gone_ = false;
         line("com2 back");
+    }
+
+    std::string counts(int below) {
+        std::string text;
+        for (int i = 0; i < 4; ++i) text += (i ? " " : "") + std::to_string(r_.below(below));
+        return text;
+    }
+    void temperatures() {
+        std::string text = "lm335";
+        for (int i = 0; i < 4; ++i) text += " " + std::to_string(r_.below(301) - 100);
+        line(text);
     }
 
     // A COM2 absent from the start never comes back.

@@ -1,6 +1,7 @@
 #pragma once
 // Storms: a housesim scenario written from a seed (days of sensor bytes at
-// random intervals, random keys, X-10, serial, printer and disk faults),
+// random intervals, random keys, X-10, serial, printer, disk, A/D card and
+// game-port faults),
 // and the checks that the transcript and the working directory must pass
 // afterwards, whatever the storm was.
 #include <cstdint>

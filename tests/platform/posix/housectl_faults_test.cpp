@@ -55,18 +55,21 @@ protected:
     WorkDir dir;
 };
 
-// A busy run (a reset logged, printed and sent every few tenths of a
-// second) killed outright at a random moment from start-up on, again and
-// again in the same directory: the files are whole after every kill.
+// Killed outright, again and again in the same directory: in start-up
+// (every other round, at a random moment of its first seconds) or in a busy
+// run (a reset logged, printed and sent every few tenths of a second, for a
+// random while). The files are whole after every kill.
 TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
     std::mt19937 random(20240601);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
-        int live_ms = static_cast<int>(random() % 2500);
-        if (p.wait_for(Title, live_ms / 1000.0)) {
+        if (round % 2 == 0) {
+            usleep(static_cast<useconds_t>(random() % 3000) * 1000);
+        } else {
+            ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
             p.type(Alt_p);
-            for (int ms = 0; ms < live_ms; ms += 150) {
+            for (int ms = static_cast<int>(300 + random() % 2200); ms > 0; ms -= 150) {
                 p.type(F9);
                 usleep(150 * 1000);
             }
