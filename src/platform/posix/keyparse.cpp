@@ -1,5 +1,6 @@
 #include "platform/posix/keyparse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "page/cp437.h"
@@ -168,13 +169,16 @@ size_t KeyParser::parse_csi(std::string_view s, bool final, std::vector<KeyPress
         }
         return s[3] >= 0x20 && s[3] < 0x7F ? 4 : 3;
     }
+    // The scan stops at the longest sequence, so what is dropped as noise
+    // does not depend on how many bytes one read happened to bring.
+    const size_t limit = std::min(s.size(), Longest_sequence);
     size_t i = 2;
-    while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+    while (i < limit && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     size_t params_end = i;
     // Intermediate bytes; "$" is not one of them here: rxvt ends its
     // shifted keys with it (ESC [ 23 $ is Shift-F11).
-    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F && s[i] != '$') ++i;
-    if (i >= Longest_sequence) return i;  // noise: drop it
+    while (i < limit && s[i] >= 0x20 && s[i] <= 0x2F && s[i] != '$') ++i;
+    if (i == Longest_sequence) return i;  // noise: drop it
     if (i == s.size()) return final ? s.size() : 0;
     char fin = s[i];
     if (fin != '$' && (fin < 0x40 || fin > 0x7E)) return i;  // broken off: drop it, the byte starts anew

@@ -178,6 +178,22 @@ TEST(KeyParser, AnyBytesEndWithNothingWaiting) {
     }
 }
 
+TEST(KeyParser, AnOverlongSequenceGivesTheSameKeysHoweverItArrives) {
+    // Noise is cut at the longest sequence whether it came in one read or
+    // in many: the keys after it must not depend on the reads.
+    const std::string bytes = "\x1b[" + std::string(40, ';') + "324~x";
+    auto keys_in_reads = [&](size_t step) {
+        KeyParser parser;
+        std::vector<KeyPress> keys;
+        for (size_t at = 0; at < bytes.size(); at += step) parser.feed(bytes.substr(at, step), keys);
+        parser.flush(keys);
+        return join(keys);
+    };
+    const std::string at_once = keys_in_reads(bytes.size());
+    EXPECT_NE(at_once.find("x/2D"), std::string::npos) << at_once;
+    for (size_t step : {1u, 2u, 6u, 31u}) EXPECT_EQ(keys_in_reads(step), at_once) << "reads of " << step;
+}
+
 TEST(KeyParser, StyleFollowsTerm) {
     EXPECT_EQ(posix::function_key_style_of("linux"), FunctionKeyStyle::Console);
     EXPECT_EQ(posix::function_key_style_of("rxvt-unicode-256color"), FunctionKeyStyle::Console);
