@@ -52,6 +52,7 @@ std::vector<std::string> torn_files() {
 
 class HousectlFaults : public ::testing::Test {
 protected:
+    void SetUp() override { give_to_controller_user(dir.path()); }
     WorkDir dir;
 };
 
