@@ -41,14 +41,10 @@ int main(int argc, char** argv) {
     cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
     if (!outcome.run) return outcome.status;
 
-    const char* hardware = std::getenv("HOUSECTL_HARDWARE");
-    std::string kind = hardware ? hardware : "";
-    if (kind != "" && kind != "pc" && kind != "sim")
-        return fail("HOUSECTL_HARDWARE is \"" + kind +
-                    "\", which names no house: set it to pc (the real house) or sim (the simulated house)");
+    std::string kind, error;
+    if (!cli::hardware_kind(kind, error)) return fail(error);
 
     posix::Terminal terminal;
-    std::string error;
     if (!terminal.check(error))
         return fail("standard input and output must be a terminal (run bitscan in a terminal window or on a console)");
 

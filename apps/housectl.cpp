@@ -136,13 +136,9 @@ int main(int argc, char** argv) {
     cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
     if (!outcome.run) return outcome.status;
 
-    const char* hardware = std::getenv("HOUSECTL_HARDWARE");
-    std::string kind = hardware ? hardware : "";
-    if (kind != "" && kind != "pc" && kind != "sim")
-        return fail("HOUSECTL_HARDWARE is \"" + kind +
-                    "\", which names no house: set it to pc (the real house) or sim (the simulated house)");
+    std::string kind, error, warning;
+    if (!cli::hardware_kind(kind, error)) return fail(error);
 
-    std::string error, warning;
     std::optional<mqtt::Config> mqtt_config;
     if (!mqtt::read_config(std::getenv, mqtt_config, error)) return fail(error);
     if (!posix::lock_working_directory(error, warning)) return fail(error);

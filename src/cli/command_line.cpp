@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "version.h"
 
@@ -98,6 +99,31 @@ Outcome parse(const Command& command, int argc, const char* const* argv, Argumen
     }
     if (n < command.min_operands) return usage_error(command, "missing " + command.operands, err);
     return {true, 0};
+}
+
+std::string shown(const std::string& value) {
+    constexpr size_t Longest = 120;
+    std::string out;
+    for (unsigned char ch : value.substr(0, Longest)) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            out += static_cast<char>(ch);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", ch);
+            out += esc;
+        }
+    }
+    if (value.size() > Longest) out += "...";
+    return out;
+}
+
+bool hardware_kind(std::string& kind, std::string& error) {
+    const char* hardware = std::getenv("HOUSECTL_HARDWARE");
+    kind = hardware ? hardware : "";
+    if (kind == "" || kind == "pc" || kind == "sim") return true;
+    error = "HOUSECTL_HARDWARE is \"" + shown(kind) +
+            "\", which names no house: set it to pc (the real house) or sim (the simulated house)";
+    return false;
 }
 
 }  // namespace cli

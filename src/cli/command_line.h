@@ -46,4 +46,12 @@ Outcome parse(const Command& command, int argc, const char* const* argv, Argumen
 // "usage: NAME [--help] [--version] [options] OPERANDS"
 std::string usage(const Command& command);
 
+// A setting as an error message repeats it: on one line, with no byte that
+// a terminal would act on (shown as \xHH), and cut after 120 characters.
+std::string shown(const std::string& value);
+
+// HOUSECTL_HARDWARE: unset or empty and "pc" name the real PC, "sim" the
+// simulated house. Anything else is false, with the message in `error`.
+bool hardware_kind(std::string& kind, std::string& error);
+
 }  // namespace cli

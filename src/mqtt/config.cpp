@@ -9,31 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/command_line.h"
+
 namespace mqtt {
 namespace {
+
+using cli::shown;
 
 constexpr int Plain_port = 1883;
 constexpr int Tls_port = 8883;
 // A login file is a few short lines; anything larger is not one.
 constexpr off_t Credentials_limit = 4096;
-
-// A setting as an error message repeats it: on one line, with no byte that
-// a terminal would act on, and not at any length.
-std::string shown(const std::string& value) {
-    constexpr size_t Longest = 120;
-    std::string out;
-    for (unsigned char ch : value.substr(0, Longest)) {
-        if (ch >= 0x20 && ch < 0x7F) {
-            out += static_cast<char>(ch);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", ch);
-            out += esc;
-        }
-    }
-    if (value.size() > Longest) out += "...";
-    return out;
-}
 
 std::string octal_mode(mode_t mode) {
     char text[8];

@@ -97,3 +97,18 @@ TEST(CommandLine, HousesimTakesAScenarioNamedLikeAnOptionAfterDoubleDash) {
 }
 
 }  // namespace
+
+TEST(CommandLine, AnUnknownHardwareIsRefusedOnOneLineThatTheTerminalCannotActOn) {
+    // The value is repeated for the user, but an escape in it must reach
+    // the terminal as text: "\x1B" rather than a control sequence.
+    for (const Program& program : {Housectl, Bitscan}) {
+        WorkDir dir;
+        spawn::Ran r = spawn::run({program.path}, {"HOUSECTL_HARDWARE=a\x1b[2Jb\nc"});
+        EXPECT_EQ(r.status, 2) << program.name << r.err;
+        EXPECT_EQ(r.err, std::string(program.name) +
+                             ": HOUSECTL_HARDWARE is \"a\\x1B[2Jb\\x0Ac\", which names no house: set it to pc (the "
+                             "real house) or sim (the simulated house)\n")
+            << program.name;
+        EXPECT_TRUE(empty_directory()) << program.name;
+    }
+}
