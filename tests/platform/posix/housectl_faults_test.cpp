@@ -89,9 +89,9 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
 TEST_F(HousectlFaults, ATerminalThatHangsUpEndsTheProgramWithinASecond) {
     for (bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "hangup signal ignored" : "hangup signal");
-        spawn::Limits limits;
-        limits.ignore_hangup = ignored;
-        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, -1, limits);
+        spawn::Start how;
+        how.ignore_hangup = ignored;
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.hang_up();
         EXPECT_EQ(p.finish(1.0), 0);
@@ -143,9 +143,10 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
 // growing on a whole line, and the controller goes on: its clock runs and
 // an output test still switches the board.
 TEST_F(HousectlFaults, AFullDiskLosesWholeLinesAndTheControllerGoesOn) {
-    spawn::Limits limits;
-    limits.file_size = 250;  // the start-up line and a few more
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, -1, limits);
+    spawn::Start how;
+    how.file_size = 250;  // the start-up line and a few more
+    how.ignore_file_size_signal = true;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     for (int i = 0; i < 10; ++i) {
         p.type(F9);

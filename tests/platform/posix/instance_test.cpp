@@ -61,10 +61,14 @@ TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
 // error, before the screen takes over.
 TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheControllerRuns) {
     WorkDir dir;
-    int as_user = -1;
-    if (geteuid() == 0) as_user = 65534;  // nobody: root writes anywhere
-    else ASSERT_EQ(chmod(".", 0555), 0);
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_user);
+    spawn::Start how;
+    if (geteuid() == 0) {
+        how.as_user = getpwnam("nobody");  // root writes anywhere
+        ASSERT_NE(how.as_user, nullptr);
+    } else {
+        ASSERT_EQ(chmod(".", 0555), 0);
+    }
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Heading, 20)) << p.standard_error();
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
