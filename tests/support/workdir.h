@@ -5,8 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 class WorkDir {
 public:
@@ -44,4 +48,23 @@ inline void give_to_controller_user(const std::string& path) {
     const passwd* pw = controller_user();
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(::chown(path.c_str(), pw->pw_uid, pw->pw_gid), 0) << path;
+}
+
+// The whole of a file ("" when there is none).
+inline std::string whole_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits until `name` holds `text` `times` times; false after `seconds`.
+inline bool wait_for_file(const std::string& name, const std::string& text, double seconds, int times = 1) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::string now = whole_file(name);
+        int n = 0;
+        for (size_t at = now.find(text); at != std::string::npos; at = now.find(text, at + 1)) ++n;
+        if (n >= times) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }

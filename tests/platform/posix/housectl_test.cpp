@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix/program.h"
+#include "support/spawn.h"
+#include "support/workdir.h"
 
 namespace {
 
@@ -18,6 +19,15 @@ const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
 const char F10[] = "\x1b[21~";
 const char F9[] = "\x1b[20~";  // clear: a system reset, one more line in house.log
 const char Reset[] = "System reset.";
+const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim"};
+
+// A test run as root runs housectl as the user it would become, in a
+// directory of that user's: the program as it runs once started.
+spawn::Start as_its_user() {
+    spawn::Start how;
+    if (geteuid() == 0) how.as_user = controller_user();
+    return how;
+}
 
 // Lines of a file of the working directory that end with `text`.
 int count_lines(const std::string& name, const std::string& text) {
@@ -33,11 +43,17 @@ int count_lines(const std::string& name, const std::string& text) {
 
 class Housectl : public ::testing::Test {
 protected:
-    ProgramDir dir;
+    void SetUp() override {
+        give_to_controller_user(dir.path());
+        if (geteuid() == 0) {
+            ASSERT_NE(controller_user(), nullptr) << "no user housectl or nobody on this machine";
+        }
+    }
+    WorkDir dir;
 };
 
 TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
-    Program p;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     // Ctrl-C is a key, not a signal.
     p.type("\x03");
@@ -47,7 +63,7 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
 
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
-    const std::string& out = p.terminal_output();
+    const std::string& out = p.output();
     EXPECT_NE(out.find("Program ended."), std::string::npos);
     // Nothing comes after leaving the alternate screen.
     size_t left = out.rfind(Leave_alternate_screen);
@@ -65,9 +81,9 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
 // runs, Alt-P turns the printer copy on, and F9's reset is the one line
 // printed.
 TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
-    Launch how;
+    spawn::Start how = as_its_user();
     how.typed_ahead = "\x1bp\x1b" "0";
-    Program p(how);
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     usleep(1000 * 1000);  // the first cycles and their key flushes
     p.type("\x1bp");
@@ -86,23 +102,23 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
 
 TEST_F(Housectl, TerminationSignalEndsItCleanly) {
     for (int sig : {SIGTERM, SIGHUP}) {
-        Program p;
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.signal(sig);
         EXPECT_EQ(p.finish(10), 0) << "signal " << sig;
         EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
-        EXPECT_NE(p.terminal_output().rfind(Leave_alternate_screen), std::string::npos);
+        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos);
     }
 }
 
 TEST_F(Housectl, EverySignalThatEndsItHandsTheTerminalBackFirst) {
     for (int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN + 3}) {
-        Program p;
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.signal(sig);
         EXPECT_EQ(p.finish(10), 128 + sig) << "signal " << sig;
         EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
-        EXPECT_NE(p.terminal_output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << sig;
+        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << sig;
     }
 }
 
@@ -113,23 +129,22 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
         const char* reason;
     };
     for (const Refusal& r : {Refusal{"mars", true, "HOUSECTL_HARDWARE"}, Refusal{"sim", false, "terminal"}}) {
-        Launch how;
-        how.hardware = r.hardware;
+        spawn::Start how = as_its_user();
         how.on_terminal = r.on_terminal;
-        Program p(how);
+        spawn::OnTerminal p({HOUSECTL_PATH}, {std::string("HOUSECTL_HARDWARE=") + r.hardware}, how);
         EXPECT_EQ(p.finish(10), 2) << r.hardware;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(r.reason), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         if (r.on_terminal) {
-            EXPECT_EQ(p.terminal_output(), "");
+            EXPECT_EQ(p.output(), "");
         }
         EXPECT_TRUE(p.terminal_restored());
     }
 }
 
 TEST_F(Housectl, ATerminalThatStopsReadingHoldsNothingUp) {
-    Program p;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     // Nobody reads the terminal any more, and the window keeps changing
     // size: every change asks for the whole page, until the terminal's
@@ -141,18 +156,18 @@ TEST_F(Housectl, ATerminalThatStopsReadingHoldsNothingUp) {
     // The controller still takes keys and logs what they do.
     for (int resets = 2; resets <= 4; ++resets) {
         p.type(F9);
-        ASSERT_TRUE(ProgramDir::wait_for_file("house.log", Reset, 5, resets));
+        ASSERT_TRUE(wait_for_file("house.log", Reset, 5, resets));
         usleep(1000 * 1000);
     }
     // Read again: the terminal gets what was waiting, and what comes now.
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
-    EXPECT_NE(p.terminal_output().find("Program ended."), std::string::npos);
+    EXPECT_NE(p.output().find("Program ended."), std::string::npos);
     EXPECT_TRUE(p.terminal_restored());
 }
 
 TEST_F(Housectl, StoppedAndContinuedItTakesTheTerminalBackAndRunsOn) {
-    Program p;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.signal(SIGTSTP);
     ASSERT_TRUE(p.wait_stopped(5));
@@ -161,17 +176,17 @@ TEST_F(Housectl, StoppedAndContinuedItTakesTheTerminalBackAndRunsOn) {
     usleep(1500 * 1000);
     // fg: the shell puts its own modes back and continues the program.
     p.restore_terminal_modes();
-    size_t before = p.terminal_output().size();
+    size_t before = p.output().size();
     p.signal(SIGCONT);
     // Raw again, drawn anew, taking keys, its clock running on.
     EXPECT_TRUE(p.wait_for(Title, 5, before));
     termios modes = p.terminal_modes();
     EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), 0u);
     p.type(F9);
-    EXPECT_TRUE(ProgramDir::wait_for_file("house.log", Reset, 5, 2));
-    size_t drawn = p.terminal_output().size();
+    EXPECT_TRUE(wait_for_file("house.log", Reset, 5, 2));
+    size_t drawn = p.output().size();
     p.read_for(2.5);
-    EXPECT_GT(p.terminal_output().size(), drawn) << "the clock on the screen stood still";
+    EXPECT_GT(p.output().size(), drawn) << "the clock on the screen stood still";
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     EXPECT_TRUE(p.terminal_restored());
@@ -182,14 +197,14 @@ TEST_F(Housectl, TerminationDuringTheLogViewEndsTheListerToo) {
     for (const char* pager : {"yes", "stubborn"}) {
         SCOPED_TRACE(pager);
         std::filesystem::remove("probe.txt");
-        Launch how;
-        how.env = {std::string("PAGER=") + PAGER_PROBE_PATH, "PROBE_REPORT=" + dir.path() + "/probe.txt",
-                   std::string("PROBE_WAIT=") + pager};
-        Program p(how);
+        spawn::OnTerminal p({HOUSECTL_PATH},
+                            {"HOUSECTL_HARDWARE=sim", std::string("PAGER=") + PAGER_PROBE_PATH,
+                             "PROBE_REPORT=" + dir.path() + "/probe.txt", std::string("PROBE_WAIT=") + pager},
+                            as_its_user());
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.type("\x1b[A");
-        ASSERT_TRUE(ProgramDir::wait_for_file("probe.txt", "pid ", 10));
-        pid_t pager_pid = std::stoi(ProgramDir::file("probe.txt").substr(4));
+        ASSERT_TRUE(wait_for_file("probe.txt", "pid ", 10));
+        pid_t pager_pid = std::stoi(whole_file("probe.txt").substr(4));
 
         auto start = std::chrono::steady_clock::now();
         p.signal(SIGTERM);
@@ -198,7 +213,7 @@ TEST_F(Housectl, TerminationDuringTheLogViewEndsTheListerToo) {
         EXPECT_LT(took, 2.0);
         // The pager is gone too (a zombie at most, until whoever adopted it
         // collects it).
-        std::string stat = ProgramDir::file("/proc/" + std::to_string(pager_pid) + "/stat");
+        std::string stat = whole_file("/proc/" + std::to_string(pager_pid) + "/stat");
         EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
         EXPECT_TRUE(p.terminal_restored());
     }
@@ -210,16 +225,17 @@ TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
     std::string lines;
     while (lines.size() + 40 < limit - 20) lines += "10:00:00  03-03-2025    Earlier line.\r\n";
     lines += std::string(limit - 20 - lines.size() - 2, 'x') + "\r\n";
-    ProgramDir::write_file("house.log", lines);
+    std::ofstream("house.log", std::ios::binary) << lines;
+    give_to_controller_user("house.log");
 
-    Launch how;
-    how.file_limit = limit;
-    Program p(how);
+    spawn::Start how = as_its_user();
+    how.file_size = limit;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type(F9);
     p.read_for(2);
     EXPECT_TRUE(p.running());
-    EXPECT_EQ(ProgramDir::file("house.log"), lines);
+    EXPECT_EQ(whole_file("house.log"), lines);
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 }
@@ -230,7 +246,7 @@ TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
 // keys, Alt-2 opens a downstairs window; F10 pressed while Alt-H's page is
 // on view ends the program once an ordinary key has left the page.
 TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
-    Program p;
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     p.type("\x1b[C");
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));

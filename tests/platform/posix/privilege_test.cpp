@@ -7,12 +7,16 @@
 #include <map>
 #include <sstream>
 
-#include "platform/posix/program.h"
+#include "support/spawn.h"
+#include "support/workdir.h"
 
 namespace {
 
 const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
 const char No_capabilities[] = "0000000000000000";
+// The POST diagnostic port, which reading never disturbs: one the test can
+// hand to housectl as root, where the kernel lets it.
+constexpr int Harmless_port = 0x80;
 
 // "Key: value" lines of /proc/PID/status, or "key value" lines of a
 // probe's report.
@@ -51,43 +55,39 @@ std::string groups_of(const passwd* pw) {
 class Privilege : public ::testing::Test {
 protected:
     void SetUp() override {
-        user = unprivileged_user();
+        user = controller_user();
         ASSERT_NE(user, nullptr) << "no user housectl or nobody on this machine";
+        give_to_controller_user(dir.path());
     }
     // The lister's pager is the probe, which writes probe.txt.
-    Launch with_probe(const char* wait = nullptr) const {
-        Launch how;
-        how.keep_root = true;
-        how.env = {std::string("PAGER=") + PAGER_PROBE_PATH, "PROBE_REPORT=" + dir.path() + "/probe.txt"};
-        if (wait) how.env.push_back(std::string("PROBE_WAIT=") + wait);
-        return how;
+    std::vector<std::string> with_probe() const {
+        return {"HOUSECTL_HARDWARE=sim", std::string("PAGER=") + PAGER_PROBE_PATH,
+                "PROBE_REPORT=" + dir.path() + "/probe.txt"};
     }
     // Cursor up, and what the pager it started found.
-    static std::map<std::string, std::string> view_log(Program& p) {
+    static std::map<std::string, std::string> view_log(spawn::OnTerminal& p) {
         p.type("\x1b[A");
-        EXPECT_TRUE(ProgramDir::wait_for_file("probe.txt", "port ", 10));
-        return fields(ProgramDir::file("probe.txt"), ' ');
+        EXPECT_TRUE(wait_for_file("probe.txt", "port ", 10));
+        return fields(whole_file("probe.txt"), ' ');
     }
 
-    ProgramDir dir;
+    WorkDir dir;
     const passwd* user = nullptr;
 };
 
 TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
     if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
-    Launch how;
-    how.keep_root = true;
-    Program p(how);
+    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=sim"});
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
-    auto status = fields(ProgramDir::file("/proc/" + std::to_string(p.pid()) + "/status"), ':');
+    auto status = fields(whole_file("/proc/" + std::to_string(p.pid()) + "/status"), ':');
     EXPECT_EQ(status["Uid"], all_four(user->pw_uid));
     EXPECT_EQ(status["Gid"], all_four(user->pw_gid));
     EXPECT_EQ(status["Groups"], groups_of(user));
     for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) EXPECT_EQ(status[set], No_capabilities) << set;
     EXPECT_EQ(status["NoNewPrivs"], "1");
     // It still writes its files, in a directory that user owns.
-    EXPECT_TRUE(ProgramDir::wait_for_file("house.log", "System reset.", 5));
+    EXPECT_TRUE(wait_for_file("house.log", "System reset.", 5));
     p.type("\x1b[21~");
     EXPECT_EQ(p.finish(10), 0);
 }
@@ -100,23 +100,22 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
     };
     for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
                           Case{"", "cannot write the working directory"}}) {
-        Launch how;
-        how.keep_root = true;
+        std::vector<std::string> env = {"HOUSECTL_HARDWARE=sim"};
         // No user named: the default user, in a directory that is root's.
-        if (*k.user) how.env = {std::string("HOUSECTL_USER=") + k.user};
+        if (*k.user) env.push_back(std::string("HOUSECTL_USER=") + k.user);
         else ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
-        Program p(how);
+        spawn::OnTerminal p({HOUSECTL_PATH}, env);
         EXPECT_EQ(p.finish(10), 2) << k.user;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(k.reason), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(p.terminal_output(), "") << "the screen was never taken over";
+        EXPECT_EQ(p.output(), "") << "the screen was never taken over";
         EXPECT_TRUE(p.terminal_restored());
     }
 }
 
 TEST_F(Privilege, TheLogViewsPagerHasNoPrivilegeAndNoShellEscapes) {
-    Program p(with_probe());
+    spawn::OnTerminal p({HOUSECTL_PATH}, with_probe());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     auto probe = view_log(p);
     EXPECT_EQ(probe["file"], "house.log");
@@ -129,7 +128,7 @@ TEST_F(Privilege, TheLogViewsPagerHasNoPrivilegeAndNoShellEscapes) {
         EXPECT_EQ(probe["uid"], all_four(user->pw_uid));
     }
     // The pager ended: the status screen is back.
-    size_t before = p.terminal_output().size();
+    size_t before = p.output().size();
     EXPECT_TRUE(p.wait_for(Title, 10, before));
     p.type("\x1b[21~");
     EXPECT_EQ(p.finish(10), 0);
@@ -150,9 +149,9 @@ TEST_F(Privilege, TheLogViewsPagerInheritsNoPortAccess) {
 #endif
     // housectl holds port access, as it does on the house PC after opening
     // its ports; the pager it starts must not.
-    Launch how = with_probe();
-    how.with_port = true;
-    Program p(how);
+    spawn::Start how;
+    how.io_port = Harmless_port;
+    spawn::OnTerminal p({HOUSECTL_PATH}, with_probe(), how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     EXPECT_EQ(view_log(p)["port"], "none");
     p.type("\x1b[21~");
