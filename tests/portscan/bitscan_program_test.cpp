@@ -3,26 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "support/terminal_program.h"
+#include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
 const char Leave_alternate_screen[] = "\x1b[?1049l";
 
-TerminalLaunch bitscan(const char* hardware) {
-    TerminalLaunch how;
-    how.path = BITSCAN_PATH;
-    if (hardware) how.env.push_back(std::string("HOUSECTL_HARDWARE=") + hardware);
-    return how;
-}
-
-std::string file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// bitscan's environment: HOUSECTL_HARDWARE as given, unset when null.
+std::vector<std::string> hardware(const char* name) {
+    return {name ? std::string("HOUSECTL_HARDWARE=") + name : "HOUSECTL_HARDWARE"};
 }
 
 class BitscanProgram : public ::testing::Test {
@@ -31,11 +22,11 @@ protected:
 };
 
 TEST_F(BitscanProgram, ScansTheSimulatedHouseAndLeavesTheLastLinesOnTheScreen) {
-    TerminalProgram p(bitscan("sim"));
+    spawn::OnTerminal p({BITSCAN_PATH}, hardware("sim"));
     EXPECT_EQ(p.finish(20), 0) << p.standard_error();
     EXPECT_TRUE(p.terminal_restored());
     EXPECT_EQ(p.standard_error(), "");
-    std::string lines = file("showbits");
+    std::string lines = whole_file("showbits");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 250);
     EXPECT_EQ(lines.rfind("20C  control=11111111  sensor=11111111\r\n", 0), 0u);
     EXPECT_NE(lines.find("\r\n380  control=0  sensor=11111111\r\n"), std::string::npos);
@@ -47,18 +38,28 @@ TEST_F(BitscanProgram, ScansTheSimulatedHouseAndLeavesTheLastLinesOnTheScreen) {
 
 TEST_F(BitscanProgram, AFileItCannotWriteEndsItWithTheReason) {
     std::filesystem::create_directory("showbits");
-    TerminalProgram p(bitscan("sim"));
+    spawn::OnTerminal p({BITSCAN_PATH}, hardware("sim"));
     EXPECT_EQ(p.finish(20), 1);
     EXPECT_TRUE(p.terminal_restored());
     EXPECT_EQ(p.standard_error(), "bitscan: cannot write showbits: Is a directory\n");
 }
 
 TEST_F(BitscanProgram, RefusedPortAccessOrUnknownHardwareStopsItBeforeTheScan) {
-    TerminalLaunch refused = bitscan(nullptr);
-    refused.as_nobody = true;
-    for (const auto& [how, reason] : {std::pair{refused, "no access to the I/O ports 0x20C to 0x3FF"},
-                                      std::pair{bitscan("mars"), "HOUSECTL_HARDWARE"}}) {
-        TerminalProgram p(how);
+    // Started as root, it runs as nobody: no port access.
+    spawn::Start as_nobody;
+    if (geteuid() == 0) {
+        as_nobody.as_user = getpwnam("nobody");
+        ASSERT_NE(as_nobody.as_user, nullptr);
+    }
+    struct Case {
+        const char* hardware;
+        spawn::Start how;
+        const char* reason;
+    };
+    for (const Case& k : {Case{nullptr, as_nobody, "no access to the I/O ports 0x20C to 0x3FF"},
+                          Case{"mars", {}, "HOUSECTL_HARDWARE"}}) {
+        const char* reason = k.reason;
+        spawn::OnTerminal p({BITSCAN_PATH}, hardware(k.hardware), k.how);
         EXPECT_EQ(p.finish(20), 2) << reason;
         std::string err = p.standard_error();
         EXPECT_EQ(err.rfind("bitscan: ", 0), 0u) << err;

@@ -3,20 +3,47 @@
 // page, and no terminal at all.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <vector>
 
 #include "page/menu_file.h"
-#include "support/terminal_program.h"
+#include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
 const char Leave_alternate_screen[] = "\x1b[?1049l";
 
-TerminalLaunch pageview() {
-    TerminalLaunch how;
-    how.path = PAGEVIEW_PATH;
-    return how;
+const std::vector<std::string> No_hardware = {"HOUSECTL_HARDWARE"};
+
+// What the terminal's pen is at byte `at` of `output`: the background's
+// SGR number (40..47, 49 for the default) and whether text blinks, from the
+// SGR sequences before it.
+struct Pen {
+    int background = 49;
+    bool blink = false;
+};
+
+inline Pen pen_at(const std::string& output, size_t at) {
+    Pen pen;
+    for (size_t i = output.find("\x1b[", 0); i < at && i != std::string::npos; i = output.find("\x1b[", i + 2)) {
+        size_t j = i + 2;
+        std::vector<int> params{0};
+        while (j < output.size() && (std::isdigit(static_cast<unsigned char>(output[j])) || output[j] == ';')) {
+            if (output[j] == ';') params.push_back(0);
+            else params.back() = params.back() * 10 + (output[j] - '0');
+            ++j;
+        }
+        if (j >= output.size() || output[j] != 'm') continue;
+        for (int p : params) {
+            if (p == 0) pen = Pen{};
+            else if (p == 5) pen.blink = true;
+            else if (p == 25) pen.blink = false;
+            else if ((p >= 40 && p <= 47) || p == 49) pen.background = p;
+        }
+    }
+    return pen;
 }
 
 // A snapshot with a double-line corner, blinking yellow text on a blue
@@ -40,7 +67,7 @@ protected:
 TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
     write_snapshot(0);
     write_snapshot(1);
-    TerminalProgram p(pageview());
+    spawn::OnTerminal p({PAGEVIEW_PATH}, No_hardware);
     ASSERT_TRUE(p.wait_for("╔═ snapshot zero", 10)) << p.standard_error();
     size_t blink = p.output().find("BLINK ON BLUE");
     ASSERT_NE(blink, std::string::npos);
@@ -67,9 +94,9 @@ TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
 
 TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrowsAndATerminationSignalEndsIt) {
     write_snapshot(0);
-    TerminalLaunch how = pageview();
+    spawn::Start how;
     how.rows = 24;
-    TerminalProgram p(how);
+    spawn::OnTerminal p({PAGEVIEW_PATH}, No_hardware, how);
     ASSERT_TRUE(p.wait_for("PAGEVIEW needs an 80x25 terminal", 10)) << p.standard_error();
     EXPECT_EQ(p.output().find("snapshot zero"), std::string::npos);
     p.resize(25, 80);
@@ -81,9 +108,9 @@ TEST_F(PageviewProgram, ATerminalTooSmallGetsANoticeUntilItGrowsAndATerminationS
 }
 
 TEST_F(PageviewProgram, WithoutATerminalItRefusesToStart) {
-    TerminalLaunch how = pageview();
+    spawn::Start how;
     how.on_terminal = false;
-    TerminalProgram p(how);
+    spawn::OnTerminal p({PAGEVIEW_PATH}, No_hardware, how);
     EXPECT_EQ(p.finish(10), 2);
     std::string err = p.standard_error();
     EXPECT_EQ(err.rfind("PAGEVIEW: ", 0), 0u) << err;
