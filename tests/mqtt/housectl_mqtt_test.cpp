@@ -4,13 +4,7 @@
 // cycle never notices.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,13 +16,14 @@
 
 #include "mqtt/broker.h"
 #include "mqtt/messages.h"
+#include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
 using testbroker::Broker;
 using testbroker::Subscriber;
-using Clock = std::chrono::steady_clock;
+using Clock = spawn::OnTerminal::Clock;
 using Env = std::map<std::string, std::string>;
 
 const char Cursor_right[] = "\x1b[C";
@@ -36,105 +31,12 @@ const char Alt_2[] = "\x1b" "2";
 const char F9[] = "\x1b[20~";
 const char Alt_0[] = "\x1b" "0";
 
-// housectl on the simulated house, its terminal a pseudo-terminal whose
-// output is kept with the time each piece of it came.
-class Housectl {
-public:
-    explicit Housectl(const Env& env) {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(master_);
-        unlockpt(master_);
-        std::string slave = ptsname(master_);
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        ioctl(master_, TIOCSWINSZ, &ws);
-        int err[2];
-        EXPECT_EQ(pipe(err), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            int tty = ::open(slave.c_str(), O_RDWR);
-            dup2(tty, 0);
-            dup2(tty, 1);
-            dup2(err[1], 2);
-            setenv("HOUSECTL_HARDWARE", "sim", 1);
-            setenv("TERM", "xterm", 1);
-            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            execl(HOUSECTL_PATH, "housectl", static_cast<char*>(nullptr));
-            _exit(126);
-        }
-        ::close(err[1]);
-        err_ = err[0];
-    }
-    ~Housectl() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        ::close(master_);
-        ::close(err_);
-    }
-
-    bool wait_for(const std::string& text, double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (output_.find(text) == std::string::npos) {
-            if (Clock::now() > end) return false;
-            read_some(100);
-        }
-        return true;
-    }
-    // Reads the terminal for `seconds`.
-    void watch(double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) read_some(50);
-    }
-    void type(const std::string& bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
-    void kill_hard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        ended_ = true;
-    }
-    int finish(double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int ws = 0;
-            if (waitpid(pid_, &ws, WNOHANG) == pid_) {
-                ended_ = true;
-                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            }
-            if (Clock::now() > end) return -1;
-            read_some(50);
-        }
-    }
-    std::string standard_error() {
-        std::string text;
-        char buf[512];
-        ssize_t n;
-        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        return text;
-    }
-    const std::string& output() const { return output_; }
-    // When the terminal got something: one entry per piece read.
-    const std::vector<Clock::time_point>& arrivals() const { return arrivals_; }
-
-private:
-    bool read_some(int ms) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, ms) <= 0) return false;
-        char buf[8192];
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return false;
-        output_.append(buf, static_cast<size_t>(n));
-        arrivals_.push_back(Clock::now());
-        return true;
-    }
-    int master_ = -1, err_ = -1;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    std::string output_;
-    std::vector<Clock::time_point> arrivals_;
-};
+// housectl's environment: the simulated house and `env`.
+std::vector<std::string> on_the_simulated_house(const Env& env) {
+    std::vector<std::string> all{"HOUSECTL_HARDWARE=sim"};
+    for (const auto& [name, value] : env) all.push_back(name + "=" + value);
+    return all;
+}
 
 // HOUSE.LOG's lines as the event topic carries them.
 std::vector<std::string> logged_events() {
@@ -184,7 +86,7 @@ TEST(HousectlMqtt, BadSettingsEndStartUpWithOneLineAndNoSecret) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.names);
-        Housectl p(k.env);
+        spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(k.env));
         EXPECT_EQ(p.finish(10), 2);
         std::string err = p.standard_error();
         EXPECT_EQ(err.rfind("housectl: ", 0), 0u) << err;
@@ -204,7 +106,7 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         give_to_controller_user(dir.path());
         Broker broker(dir.path() + "/broker", tls);
         Subscriber sub(broker, "test/house/#");
-        Housectl p(bridge_env(broker));
+        spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
         // Start-up's first temperatures.
@@ -228,11 +130,11 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         p.type(Alt_2);
         p.type(F9);
         EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
-        p.watch(1.5);
+        p.read_for(1.5);
         // New logs: HOUSE.LOG starts over, and its first line is an event too.
         std::vector<std::string> expected = logged_events();
         p.type(Alt_0);
-        p.watch(1.5);
+        p.read_for(1.5);
         for (const std::string& e : logged_events()) expected.push_back(e);
         auto has = [&](const std::string& text) {
             for (const std::string& e : expected)
@@ -246,7 +148,8 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         EXPECT_EQ(sub.payloads("test/house/event"), expected);
 
         // Killed: the broker tells the world.
-        p.kill_hard();
+        p.signal(SIGKILL);
+        EXPECT_EQ(p.finish(5), 128 + SIGKILL);
         ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 10));
         EXPECT_EQ(sub.payloads("test/house/status"), (std::vector<std::string>{"online", "offline"}));
     }
@@ -259,19 +162,19 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
     give_to_controller_user(dir.path());
     Broker broker(dir.path() + "/broker", false);
     Subscriber sub(broker, "test/house/#");
-    Housectl p(bridge_env(broker));
+    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
-    p.watch(2);
+    p.read_for(2);
 
     broker.stop();
     size_t first = p.arrivals().size();
     auto outage_start = Clock::now();
     for (int i = 0; i < 4; ++i) {
-        p.watch(4.5);
+        p.read_for(4.5);
         p.type(F9);  // logged while the broker is away
     }
-    p.watch(20 - 18);
+    p.read_for(20 - 18);
     auto outage_end = Clock::now();
     std::vector<Clock::time_point> during(p.arrivals().begin() + static_cast<long>(first), p.arrivals().end());
     broker.start();
