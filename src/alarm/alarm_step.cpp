@@ -23,6 +23,19 @@ const DoorMessage Door_messages[] = {
     {10, "--", "WELCOME to 12 Lantern Hill Road", 2, 3},
 };
 const char* const Wait_message = "WAIT, checking Security Clearance.";
+const char* const Level_timer_labels[4] = {nullptr, "Level 1 timer ", "Level 2 timer ", "Level 3 timer "};
+
+// The numbers of the alarm's status lines, each formatted again only when
+// it changes. Kept by value, so every controller may share them.
+struct ShownNumbers {
+    NumberMemo door_step, bell_countdown, alarmed_events, level, all_clear, shutoff_left;
+    NumberMemo level_start[4], level_elapsed[4];
+};
+
+ShownNumbers& shown() {
+    static ShownNumbers numbers;
+    return numbers;
+}
 
 void time_alarm_from_now(Controller& c) {
     AlarmState& a = c.alarm;
@@ -36,7 +49,7 @@ void door_message(Controller& c) {
     set_colour(c, 10);
     locate(c, 5, 69);
     if (a.Door_step >= 1 && a.Door_step <= 4) {
-        print_number(c, a.Door_step);
+        print_text(c, shown().door_step.text(a.Door_step));
         if (a.Door_message_state == 0) send_serial_message(c, Wait_message);
         a.Door_message_state = 1;
     } else {
@@ -89,7 +102,7 @@ void evaluate(Controller& c) {
     if (a.Window_sensors_off_flag == 1) {
         a.Bell_countdown = static_cast<int16_t>(a.Bell_countdown - 1);
         locate(c, 13, 65);
-        print_number(c, a.Bell_countdown);
+        print_text(c, shown().bell_countdown.text(a.Bell_countdown));
         if (a.Bell_countdown == 0) cycle_bell(c);
     }
 }
@@ -114,13 +127,13 @@ void status_lines(Controller& c) {
     print_blanks(c, 5);
     locate(c, 16, 40);
     print_text(c, "Alarmed sensor events ");
-    print_number(c, c.board.Alarmed_sensor_events);
+    print_text(c, shown().alarmed_events.text(c.board.Alarmed_sensor_events));
     locate(c, 18, 40);
     print_text(c, "Alarm_level_flag ");
-    print_number(c, a.Alarm_level_flag);
+    print_text(c, shown().level.text(a.Alarm_level_flag));
     locate(c, 17, 40);
     print_text(c, "All_clear_flag ");
-    print_number(c, a.All_clear_flag);
+    print_text(c, shown().all_clear.text(a.All_clear_flag));
 
     locate(c, 19, 63);
     print_blanks(c, 5);
@@ -128,16 +141,17 @@ void status_lines(Controller& c) {
     print_text(c, "Alarm shutoff delay ");
     double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
     set_colour(c, remaining != a.Alarm_shutoff_delay ? 10 : 7);
-    print_number(c, remaining);
+    print_text(c, shown().shutoff_left.text(remaining));
     set_colour(c, 7);
 
     for (int n = 1; n <= 3; ++n) {
         locate(c, 19 + n, 18);
         print_blanks(c, 14);
         locate(c, 19 + n, 5);
-        print_text(c, "Level " + std::to_string(n) + " timer ");
-        print_number(c, static_cast<double>(round_even(a.Level_start[n])));
-        print_number(c, static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n]))));
+        print_text(c, Level_timer_labels[n]);
+        print_text(c, shown().level_start[n].text(static_cast<double>(round_even(a.Level_start[n]))));
+        double elapsed = static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n])));
+        print_text(c, shown().level_elapsed[n].text(elapsed));
     }
 }
 

@@ -66,10 +66,12 @@ void show_control_byte(Controller& c) {
     print_blanks(c, 33);
     locate(c, 16, 5);
     if (c.test.Simulate_flag == 0) {
-        print_text(c, "Control byte sent " + bits_text(c.board.Control_byte));
+        print_text(c, "Control byte sent ");
+        print_text(c, bits_text(c.board.Control_byte));
     } else {
         set_colour(c, 14);
-        print_text(c, "Control test byte " + bits_text(c.board.Test_control_byte));
+        print_text(c, "Control test byte ");
+        print_text(c, bits_text(c.board.Test_control_byte));
         set_colour(c, 7);
     }
 }

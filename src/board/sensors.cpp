@@ -58,7 +58,8 @@ void read_sensors(Controller& c) {
                 b.First_seen_time[bit] = time_text(c);
                 b.Seen_flag[bit] = 1;
             }
-            put(c, row, 40, 28, s.active_line + b.First_seen_time[bit]);
+            put(c, row, 40, 28, s.active_line);
+            print_text(c, b.First_seen_time[bit]);
         }
         set_colour(c, 7);
     }
@@ -70,7 +71,10 @@ void detect_sensor_change(Controller& c) {
     locate(c, 14, 40);
     print_blanks(c, 34);
     locate(c, 14, 40);
-    print_text(c, "Sensor status " + bits_text(b.Sensor_byte) + " " + bits_text(b.Last_sensor_byte));
+    print_text(c, "Sensor status ");
+    print_text(c, bits_text(b.Sensor_byte));
+    print_text(c, " ");
+    print_text(c, bits_text(b.Last_sensor_byte));
     if (b.Sensor_byte != b.Last_sensor_byte) sensor_changed(c);
     b.Last_sensor_byte = b.Sensor_byte;
 }

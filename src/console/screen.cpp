@@ -25,27 +25,30 @@ void locate(Controller& c, int row, int col) {
     if (col >= 1 && col <= Screen_cols) c.screen.cursor.col = col;
 }
 
-void print_text(Controller& c, const std::string& text) {
+void print_text(Controller& c, std::string_view text) {
     write_text(page_written(c), c.screen.cursor, text, attribute_of(c.screen.colour));
 }
 
-void print_number(Controller& c, double value) { print_text(c, number_text(value)); }
+void print_number(Controller& c, double value) {
+    char buf[Number_room];
+    print_text(c, std::string_view(buf, number_into(buf, value)));
+}
 
 void print_blanks(Controller& c, int n) {
-    if (n > 0) print_text(c, std::string(static_cast<size_t>(n), ' '));
+    if (n > 0) write_blanks(page_written(c), c.screen.cursor, static_cast<size_t>(n), attribute_of(c.screen.colour));
 }
 
 void print_zone(Controller& c) { pad_to_zone(page_written(c), c.screen.cursor, attribute_of(c.screen.colour)); }
 
 void new_line(Controller& c) { next_line(page_written(c), c.screen.cursor); }
 
-void put(Controller& c, int row, int col, int colour, const std::string& text) {
+void put(Controller& c, int row, int col, int colour, std::string_view text) {
     set_colour(c, colour);
     locate(c, row, col);
     print_text(c, text);
 }
 
-void print_field(Controller& c, int row, int col, int width, const std::string& text) {
+void print_field(Controller& c, int row, int col, int width, std::string_view text) {
     locate(c, row, col);
     print_blanks(c, width);
     locate(c, row, col);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "page/attribute.h"
 #include "page/cp437.h"
@@ -27,17 +28,17 @@ struct Screen {
 void clear_screen(Controller& c);
 void set_colour(Controller& c, int colour);
 void locate(Controller& c, int row, int col);
-void print_text(Controller& c, const std::string& text);
+void print_text(Controller& c, std::string_view text);
 void print_number(Controller& c, double value);
 void print_blanks(Controller& c, int n);
 void print_zone(Controller& c);  // pad to the next 14-column print zone
 void new_line(Controller& c);
 // Colour, place and text in one call: the common shape of a screen element.
-void put(Controller& c, int row, int col, int colour, const std::string& text);
+void put(Controller& c, int row, int col, int colour, std::string_view text);
 // A field: `width` cells from (row, col) blanked in the current colour, then
 // `text` written there. A text wider than its field is written whole; the
 // next blanking takes the rest away.
-void print_field(Controller& c, int row, int col, int width, const std::string& text);
+void print_field(Controller& c, int row, int col, int width, std::string_view text);
 
 // The character and attribute of one cell (1-based) of a page.
 uint8_t cell_char(const Screen& s, int page, int row, int col);

@@ -58,6 +58,17 @@ const ModeElement Pad_labels[4] = {
     {24, 66, Colour::light_green, " log lights", Colour::grey, " log lights"},
 };
 
+// The numbers of the redraw, each formatted again only when it changes.
+// Kept by value, so every controller may share them.
+struct RedrawNumbers {
+    NumberMemo temperature[4], tests_done, random_adjust, control_events;
+};
+
+RedrawNumbers& shown() {
+    static RedrawNumbers numbers;
+    return numbers;
+}
+
 void show(Controller& c, const ModeElement& e, bool on) {
     const char* text = on ? e.on_text : e.off_text;
     if (text) put(c, e.row, e.col, on ? e.on_colour : e.off_colour, text);
@@ -72,14 +83,17 @@ void temperature_column(Controller& c) {
     show(c, Temperature_source, lm335);
     for (int i = 0; i < 4; ++i) {
         int degrees = lm335 ? t.LM335_avg[lm335_channel[i]] : t.Therm_avg[therm_channel[i]];
-        print_field(c, 9 + i, 74, 6, number_text(degrees) + "F");
+        print_field(c, 9 + i, 74, 6, shown().temperature[i].text(degrees));
+        print_text(c, "F");
     }
 }
 
 void tests_done(Controller& c) {
     set_colour(c, Colour::light_magenta);
     if (c.test.Auto_test_flag == 1) {
-        put(c, 21, 40, Colour::light_magenta, "Test" + number_text(c.test.Tests_done) + "done");
+        put(c, 21, 40, Colour::light_magenta, "Test");
+        print_text(c, shown().tests_done.text(c.test.Tests_done));
+        print_text(c, "done");
     } else {
         print_field(c, 21, 40, 14, "");
         print_field(c, 22, 39, 24, "");  // the temperature samples of auto test
@@ -89,7 +103,8 @@ void tests_done(Controller& c) {
 // "1 = " .. "8 = " beside the sensor lines: the Alt key that flips each.
 void alt_legend(Controller& c, bool on) {
     show(c, Alt_legend_head, on);
-    for (int i = 1; i <= 8; ++i) put(c, 4 + i, 36, Colour::yellow, on ? std::to_string(i) + " = " : "    ");
+    static const char* const Keys[8] = {"1 = ", "2 = ", "3 = ", "4 = ", "5 = ", "6 = ", "7 = ", "8 = "};
+    for (int i = 0; i < 8; ++i) put(c, 5 + i, 36, Colour::yellow, on ? Keys[i] : "    ");
 }
 
 }  // namespace
@@ -113,11 +128,16 @@ void redraw_status_screen(Controller& c) {
     alt_legend(c, t.Simulate_flag == 1);
 
     set_colour(c, Colour::grey);
-    print_field(c, 19, 5, 25, "Random time adj. " + number_text(c.schedule.Random_adjust));
-    put(c, 18, 5, Colour::grey, "Daily control events " + number_text(c.schedule.Control_events));
+    print_field(c, 19, 5, 25, "Random time adj. ");
+    print_text(c, shown().random_adjust.text(c.schedule.Random_adjust));
+    put(c, 18, 5, Colour::grey, "Daily control events ");
+    print_text(c, shown().control_events.text(c.schedule.Control_events));
 
     // The clock line blanks the test seconds of auto test (columns 10 to 20).
-    put(c, 24, 2, Colour::light_red, time_text(c) + std::string(11, ' '));
-    put(c, 25, 2, Colour::green, date_text(c) + " " + c.core.Season_in_use);
+    put(c, 24, 2, Colour::light_red, time_text(c));
+    print_blanks(c, 11);
+    put(c, 25, 2, Colour::green, date_text(c));
+    print_text(c, " ");
+    print_text(c, c.core.Season_in_use);
     set_colour(c, Colour::grey);
 }

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 
 #include "core/controller.h"
 
@@ -10,10 +9,50 @@ const float Test_origin = 46800.0f;   // 13:00
 const float Test_compression = 360.0f;
 const float Seconds_per_day = 86400.0f;
 
-std::string two(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", n);
-    return buf;
+void two_digits(char* out, int n) {
+    out[0] = static_cast<char>('0' + n / 10 % 10);
+    out[1] = static_cast<char>('0' + n % 10);
+}
+
+// The time and date texts of the clock's last reading, made again only when
+// its second or its day has changed: the redraw, the alarm step and every
+// log line ask for them.
+struct ClockTexts {
+    int hour = -1, minute = -1, second = -1;
+    int year = -1, month = -1, day = -1;
+    std::string time, date;
+
+    const std::string& time_of(const ClockReading& r) {
+        if (r.hour != hour || r.minute != minute || r.second != second) {
+            char t[8] = {'0', '0', ':', '0', '0', ':', '0', '0'};
+            two_digits(t, r.hour);
+            two_digits(t + 3, r.minute);
+            two_digits(t + 6, r.second);
+            time.assign(t, sizeof t);
+            hour = r.hour, minute = r.minute, second = r.second;
+        }
+        return time;
+    }
+
+    const std::string& date_of(const ClockReading& r) {
+        if (r.year != year || r.month != month || r.day != day) {
+            char d[10] = {'0', '0', '-', '0', '0', '-', '0', '0', '0', '0'};
+            two_digits(d, r.month);
+            two_digits(d + 3, r.day);
+            int y = r.year % 10000;
+            two_digits(d + 6, y / 100);
+            two_digits(d + 8, y % 100);
+            date.assign(d, sizeof d);
+            year = r.year, month = r.month, day = r.day;
+        }
+        return date;
+    }
+};
+
+// Kept by value, so any clock and any controller may share it.
+ClockTexts& clock_texts() {
+    static ClockTexts texts;
+    return texts;
 }
 }  // namespace
 
@@ -39,17 +78,9 @@ float clock_seconds(Controller& c) {
     return static_cast<float>(std::floor(s * Ticks_per_second) / Ticks_per_second);
 }
 
-std::string time_text(Controller& c) {
-    ClockReading r = c.io.clock->now();
-    return two(r.hour) + ":" + two(r.minute) + ":" + two(r.second);
-}
+std::string time_text(Controller& c) { return clock_texts().time_of(c.io.clock->now()); }
 
-std::string date_text(Controller& c) {
-    ClockReading r = c.io.clock->now();
-    char year[8];
-    std::snprintf(year, sizeof year, "%04d", r.year % 10000);
-    return two(r.month) + "-" + two(r.day) + "-" + year;
-}
+std::string date_text(Controller& c) { return clock_texts().date_of(c.io.clock->now()); }
 
 std::string short_time_text(Controller& c) { return time_text(c).substr(0, 5); }
 

@@ -49,26 +49,47 @@ void next_line(PageImage& page, PageCursor& at) {
     at.row = Screen_rows;
 }
 
-void write_text(PageImage& page, PageCursor& at, const std::string& text, uint8_t attribute) {
-    // Whole runs of a row at a time: the controller's redraw writes about a
-    // thousand cells a second.
+namespace {
+
+// `n` cells from the cursor on: the characters of `text`, or blanks when it
+// is null. Whole runs of a row at a time, each in one tight loop: the
+// controller's redraw writes about a thousand cells a second.
+void write_cells(PageImage& page, PageCursor& at, const char* text, size_t n, uint8_t attribute) {
     size_t done = 0;
-    while (done < text.size()) {
+    while (done < n) {
         if (at.col > Screen_cols) next_line(page, at);
         size_t room = static_cast<size_t>(Screen_cols - at.col + 1);
-        size_t n = std::min(room, text.size() - done);
-        uint8_t* cell = &page[cell_offset(at.row, at.col)];
-        for (size_t i = 0; i < n; ++i) {
-            cell[2 * i] = static_cast<uint8_t>(text[done + i]);
-            cell[2 * i + 1] = attribute;
+        size_t run = std::min(room, n - done);
+        uint8_t* __restrict cell = &page[cell_offset(at.row, at.col)];
+        if (text) {
+            const char* __restrict from = text + done;
+            for (size_t i = 0; i < run; ++i) {
+                cell[2 * i] = static_cast<uint8_t>(from[i]);
+                cell[2 * i + 1] = attribute;
+            }
+        } else {
+            for (size_t i = 0; i < run; ++i) {
+                cell[2 * i] = ' ';
+                cell[2 * i + 1] = attribute;
+            }
         }
-        at.col += static_cast<int>(n);
-        done += n;
+        at.col += static_cast<int>(run);
+        done += run;
     }
+}
+
+}  // namespace
+
+void write_text(PageImage& page, PageCursor& at, std::string_view text, uint8_t attribute) {
+    write_cells(page, at, text.data(), text.size(), attribute);
+}
+
+void write_blanks(PageImage& page, PageCursor& at, size_t n, uint8_t attribute) {
+    write_cells(page, at, nullptr, n, attribute);
 }
 
 void pad_to_zone(PageImage& page, PageCursor& at, uint8_t attribute) {
     if (at.col > Screen_cols) next_line(page, at);
     int next = ((at.col - 1) / Zone_width + 1) * Zone_width + 1;
-    write_text(page, at, std::string(static_cast<size_t>(std::min(next, Screen_cols + 1) - at.col), ' '), attribute);
+    write_blanks(page, at, static_cast<size_t>(std::min(next, Screen_cols + 1) - at.col), attribute);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int Screen_rows = 25;
 constexpr int Screen_cols = 80;
@@ -30,7 +31,9 @@ std::string page_lines(const PageImage& page);
 struct PageCursor {
     int row = 1, col = 1;
 };
-void write_text(PageImage& page, PageCursor& at, const std::string& text, uint8_t attribute);
+void write_text(PageImage& page, PageCursor& at, std::string_view text, uint8_t attribute);
+// `n` blanks written the same way.
+void write_blanks(PageImage& page, PageCursor& at, size_t n, uint8_t attribute);
 // Column 1 of the next row.
 void next_line(PageImage& page, PageCursor& at);
 // Blanks up to the next 14-column print zone (columns 15, 29, 43, ...); a

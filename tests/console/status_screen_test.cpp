@@ -82,3 +82,17 @@ TEST_F(StatusScreen, TheClockLineRunsAndTheScreenNeverScrolls) {
     EXPECT_EQ(text(24, 2, 8), "21:05:39");
     EXPECT_EQ(text(1, 5, 5), "=====");  // row 1 still on top
 }
+
+TEST(StatusScreenClock, TheDateLineFollowsTheDay) {
+    WorkDir dir;
+    // Midnight passes between two redraws.
+    sim::House night{2025, 12, 31, 86400 - 4.0};
+    night.run(8);
+    EXPECT_EQ(row_text(night.controller.screen, 0, 24).substr(1, 6), "00:00:");
+    EXPECT_EQ(row_text(night.controller.screen, 0, 25).substr(1, 10), "01-01-2026");
+    // Another house on another day, redrawn at the very same time of day.
+    sim::House next{2026, 6, 2, 86400 - 4.0};
+    next.run(8);
+    EXPECT_EQ(row_text(next.controller.screen, 0, 24).substr(1, 8), row_text(night.controller.screen, 0, 24).substr(1, 8));
+    EXPECT_EQ(row_text(next.controller.screen, 0, 25).substr(1, 10), "06-03-2026");
+}

@@ -61,7 +61,9 @@ std::string Renderer::horizontal(int row, int from, int to) const {
         consider(csi(to - from, 'C'));
         if (to - from <= 4 && can_rewrite(row, from, to)) consider(rewrite(from, to));
     } else {
-        consider(to == 1 ? "\r" : from - to == 1 ? "\b" : csi(from - to, 'D'));
+        // Up to three cells back, backspaces are shorter than ESC[nD.
+        int back = from - to;
+        consider(to == 1 ? "\r" : back <= 3 ? std::string(static_cast<size_t>(back), '\b') : csi(back, 'D'));
         if (to > 1) {
             consider("\r" + csi(to - 1, 'C'));
             if (to - 1 <= 4 && can_rewrite(row, 1, to)) consider("\r" + rewrite(1, to));
@@ -121,10 +123,14 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
         out = "\x1b[0;40m\x1b[r\x1b[2J";
         shown_.fill(Cell{});
         reset_pen();
+        last_page_.fill(0);
         row_ = 0;
         valid_ = true;
         notice_ = false;
     }
+    // The same page as last time: nothing to look at cell by cell.
+    if (page == last_page_) return out;
+    last_page_ = page;
     for (int row = 1; row <= Screen_rows; ++row) {
         for (int col = 1; col <= Screen_cols; ++col) {
             int i = (row - 1) * Screen_cols + col - 1;

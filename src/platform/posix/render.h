@@ -48,6 +48,8 @@ private:
 
     std::string notice_text_;
     std::array<Cell, Screen_rows * Screen_cols> shown_{};
+    // The page the terminal was last brought in line with.
+    PageImage last_page_{};
     bool valid_ = false;
     bool notice_ = false;
     int row_ = 0, col_ = 0;  // 1-based cursor position; 0 when not known

@@ -208,19 +208,32 @@ TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
     }
 }
 
-TEST(Renderer, ClockTickSendsAFewBytes) {
+TEST(Renderer, ClockTickSendsTheFewestBytes) {
     PageImage page = status_like_page();
     Renderer r("housectl");
     Terminal t;
     t.feed(r.frame(page, 25, 80));
-    // An idle second: the seconds of the time text change, once or twice
-    // a digit pair.
-    for (const char* time : {"12:34:57", "12:34:58", "12:35:00", "12:35:01"}) {
-        put(page, 24, 2, 12, time);
+    // Idle seconds: only digits of the time text change. Each frame is the
+    // changed digits and the shortest way there from the end of the last
+    // one: a backspace or two, ESC[nD further back, and an unchanged ':' in
+    // between written again rather than stepped over.
+    struct Case { const char* time; size_t bytes; };
+    const Case cases[] = {
+        {"12:34:57", 13},  // from the bottom row: ESC[24;9H, the clock's colour, a digit
+        {"12:34:58", 2},   // \b and one digit
+        {"12:34:59", 2},
+        {"12:35:00", 8},   // ESC[4D, "5:00"
+        {"12:35:01", 2},
+        {"12:35:09", 2},
+        {"12:35:10", 4},   // \b\b and two digits
+        {"12:40:00", 8},   // ESC[5D, "40:0"
+    };
+    for (const Case& k : cases) {
+        put(page, 24, 2, 12, k.time);
         std::string bytes = r.frame(page, 25, 80);
         t.feed(bytes);
-        EXPECT_EQ(t.differences(page), "");
-        EXPECT_LE(bytes.size(), 20u) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(t.differences(page), "") << k.time;
+        EXPECT_EQ(bytes.size(), k.bytes) << k.time << ": " << ::testing::PrintToString(bytes);
     }
 }
 
