@@ -1,62 +1,275 @@
 #!/usr/bin/env python3
-"""housectl idle on the simulated house in a pseudo-terminal: CPU share,
-bytes sent to the terminal per cycle after the first frame, peak memory."""
-import os, pty, select, struct, fcntl, termios, time, sys, tempfile, signal
+"""idle.py HOUSECTL SECONDS: housectl idle on the simulated house in an 80x25
+pseudo-terminal, beside the references it can start itself in the same
+window: `watch -n1 date` (procps) and tmux's clock mode, when installed.
+
+For each: the share of one core it used (its children included), and how
+often it woke up (voluntary context switches of all its threads). For
+housectl also: the bytes sent to the terminal per cycle after the first
+frames, beside the floor for the cells that changed (each frame's changed
+cells reached by the shortest relative moves, their glyphs, no colour
+changes), and the peak resident memory.
+"""
+import fcntl, glob, os, pty, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-work = tempfile.mkdtemp(prefix="housectl-bench-")
+Warm_up = 5.0
+Cycle = 18 / 18.2065  # the control cycle's pause: 18 ticks of the PC clock
+Clk = os.sysconf("SC_CLK_TCK")
 
-pid, fd = pty.fork()
-if pid == 0:
-    os.chdir(work)
-    os.environ["HOUSECTL_HARDWARE"] = "sim"
-    os.environ["TERM"] = "xterm-256color"
-    os.execv(exe, [exe])
 
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-os.kill(pid, signal.SIGWINCH)
+class Screen:
+    """Just enough of a terminal for what the renderer sends: text, \\b \\r
+    \\n, and CSI sequences (cursor moves, erase; modes and colours have no
+    effect on which cells show what)."""
 
-def drain(until):
-    n = 0
-    while True:
-        left = until - time.monotonic()
-        if left <= 0:
-            return n
-        r, _, _ = select.select([fd], [], [], left)
-        if r:
-            try:
-                n += len(os.read(fd, 65536))
-            except OSError:
-                return n
+    def __init__(self):
+        self.cells = [[" "] * 80 for _ in range(25)]
+        self.row = self.col = 1
+        self.pending = b""
 
-def cpu_seconds():
+    def feed(self, data):
+        data = self.pending + data
+        self.pending = b""
+        i = 0
+        while i < len(data):
+            b = data[i]
+            if b == 27:
+                j = i + 1
+                if j >= len(data):
+                    break
+                if data[j] != ord("["):
+                    i = j + 1
+                    continue
+                j += 1
+                while j < len(data) and not (0x40 <= data[j] <= 0x7E):
+                    j += 1
+                if j >= len(data):
+                    break
+                self.csi(data[i + 2:j].decode(), chr(data[j]))
+                i = j + 1
+            elif b == 13:
+                self.col, i = 1, i + 1
+            elif b == 10:
+                self.row, i = min(25, self.row + 1), i + 1
+            elif b == 8:
+                self.col, i = max(1, self.col - 1), i + 1
+            elif b < 32:
+                i += 1
+            else:
+                n = 4 if b >= 0xF0 else 3 if b >= 0xE0 else 2 if b >= 0xC0 else 1
+                if i + n > len(data):
+                    break
+                self.cells[self.row - 1][self.col - 1] = data[i:i + n].decode(errors="replace")
+                self.col = min(80, self.col + 1)
+                i += n
+        self.pending = data[i:]
+
+    def csi(self, params, final):
+        if params.startswith("?"):
+            return
+        p = [int(x) if x else 0 for x in params.split(";")] if params else []
+        arg = lambda k, d: p[k] if k < len(p) and p[k] else d
+        if final == "H":
+            self.row, self.col = arg(0, 1), arg(1, 1)
+        elif final == "A":
+            self.row = max(1, self.row - arg(0, 1))
+        elif final == "B":
+            self.row = min(25, self.row + arg(0, 1))
+        elif final == "C":
+            self.col = min(80, self.col + arg(0, 1))
+        elif final == "D":
+            self.col = max(1, self.col - arg(0, 1))
+        elif final == "J":
+            self.cells = [[" "] * 80 for _ in range(25)]
+        elif final == "r":
+            self.row = self.col = 1
+
+
+def move_cost(row, col, to_row, to_col):
+    """The fewest bytes that move the cursor, cells in the way rewritten at a
+    byte each."""
+    if (row, col) == (to_row, to_col):
+        return 0
+    absolute = len(f"\x1b[{to_row};{to_col}H") if to_col > 1 else len(f"\x1b[{to_row}H")
+    def across(a, b):
+        if b > a:
+            return min(b - a, len(f"\x1b[{b - a}C") if b - a > 1 else 3)
+        if b < a:
+            back = a - b
+            return min(back, len(f"\x1b[{back}D") if back > 1 else 3, 1 + (b - 1))
+        return 0
+    if to_row == row:
+        return min(absolute, across(col, to_col))
+    vertical = to_row - row if to_row > row else len(f"\x1b[{row - to_row}A") if row - to_row > 1 else 3
+    return min(absolute, vertical + across(col, to_col))
+
+
+def floor_bytes(before, after, row, col):
+    """Bytes that bring a terminal showing `before`, cursor at (row, col), to
+    `after`."""
+    total = 0
+    for r in range(1, 26):
+        for c in range(1, 81):
+            glyph = after[r - 1][c - 1]
+            if glyph == before[r - 1][c - 1]:
+                continue
+            total += move_cost(row, col, r, c) + len(glyph.encode())
+            row, col = r, min(80, c + 1)
+    return total
+
+
+def spawn(argv, env_extra):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ.update(env_extra)
+        os.environ["TERM"] = "xterm-256color"
+        try:
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.kill(pid, signal.SIGWINCH)
+    return pid, fd
+
+
+def cpu_seconds(pid):
+    """Time on a CPU: of the process's threads, to the nanosecond, and of the
+    children it has waited for, to the clock tick."""
+    own = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                own += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return [own / 1e9, (int(fields[13]) + int(fields[14])) / Clk]
 
-def peak_kib():
+
+def wake_ups(pid):
+    n = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        n += int(line.split()[1])
+        except OSError:
+            pass
+    return n
+
+
+def peak_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return 0
 
-# Let start-up and the first frames go by.
-drain(time.monotonic() + 5)
-cpu0 = cpu_seconds()
+
+work = tempfile.mkdtemp(prefix="housectl-bench-")
+runs = {"housectl": spawn([exe], {"HOUSECTL_HARDWARE": "sim"})}
+if shutil.which("watch"):
+    runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], {})
+tmux_socket = f"housectl-bench-{os.getpid()}"
+if shutil.which("tmux"):
+    runs["tmux clock-mode"] = spawn(["tmux", "-L", tmux_socket, "-f", "/dev/null", "new-session", ";", "clock-mode"], {})
+
+screen = Screen()
+counting = False
+sent = floor = 0
+
+
+def drain(until):
+    global sent, floor
+    fds = {fd: name for name, (_, fd) in runs.items()}
+    while True:
+        left = until - time.monotonic()
+        if left <= 0:
+            return
+        ready, _, _ = select.select(list(fds), [], [], left)
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                del fds[fd]
+                continue
+            if fds[fd] != "housectl":
+                continue
+            before = [row[:] for row in screen.cells]
+            row, col = screen.row, screen.col
+            screen.feed(data)
+            if counting:
+                sent += len(data)
+                floor += floor_bytes(before, screen.cells, row, col)
+
+
+def processes(name, pid):
+    """The processes that do the work: tmux's lives in its server."""
+    if name.startswith("tmux"):
+        try:
+            out = subprocess.run(["tmux", "-L", tmux_socket, "display-message", "-p", "#{pid}"],
+                                 capture_output=True, text=True, timeout=5).stdout.strip()
+            return [pid, int(out)] if out else [pid]
+        except (subprocess.SubprocessError, ValueError):
+            return [pid]
+    return [pid]
+
+
+def measure(ps):
+    """CPU seconds of the processes and of their children; wake-ups."""
+    own = children = wakes = 0
+    for p in ps:
+        o, c = cpu_seconds(p)
+        own, children, wakes = own + o, children + c, wakes + wake_ups(p)
+    return own, children, wakes
+
+
+drain(time.monotonic() + Warm_up)
+watched = {name: processes(name, pid) for name, (pid, _) in runs.items()}
+start = {name: measure(ps) for name, ps in watched.items()}
+counting = True
 t0 = time.monotonic()
-sent = drain(t0 + seconds)
+drain(t0 + seconds)
 elapsed = time.monotonic() - t0
-cpu = cpu_seconds() - cpu0
-peak = peak_kib()
+counting = False
+end = {name: measure(ps) for name, ps in watched.items()}
+peak = peak_kib(runs["housectl"][0])
+
+pid, fd = runs["housectl"]
 os.write(fd, b"\x1b[21~")  # F10
-drain(time.monotonic() + 2)
-try:
-    os.waitpid(pid, 0)
-except ChildProcessError:
-    pass
-cycles = elapsed / 0.99
-print(f"idle cpu share        {100 * cpu / elapsed:.3f} % of one core over {elapsed:.0f} s (limit 0.5 %)")
-print(f"terminal bytes/cycle  {sent / cycles:.1f} (limit 64)")
+if "tmux clock-mode" in runs:
+    subprocess.run(["tmux", "-L", tmux_socket, "kill-server"], capture_output=True)
+for name, (p, f) in runs.items():
+    if name.startswith("watch"):
+        os.kill(p, signal.SIGTERM)
+deadline = time.monotonic() + 3
+for name, (p, f) in runs.items():
+    while time.monotonic() < deadline:
+        done, _ = os.waitpid(p, os.WNOHANG)
+        if done:
+            break
+        drain(time.monotonic() + 0.1)
+    else:
+        os.kill(p, signal.SIGKILL)
+        os.waitpid(p, 0)
+shutil.rmtree(work, ignore_errors=True)
+
+share = {name: 100 * (end[name][0] - start[name][0]) / elapsed for name in runs}
+children = {name: 100 * (end[name][1] - start[name][1]) / elapsed for name in runs}
+wakes = {name: (end[name][2] - start[name][2]) / elapsed for name in runs}
+cycles = elapsed / Cycle
+print(f"over {elapsed:.0f} s in the same window")
+for name in runs:
+    print(f"  {name:16s} cpu {share[name]:7.3f} % of one core (its children {children[name]:.3f} %)"
+          f"   wake-ups {wakes[name]:5.1f} a second")
+refs = [share[n] for n in runs if n.startswith("watch")]
+print(f"idle cpu share        {share['housectl']:.3f} % (limit 0.02 %"
+      + (f" and below watch's {refs[0]:.3f} %" if refs else "") + ")")
+print(f"wake-ups a second     {wakes['housectl']:.2f} (limit 2)")
+print(f"terminal bytes/cycle  {sent / cycles:.2f} (limit: the floor for the cells that changed, {floor / cycles:.2f})")
 print(f"peak resident memory  {peak / 1024:.2f} MiB (limit 8 MiB)")

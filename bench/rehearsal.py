@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""rehearsal.py BUILD_DIR: housesim's figures beside their limits.
+
+A quiet simulated day (median of five runs) beside the cycle's own work as
+house_bench measures it (BM_cycle_work_quiet, times the cycles of a day); a
+busy day beside it; the peak resident memory of one day and of thirty,
+quiet and busy. Each run in an empty working directory of its own.
+"""
+import json, os, shutil, statistics, subprocess, sys, tempfile
+
+build = os.path.abspath(sys.argv[1])
+here = os.path.dirname(os.path.abspath(__file__))
+Cycles_a_day = 86400 * 18.2065 / 18  # one cycle: a pause of 18 clock ticks
+Runs = 5
+
+
+def rehearse(kind, days):
+    """Wall seconds, CPU seconds and peak resident KiB of one housesim run."""
+    work = tempfile.mkdtemp(prefix="housesim-bench-")
+    try:
+        script = os.path.join(work, "scenario.txt")
+        with open(script, "w") as f:
+            subprocess.run([sys.executable, os.path.join(here, "scenario.py"), kind, str(days)], stdout=f, check=True)
+        out = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", os.path.join(build, "housesim"), script],
+                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+        wall, user, system, peak = out.stderr.strip().splitlines()[-1].split()
+        return float(wall), float(user) + float(system), int(peak)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def cycle_work_seconds():
+    bench = os.path.join(build, "house_bench")
+    if not os.access(bench, os.X_OK):
+        return None
+    work = tempfile.mkdtemp(prefix="house-bench-")
+    try:
+        out = subprocess.run([bench, "--benchmark_filter=BM_cycle_work_quiet$", "--benchmark_format=json",
+                              "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                             cwd=work, capture_output=True, text=True, check=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+            return b["real_time"] * scale
+    return None
+
+
+quiet = [rehearse("quiet", 1) for _ in range(Runs)]
+day = statistics.median(w for w, _, _ in quiet)
+work = cycle_work_seconds()
+if work is not None:
+    own = work * Cycles_a_day
+    print(f"cycle's own work      {work * 1e6:.3f} us x {Cycles_a_day:,.0f} cycles = {own:.3f} s")
+    print(f"quiet day             {day:.3f} s median of {Runs} = {day / own:.2f} x the cycle's own work "
+          f"(limit 1.1 x, and 0.3 s)")
+else:
+    print(f"quiet day             {day:.3f} s median of {Runs} (limit 0.3 s; house_bench not built)")
+wall, cpu, _ = rehearse("busy", 1)
+print(f"busy day              {wall:.3f} s ({cpu:.3f} s of CPU; a sensor change a minute, an alarm every three hours)")
+print("peak resident memory (limit 4 MiB each):")
+peaks = {("quiet", 1): max(p for _, _, p in quiet)}
+for kind, days in (("busy", 1), ("quiet", 30), ("busy", 30)):
+    peaks[(kind, days)] = rehearse(kind, days)[2]
+for (kind, days), peak in peaks.items():
+    print(f"  {kind:5s} {days:2d} day{'s' if days > 1 else ' '}  {peak / 1024:.2f} MiB")

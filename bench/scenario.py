@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""scenario.py quiet|busy DAYS: a housesim scenario of DAYS simulated days.
+
+quiet: the house locked, nothing happening.
+busy:  the house lived in: a sensor changes every minute (someone walking
+       through the living room, the house unlocked), and every three hours
+       it is locked and broken into: a window forced, motion inside, quiet
+       again until the alarm shuts itself off, then unlocked.
+"""
+import sys
+
+UNLOCKED, LOCKED = 254, 255
+MOTION = UNLOCKED & ~16                   # living room
+WINDOW = LOCKED & ~4                      # upstairs window open
+BREAK_IN = WINDOW & ~16                   # and motion in the living room
+
+# One three-hour block, minute by minute: the break-in takes its first
+# quarter hour, then a sensor change every minute.
+def block():
+    steps = [LOCKED, WINDOW, BREAK_IN, WINDOW, LOCKED] + [LOCKED] * 10
+    minute = len(steps)
+    while minute < 180:
+        steps.append(MOTION if minute % 2 else UNLOCKED)
+        minute += 1
+    return steps
+
+def main():
+    kind, days = sys.argv[1], int(sys.argv[2])
+    out = sys.stdout
+    out.write("start 03-10-2026 12:00:00\n")
+    if kind == "quiet":
+        for _ in range(days):
+            out.write("run 86400\n")
+        return
+    if kind != "busy":
+        sys.exit("usage: scenario.py quiet|busy DAYS")
+    steps = block()
+    last = None
+    for _ in range(days * 8):
+        for byte in steps:
+            if byte != last:
+                out.write(f"sensors {byte}\n")
+                last = byte
+            out.write("run 60\n")
+
+if __name__ == "__main__":
+    main()
