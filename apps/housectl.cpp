@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     {
         auto console = posix::make_console(terminal, "housectl");
         auto keyboard = posix::make_keyboard(terminal);
-        auto clock = posix::make_clock();
+        auto clock = posix::make_clock(terminal.input_fd());
         auto speaker = posix::make_speaker(speaker_device);
         auto shell = posix::make_shell(terminal, *console, lister);
 

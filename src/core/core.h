@@ -78,4 +78,8 @@ float seconds_between(float earlier, float later);
 // --- waits (timecalc.cpp): n changes of the tick counter; keys are not
 // served. wait_seconds rounds seconds x 18.2065 to whole ticks.
 void wait_ticks(Controller& c, int n);
+// Up to n changes, fewer when a key press arrived on the way: the page on
+// view is shown, the wait sleeps, and key presses are taken (not served)
+// at the change that ends it. Returns the changes waited.
+int wait_ticks_or_key(Controller& c, int n);
 void wait_seconds(Controller& c, double seconds);

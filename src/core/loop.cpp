@@ -28,11 +28,14 @@ void send_alarm_message(Controller& c) {
         send_serial_message(c, "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date);
 }
 
-// The one-second pause: 18 changes of the tick counter, serving keys after
-// each. False once the program has ended.
+constexpr int Pause_ticks = 18;
+
+// The one-second pause: 18 changes of the tick counter, keys served at the
+// change after they came. It sleeps through the changes at which no key is
+// there to serve. False once the program has ended.
 bool pause_one_second(Controller& c) {
-    for (int i = 0; i < 18; ++i) {
-        wait_ticks(c, 1);
+    for (int left = Pause_ticks; left > 0;) {
+        left -= wait_ticks_or_key(c, left);
         if (!serve_keys(c)) return false;
     }
     return true;

@@ -89,12 +89,16 @@ float seconds_between(float earlier, float later) {
     return d < 0 ? d + Seconds_per_day : d;
 }
 
+int wait_ticks_or_key(Controller& c, int n) {
+    if (n <= 0) return 0;
+    present_screen(c);
+    int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
+    take_key_presses(c);
+    return passed;
+}
+
 void wait_ticks(Controller& c, int n) {
-    for (int i = 0; i < n; ++i) {
-        present_screen(c);
-        c.io.clock->wait_tick_change(c.io.clock->ticks());
-        take_key_presses(c);
-    }
+    while (n > 0) n -= wait_ticks_or_key(c, n);
 }
 
 void wait_seconds(Controller& c, double seconds) {

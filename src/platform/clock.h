@@ -20,4 +20,13 @@ public:
     // Sleep until the tick counter has changed from `last` (at most about one
     // tick period; a jump of the clock counts as a change).
     virtual void wait_tick_change(uint32_t last) = 0;
+    // Sleep until the tick counter has changed `n` times from `last`; when
+    // something arrives on the way that the waiter must look at (a key
+    // press), only until the first change after it. Returns the changes
+    // that passed, 1 to n. A clock that cannot tell waits one change.
+    virtual int wait_tick_changes(uint32_t last, int n) {
+        (void)n;
+        wait_tick_change(last);
+        return 1;
+    }
 };

@@ -1,5 +1,7 @@
 // The wall clock as the PC's: local time of day, and the tick counter that
 // counts 18.2065 ticks a second from midnight.
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -9,8 +11,24 @@
 namespace posix {
 namespace {
 
+double monotonic_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+timespec span(double seconds) {
+    seconds = std::max(seconds, 0.0);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+    return ts;
+}
+
 class WallClock : public Clock {
 public:
+    explicit WallClock(int wake_fd) : wake_fd_(wake_fd) {}
+
     ClockReading now() override {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
@@ -46,14 +64,48 @@ public:
         }
     }
 
+    int wait_tick_changes(uint32_t last, int n) override {
+        if (n <= 1 || wake_fd_ < 0) {
+            wait_tick_change(last);
+            return 1;
+        }
+        // One sleep to the n-th change, timed by the monotonic clock from the
+        // tick the wait began in: the wall clock set meanwhile neither
+        // stretches nor cuts it. Input, or a signal (a resize, a continue),
+        // ends it at the next change instead.
+        const double begun = monotonic_seconds();
+        const double wall = now().seconds;
+        const double to_end = std::clamp((static_cast<double>(last) + n) / Ticks_per_second - wall, 0.0,
+                                         n / Ticks_per_second);
+        for (;;) {
+            if (termination_requested()) throw Shutdown{};
+            double left = to_end - (monotonic_seconds() - begun);
+            if (left <= 0) return n;
+            pollfd p{wake_fd_, POLLIN, 0};
+            timespec ts = span(left);
+            int ready = ::ppoll(&p, 1, &ts, nullptr);
+            if (ready == 0) continue;  // the time is up, as the next look shows
+            // Something came: on to the next change, and say how many passed.
+            double at = wall + (monotonic_seconds() - begun);
+            uint32_t tick = ticks_at(at);
+            timespec rest = span((static_cast<double>(tick) + 1) / Ticks_per_second - at);
+            clock_nanosleep(CLOCK_MONOTONIC, 0, &rest, nullptr);
+            if (termination_requested()) throw Shutdown{};
+            long passed = static_cast<long>(tick) + 1 - static_cast<long>(last);
+            return static_cast<int>(std::clamp(passed, 1L, static_cast<long>(n)));
+        }
+    }
+
 private:
     static uint32_t ticks_at(double seconds) {
         return static_cast<uint32_t>(std::floor(seconds * Ticks_per_second));
     }
+
+    int wake_fd_;
 };
 
 }  // namespace
 
-std::unique_ptr<Clock> make_clock() { return std::make_unique<WallClock>(); }
+std::unique_ptr<Clock> make_clock(int wake_fd) { return std::make_unique<WallClock>(wake_fd); }
 
 }  // namespace posix

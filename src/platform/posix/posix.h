@@ -38,8 +38,9 @@ std::unique_ptr<Shell> make_shell(Terminal& terminal, Console& console, const st
 // The files of the working directory.
 std::unique_ptr<Files> make_files();
 
-// Local time of day and date from the system clock.
-std::unique_ptr<Clock> make_clock();
+// Local time of day and date from the system clock. Input waiting on
+// `wake_fd` (the terminal's) ends a long wait at the next tick change.
+std::unique_ptr<Clock> make_clock(int wake_fd = -1);
 // The PC speaker through the kernel's input device for it: the device is
 // opened first (-1 when the machine has none, and the speaker is silent),
 // and the speaker, which plays on a thread of its own, is made from it.

@@ -14,8 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/posix/posix.h"
 
@@ -226,6 +228,31 @@ TEST(WallClock, WaitEndsWhenTheCounterDiffers) {
     EXPECT_NE(clock->ticks(), start);
     // A counter far from the one given (the clock was set) is a change too.
     clock->wait_tick_change(start + 100000);
+}
+
+TEST(WallClock, InputEndsALongWaitAtTheNextChange) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    auto clock = posix::make_clock(input[0]);
+    // Nothing comes: the wait takes all its changes.
+    uint32_t start = clock->ticks();
+    EXPECT_EQ(clock->wait_tick_changes(start, 2), 2);
+    EXPECT_NE(clock->ticks(), start);
+
+    // A key after a moment ends a wait of ten seconds at the change after it.
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(write(input[1], "x", 1), 1);
+    });
+    auto began = std::chrono::steady_clock::now();
+    int passed = clock->wait_tick_changes(clock->ticks(), 182);
+    auto took = std::chrono::steady_clock::now() - began;
+    typist.join();
+    EXPECT_GE(passed, 1);
+    EXPECT_LT(passed, 91);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    close(input[0]);
+    close(input[1]);
 }
 
 TEST(WallClock, TerminationSignalEndsTheWaitWithShutdown) {
