@@ -21,6 +21,8 @@ struct KeyState {
     std::array<KeyDefinition, Trapped_key_count + 1> definitions{};
     std::array<bool, Trapped_key_count + 1> enabled{};
     std::array<bool, Trapped_key_count + 1> pending{};
+    // Some key is pending: the loop's boundaries look at this one flag.
+    bool any_pending = false;
     // Keys that matched no trapped key: the ordinary keyboard buffer.
     std::deque<KeyPress> buffer;
     // The last key an ordinary read took from the buffer.

@@ -97,7 +97,7 @@ void take_key_presses(Controller& c) {
     KeyPress key;
     while (c.io.keyboard->poll(key)) {
         int n = match_key(c, key);
-        if (n) c.keys.pending[n] = true;  // pressed again before served: still one press
+        if (n) c.keys.pending[n] = c.keys.any_pending = true;  // pressed again before served: still one press
         else if (c.keys.buffer.size() < 64) c.keys.buffer.push_back(key);
     }
 }
@@ -107,7 +107,7 @@ bool serve_keys(Controller& c) {
     if (k.program_ended) return false;
     if (k.serving) return true;
     take_key_presses(c);
-    if (std::find(k.pending.begin(), k.pending.end(), true) == k.pending.end()) return true;
+    if (!k.any_pending) return true;
     // Only the keys pending now; a key pressed while a command runs waits
     // for the next boundary.
     std::array<bool, Trapped_key_count + 1> due = k.pending;
@@ -117,6 +117,8 @@ bool serve_keys(Controller& c) {
         k.pending[n] = false;
         if (Key_table[n].command) Key_table[n].command(c);
     }
+    // Keys pressed while the commands ran wait for the next boundary.
+    k.any_pending = std::find(k.pending.begin(), k.pending.end(), true) != k.pending.end();
     k.serving = false;
     return !k.program_ended;
 }
