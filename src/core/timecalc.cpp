@@ -92,6 +92,8 @@ float seconds_between(float earlier, float later) {
 int wait_ticks_or_key(Controller& c, int n) {
     if (n <= 0) return 0;
     present_screen(c);
+    // A key already pending is served at the very next change.
+    if (c.keys.any_pending) n = 1;
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
     take_key_presses(c);
     return passed;

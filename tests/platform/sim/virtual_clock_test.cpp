@@ -1,0 +1,71 @@
+// The virtual clock's long waits: they land exactly where waiting change by
+// change would, and end at the change after anything that comes due.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sim/sim.h"
+
+namespace {
+
+struct Timeline {
+    std::vector<double> pause_ends, actions;
+    double end = 0;
+};
+
+// Pauses of 18 changes with a little work after each, as the control loop
+// makes them, until the clock stops; each pause in long waits, or change
+// by change.
+Timeline pauses(double start, bool long_waits) {
+    sim::VirtualClock clock(2025, 12, 31, start);
+    Timeline run;
+    // Two actions in one tick, and one after midnight for the late start.
+    for (double at : {0.4, 3.0, 3.01, 7.5}) clock.at(start + at, [&run, &clock] { run.actions.push_back(clock.elapsed()); });
+    clock.stop_at(start + 12);
+    try {
+        for (;;) {
+            for (int left = 18; left > 0;) {
+                if (long_waits) {
+                    left -= clock.wait_tick_changes(clock.ticks(), left);
+                } else {
+                    clock.wait_tick_change(clock.ticks());
+                    --left;
+                }
+            }
+            run.pause_ends.push_back(clock.elapsed());
+            clock.advance_to(clock.elapsed() + 0.0003);
+        }
+    } catch (const sim::Stop&) {
+    }
+    run.end = clock.elapsed();
+    return run;
+}
+
+}  // namespace
+
+TEST(VirtualClock, LongWaitsLandWhereChangeByChangeWould) {
+    // Mid-afternoon, and across midnight, where the counter starts again at 0.
+    for (double start : {15 * 3600 + 0.013, 86400 - 6.3}) {
+        Timeline stepped = pauses(start, false), jumped = pauses(start, true);
+        EXPECT_EQ(stepped.actions.size(), 4u) << start;
+        EXPECT_EQ(jumped.actions, stepped.actions) << start;
+        EXPECT_EQ(jumped.pause_ends, stepped.pause_ends) << start;
+        EXPECT_EQ(jumped.end, stepped.end) << start;
+    }
+}
+
+TEST(VirtualClock, ALongWaitEndsAtTheChangeAfterAnAction) {
+    sim::VirtualClock clock(2025, 3, 3, 100.0);
+    bool ran = false;
+    clock.at(100.5, [&] { ran = true; });
+    uint32_t start = clock.ticks();
+    int passed = clock.wait_tick_changes(start, 18);
+    EXPECT_TRUE(ran);
+    EXPECT_LT(passed, 18);
+    EXPECT_EQ(clock.ticks(), start + static_cast<uint32_t>(passed));
+    EXPECT_LT(clock.elapsed() - 100.5, 1 / Ticks_per_second);
+    // Nothing due: the whole wait in one call.
+    start = clock.ticks();
+    EXPECT_EQ(clock.wait_tick_changes(start, 18), 18);
+    EXPECT_EQ(clock.ticks(), start + 18);
+}
