@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "cli/command_line.h"
@@ -39,8 +40,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "housesim: cannot read %s: %s\n%s\n", name, std::strerror(errno), usage.c_str());
         return 2;
     }
+    // A file is checked whole, then read again as it runs; what cannot be
+    // read twice (a pipe) is kept whole in memory.
+    const bool again = in.tellg() != std::streampos(-1);
     sim::Scenario scenario;
-    auto problems = sim::parse_scenario(in, scenario);
+    auto problems = again ? sim::check_scenario(in, scenario) : sim::parse_scenario(in, scenario);
     if (in.bad()) {
         std::fprintf(stderr, "housesim: cannot read %s\n%s\n", name, usage.c_str());
         return 2;
@@ -57,7 +61,13 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     int status = 0;
     try {
-        sim::run_scenario(scenario, stdout);
+        if (again) {
+            in.clear();
+            if (!in.seekg(0)) throw std::runtime_error(std::string("cannot read ") + name + " again");
+            sim::run_scenario(in, scenario, stdout);
+        } else {
+            sim::run_scenario(scenario, stdout);
+        }
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "housesim: %s\n", e.what());

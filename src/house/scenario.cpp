@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "house/house.h"
 
@@ -316,39 +318,76 @@ void apply(House& h, const ScenarioStep& step) {
     }
 }
 
+// A scenario's lines one after the other: the start line, then each
+// command checked as it comes, its steps added to the scenario's.
+class ScriptReader {
+public:
+    ScriptReader(std::istream& in, Scenario& s, std::vector<ScenarioProblem>& problems)
+        : in_(in), s_(s), problems_(problems), checker_(s, problems) {
+        s_ = Scenario{};
+    }
+
+    // Checks the next line that says something; false at the end.
+    bool line() {
+        std::string text;
+        while (std::getline(in_, text)) {
+            ++number_;
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            std::vector<std::string> w = words_of(text);
+            if (w.empty()) continue;
+            size_t before = s_.steps.size();
+            if (started_) checker_.line(number_, w);
+            else start(w);
+            for (size_t i = before; i < s_.steps.size(); ++i)
+                if (s_.steps[i].kind == Kind::Keys) last_keys_at_ = s_.steps[i].at;
+            s_.keys_at_end = last_keys_at_ >= s_.length;
+            return true;
+        }
+        if (!started_ && !ended_) problems_.push_back({1, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
+        ended_ = true;
+        return false;
+    }
+
+private:
+    void start(const std::vector<std::string>& w) {
+        started_ = true;
+        if (w[0] != "start") {
+            problems_.push_back({number_, "the scenario must begin with 'start MM-DD-YYYY HH:MM:SS'"});
+            return;
+        }
+        if (w.size() != 3) {
+            problems_.push_back({number_, "start: expected 'start MM-DD-YYYY HH:MM:SS'"});
+            return;
+        }
+        if (!parse_date(w[1], s_.year, s_.month, s_.day))
+            problems_.push_back({number_, "start: '" + w[1] + "' is not a date MM-DD-YYYY (years 1980 to 2099)"});
+        if (!parse_time(w[2], s_.start_seconds))
+            problems_.push_back({number_, "start: '" + w[2] + "' is not a time HH:MM:SS"});
+    }
+
+    std::istream& in_;
+    Scenario& s_;
+    std::vector<ScenarioProblem>& problems_;
+    Checker checker_;
+    int number_ = 0;
+    bool started_ = false, ended_ = false;
+    double last_keys_at_ = -1;
+};
+
 }  // namespace
 
 std::vector<ScenarioProblem> parse_scenario(std::istream& in, Scenario& scenario) {
-    scenario = Scenario{};
     std::vector<ScenarioProblem> problems;
-    Checker checker(scenario, problems);
-    bool started = false;
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::vector<std::string> w = words_of(text);
-        if (w.empty()) continue;
-        if (started) {
-            checker.line(number, w);
-            continue;
-        }
-        started = true;
-        if (w[0] != "start") {
-            problems.push_back({number, "the scenario must begin with 'start MM-DD-YYYY HH:MM:SS'"});
-            continue;
-        }
-        if (w.size() != 3) {
-            problems.push_back({number, "start: expected 'start MM-DD-YYYY HH:MM:SS'"});
-            continue;
-        }
-        if (!parse_date(w[1], scenario.year, scenario.month, scenario.day))
-            problems.push_back({number, "start: '" + w[1] + "' is not a date MM-DD-YYYY (years 1980 to 2099)"});
-        if (!parse_time(w[2], scenario.start_seconds))
-            problems.push_back({number, "start: '" + w[2] + "' is not a time HH:MM:SS"});
+    ScriptReader reader(in, scenario, problems);
+    while (reader.line()) {
     }
-    if (!started) problems.push_back({1, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
+    return problems;
+}
+
+std::vector<ScenarioProblem> check_scenario(std::istream& in, Scenario& scenario) {
+    std::vector<ScenarioProblem> problems;
+    ScriptReader reader(in, scenario, problems);
+    while (reader.line()) scenario.steps.clear();
     return problems;
 }
 
@@ -365,6 +404,50 @@ bool run_scenario(const Scenario& s, std::FILE* out) {
         else h.at(step.at, [step](House& house) { apply(house, step); });
     }
     return h.run(length);
+}
+
+bool run_scenario(std::istream& in, const Scenario& checked, std::FILE* out) {
+    House h(checked.year, checked.month, checked.day, checked.start_seconds);
+    h.echo = out;
+    h.keep_transcript = false;
+
+    // The script read again, a step at a time: only the steps of the
+    // moment to come are held.
+    Scenario s;
+    std::vector<ScenarioProblem> problems;
+    ScriptReader reader(in, s, problems);
+    size_t taken = 0;
+    ScenarioStep step;
+    auto next = [&]() -> bool {
+        while (taken == s.steps.size()) {
+            s.steps.clear();
+            taken = 0;
+            if (!reader.line()) return false;
+            if (!problems.empty())
+                throw std::runtime_error("the scenario changed after it was checked: line " +
+                                         std::to_string(problems[0].line) + ": " + problems[0].text);
+        }
+        step = std::move(s.steps[taken++]);
+        return true;
+    };
+
+    const double origin = h.clock.elapsed();
+    bool more = next();
+    // Devices set up at the start must be there when start-up looks for
+    // them, before the first wait of the clock.
+    for (; more && step.at == 0; more = next()) {
+        if (step.kind != Kind::Keys && step.kind != Kind::Screen) apply(h, step);
+        else h.clock.at(origin, [&h, step] { apply(h, step); });
+    }
+    // Then, at each moment, its steps in the order written, and the next
+    // moment's booked.
+    std::function<void()> moment = [&] {
+        const double at = step.at;
+        for (; more && step.at == at; more = next()) apply(h, step);
+        if (more) h.clock.at(origin + step.at, moment);
+    };
+    if (more) h.clock.at(origin + step.at, moment);
+    return h.run(checked.length + (checked.keys_at_end ? Last_keys_grace : 0));
 }
 
 }  // namespace sim

@@ -34,6 +34,7 @@ struct Scenario {
     double start_seconds = 0;
     std::vector<ScenarioStep> steps;
     double length = 0;  // seconds of simulated time the scenario covers
+    bool keys_at_end = false;  // keys pressed at the very last moment
 };
 
 struct ScenarioProblem {
@@ -45,6 +46,10 @@ struct ScenarioProblem {
 // order; empty when the scenario is good.
 std::vector<ScenarioProblem> parse_scenario(std::istream& in, Scenario& scenario);
 
+// Check a whole scenario as parse_scenario does, keeping only its start,
+// its length and whether keys come at the end: `scenario` holds no steps.
+std::vector<ScenarioProblem> check_scenario(std::istream& in, Scenario& scenario);
+
 // Keys pressed at the very end of a scenario get this much more time, so
 // the controller serves them before the run stops.
 constexpr double Last_keys_grace = 1.0;
@@ -52,5 +57,10 @@ constexpr double Last_keys_grace = 1.0;
 // Play a checked scenario, writing the transcript to `out` as it happens.
 // Returns true when the program ended through F10.
 bool run_scenario(const Scenario& scenario, std::FILE* out);
+// The same for a scenario checked by check_scenario, read again from `in`
+// (from its beginning) a step at a time as the moments come: memory does
+// not grow with the length of the script. Throws std::runtime_error when
+// the script no longer checks.
+bool run_scenario(std::istream& in, const Scenario& checked, std::FILE* out);
 
 }  // namespace sim

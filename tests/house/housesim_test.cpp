@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "house/house.h"
+#include "house/scenario.h"
 #include "page/menu_file.h"
 #include "support/workdir.h"
 
@@ -31,8 +33,10 @@ class Housesim : public ::testing::Test {
 protected:
     WorkDir dir;
 
-    Result run_args(const std::string& args) {
-        std::string command = std::string(HOUSESIM_PATH) + " " + args + " 2>stderr.txt";
+    // housesim with `args`; its standard input a pipe from `feed` when given.
+    Result run_args(const std::string& args, const std::string& feed = "") {
+        std::string command =
+            (feed.empty() ? "" : feed + " | ") + std::string(HOUSESIM_PATH) + " " + args + " 2>stderr.txt";
         Result r;
         std::FILE* p = popen(command.c_str(), "r");
         if (!p) return r;
@@ -220,6 +224,48 @@ TEST_F(Housesim, TheSameScenarioGivesTheSameBytes) {
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_GT(a.lines().size(), 30u);
     EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(Housesim, AScenarioReadStepByStepRunsAsOneHeldWhole) {
+    // A file is read again as it runs, a pipe is held whole: the same
+    // bytes. Devices, keys and a picture at the start, steps sharing a
+    // moment, a comment, a blank line, and keys at the very end.
+    const char* scenario =
+        "start 07-04-2025 23:59:30\n"
+        "x10 at 0x378\n"
+        "key F1\n"
+        "screen\n"
+        "sensors 254\n"
+        "run 2\n"
+        "key F2   # two keys at one moment, then a picture\n"
+        "key F3\n"
+        "screen\n"
+        "\n"
+        "run 40\n"
+        "sensors 0xFD\n"
+        "run 0\n"
+        "x10 receive 6 20\n"
+        "until 00:01:00\n"
+        "key F9\n";
+    std::ofstream("scenario.scn") << scenario;
+    Result file = run_args("scenario.scn"), pipe = run_args("/dev/stdin", "cat scenario.scn");
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(tagged(file, "SCREEN").size(), 2u);
+    EXPECT_EQ(file.out, pipe.out);
+}
+
+TEST(ScenarioRun, AScriptChangedAfterItsCheckIsNotRun) {
+    WorkDir dir;
+    std::istringstream checked_text("start 03-15-2025 12:00:00\nrun 5\nkey F1\n");
+    sim::Scenario checked;
+    ASSERT_TRUE(sim::check_scenario(checked_text, checked).empty());
+    EXPECT_TRUE(checked.steps.empty());
+    EXPECT_TRUE(checked.keys_at_end);
+    std::istringstream changed("start 03-15-2025 12:00:00\nrun 5\nkey F99\n");
+    std::FILE* out = std::tmpfile();
+    EXPECT_THROW(sim::run_scenario(changed, checked, out), std::runtime_error);
+    std::fclose(out);
 }
 
 TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
