@@ -6,7 +6,7 @@ house_bench measures it (BM_cycle_work_quiet, times the cycles of a day); a
 busy day beside it; the peak resident memory of one day and of thirty,
 quiet and busy. Each run in an empty working directory of its own.
 """
-import json, os, shutil, statistics, subprocess, sys, tempfile
+import json, os, shutil, statistics, subprocess, sys, tempfile, time
 
 build = os.path.abspath(sys.argv[1])
 here = os.path.dirname(os.path.abspath(__file__))
@@ -21,10 +21,16 @@ def rehearse(kind, days):
         script = os.path.join(work, "scenario.txt")
         with open(script, "w") as f:
             subprocess.run([sys.executable, os.path.join(here, "scenario.py"), kind, str(days)], stdout=f, check=True)
-        out = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", os.path.join(build, "housesim"), script],
-                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-        wall, user, system, peak = out.stderr.strip().splitlines()[-1].split()
-        return float(wall), float(user) + float(system), int(peak)
+        # Through /usr/bin/time, a small process: the peak it reports is
+        # housesim's own, not that of the process that started it.
+        began = time.perf_counter()
+        out = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", os.path.join(build, "housesim"), script],
+                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        wall = time.perf_counter() - began
+        if out.returncode != 0:
+            sys.exit(f"housesim failed on a {kind} scenario of {days} days: {out.stderr.strip()}")
+        user, system, peak = out.stderr.strip().splitlines()[-1].split()
+        return wall, float(user) + float(system), int(peak)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
