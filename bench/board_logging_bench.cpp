@@ -53,9 +53,15 @@ void cycle_work(Controller& c) {
     detect_sensor_change(c);
 }
 
+// A quiet cycle as the day has them: a cycle's time passes between two, so
+// the clock line shows a new second each time.
 void BM_cycle_work_quiet(benchmark::State& state) {
     Rig rig;
-    for (auto _ : state) cycle_work(rig.c);
+    const double cycle = 18 / Ticks_per_second;
+    for (auto _ : state) {
+        rig.house.clock.advance_to(rig.house.clock.elapsed() + cycle);
+        cycle_work(rig.c);
+    }
 }
 BENCHMARK(BM_cycle_work_quiet)->Unit(benchmark::kMicrosecond);
 
