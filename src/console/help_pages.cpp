@@ -114,8 +114,9 @@ void show_help_page(Controller& c, int n) {
 
 void wait_key_return(Controller& c) {
     // Command keys never reach the buffer: they stay pending and run once
-    // the page has been left. The clock ticks on meanwhile.
+    // the page has been left. The clock ticks on meanwhile, the wait
+    // sleeping a second at a time unless a key comes.
     KeyPress key;
-    while (!read_ordinary_key(c, key)) wait_ticks(c, 1);
+    while (!read_ordinary_key(c, key)) wait_ticks_or_key(c, 18);
     show_page(c, 0);
 }
