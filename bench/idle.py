@@ -14,7 +14,7 @@ import fcntl, glob, os, pty, select, shutil, signal, struct, subprocess, sys, te
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-Warm_up = 5.0
+Warm_up = 10.0  # start-up, its two seconds of calibration values and the first frames
 Cycle = 18 / 18.2065  # the control cycle's pause: 18 ticks of the PC clock
 Clk = os.sysconf("SC_CLK_TCK")
 
