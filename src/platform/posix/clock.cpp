@@ -84,7 +84,7 @@ public:
             pollfd p{wake_fd_, POLLIN, 0};
             timespec ts = span(left);
             int ready = ::ppoll(&p, 1, &ts, nullptr);
-            if (ready == 0) continue;  // the time is up, as the next look shows
+            if (ready == 0 || termination_requested()) continue;  // the next look tells
             // Something came: on to the next change, and say how many passed.
             double at = wall + (monotonic_seconds() - begun);
             uint32_t tick = ticks_at(at);
