@@ -102,6 +102,37 @@ void VirtualClock::wait_tick_change(uint32_t last) {
     while (ticks() == last) advance_to(t_ + 1e-6);
 }
 
+uint32_t VirtualClock::ticks_at(double t) const {
+    double r = t + offset_;
+    return static_cast<uint32_t>(std::floor((r - 86400.0 * std::floor(r / 86400.0)) * Ticks_per_second));
+}
+
+double VirtualClock::quiet_change(uint32_t last, double t) const {
+    if (ticks_at(t) != last) return t;
+    double now = t + offset_;
+    double day_start = 86400.0 * std::floor(now / 86400.0);
+    double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
+    if (next - day_start >= 86400.0) next = day_start + 86400.0;
+    if (next <= now) next = now + 1e-9;
+    t = std::max(t, t + (next - now));
+    while (ticks_at(t) == last) t = std::max(t, t + 1e-6);
+    return t;
+}
+
+int VirtualClock::wait_tick_changes(uint32_t last, int n) {
+    for (int passed = 1;; ++passed) {
+        double t = quiet_change(last, t_);
+        // Something due on the way: this change is waited as usual, and
+        // the waiter looks at what it brought.
+        if (passed >= n || t >= due_) {
+            wait_tick_change(last);
+            return passed;
+        }
+        t_ = t;
+        last = ticks();
+    }
+}
+
 void VirtualClock::at(double when, std::function<void()> action) {
     actions_.emplace(when, std::move(action));
     due_ = std::min(due_, when);

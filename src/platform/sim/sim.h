@@ -27,6 +27,10 @@ public:
     ClockReading now() override;
     uint32_t ticks() override;
     void wait_tick_change(uint32_t last) override;
+    // The changes at which nothing can happen (no action due, no stop) pass
+    // without a return to the waiter; the clock goes through exactly the
+    // times that waiting change by change would.
+    int wait_tick_changes(uint32_t last, int n) override;
 
     // Virtual seconds since midnight of the start day: the rehearsal's own
     // time line, which a clock set by the operator does not move.
@@ -55,6 +59,11 @@ public:
 private:
     void find_due();
     double reading() const { return t_ + offset_; }
+    // The tick counter when the rehearsal's time line stands at `t`.
+    uint32_t ticks_at(double t) const;
+    // Where wait_tick_change(last) leaves the time line from `t` while
+    // nothing is due: the same arithmetic, without running anything.
+    double quiet_change(uint32_t last, double t) const;
 
     int year_, month_, day_;
     double t_;
