@@ -120,6 +120,21 @@ double VirtualClock::quiet_change(uint32_t last, double t) const {
 }
 
 int VirtualClock::wait_tick_changes(uint32_t last, int n) {
+    // With the clock never set, each change lands exactly on its tick's
+    // boundary (the difference of two close times is exact), so when
+    // nothing is due and no midnight comes between, the n-th change is found
+    // at once, nudged on as waiting would nudge it.
+    static const uint32_t Last_tick_of_day = static_cast<uint32_t>(std::floor(86400.0 * Ticks_per_second));
+    if (n >= 2 && offset_ == 0 && ticks() == last && last + static_cast<uint32_t>(n) <= Last_tick_of_day) {
+        const uint32_t final_from = last + static_cast<uint32_t>(n) - 1;
+        double day_start = 86400.0 * std::floor(t_ / 86400.0);
+        double t = std::max(t_, day_start + (static_cast<double>(final_from) + 1) / Ticks_per_second);
+        while (ticks_at(t) == final_from) t = std::max(t, t + 1e-6);
+        if (t < due_) {
+            t_ = t;
+            return n;
+        }
+    }
     for (int passed = 1;; ++passed) {
         double t = quiet_change(last, t_);
         // Something due on the way: this change is waited as usual, and

@@ -16,8 +16,9 @@ struct Timeline {
 // Pauses of 18 changes with a little work after each, as the control loop
 // makes them, until the clock stops; each pause in long waits, or change
 // by change.
-Timeline pauses(double start, bool long_waits) {
+Timeline pauses(double start, bool long_waits, double set_forward = 0) {
     sim::VirtualClock clock(2025, 12, 31, start);
+    if (set_forward != 0) clock.set_forward(set_forward);
     Timeline run;
     // Two actions in one tick, and one after midnight for the late start.
     for (double at : {0.4, 3.0, 3.01, 7.5}) clock.at(start + at, [&run, &clock] { run.actions.push_back(clock.elapsed()); });
@@ -47,6 +48,14 @@ TEST(VirtualClock, LongWaitsLandWhereChangeByChangeWould) {
     // Mid-afternoon, and across midnight, where the counter starts again at 0.
     for (double start : {15 * 3600 + 0.013, 86400 - 6.3}) {
         Timeline stepped = pauses(start, false), jumped = pauses(start, true);
+        EXPECT_EQ(stepped.actions.size(), 4u) << start;
+        EXPECT_EQ(jumped.actions, stepped.actions) << start;
+        EXPECT_EQ(jumped.pause_ends, stepped.pause_ends) << start;
+        EXPECT_EQ(jumped.end, stepped.end) << start;
+    }
+    // A clock set forward by the operator: the same, the day's end included.
+    for (double start : {15 * 3600 + 0.013, 86400 - 6.3}) {
+        Timeline stepped = pauses(start, false, 3599.7), jumped = pauses(start, true, 3599.7);
         EXPECT_EQ(stepped.actions.size(), 4u) << start;
         EXPECT_EQ(jumped.actions, stepped.actions) << start;
         EXPECT_EQ(jumped.pause_ends, stepped.pause_ends) << start;
