@@ -172,6 +172,18 @@ def peak_kib(pid):
 
 
 work = tempfile.mkdtemp(prefix="housectl-bench-")
+if os.geteuid() == 0:
+    # Started as root, housectl becomes another user, who must be able to
+    # write its working directory.
+    import pwd
+    def user(name):
+        try:
+            return pwd.getpwnam(name)
+        except KeyError:
+            return None
+    becomes = user(os.environ.get("HOUSECTL_USER", "")) or user("housectl") or user("nobody")
+    if becomes:
+        os.chown(work, becomes.pw_uid, becomes.pw_gid)
 runs = {"housectl": spawn([exe], {"HOUSECTL_HARDWARE": "sim"})}
 if shutil.which("watch"):
     runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], {})
