@@ -50,8 +50,21 @@ def peak_kib(pid):
                 return int(line.split()[1])
     return 0
 
+def controller_user():
+    # Started as root, housectl becomes HOUSECTL_USER, else housectl, else
+    # nobody, who must be able to write its working directory.
+    import pwd
+    for name in (os.environ.get("HOUSECTL_USER", ""), "housectl", "nobody"):
+        try:
+            return pwd.getpwnam(name)
+        except KeyError:
+            pass
+    return None
+
 def measure(env):
     work = tempfile.mkdtemp(prefix="housectl-bench-")
+    if os.geteuid() == 0 and controller_user():
+        os.chown(work, controller_user().pw_uid, controller_user().pw_gid)
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(work)
