@@ -10,13 +10,14 @@ frames, beside the floor for the cells that changed (each frame's changed
 cells reached by the shortest relative moves, their glyphs, no colour
 changes), and the peak resident memory.
 """
-import fcntl, glob, os, pty, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
+import fcntl, os, pty, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
+
+from procstat import cpu_seconds, give_to_controller_user, peak_kib, wake_ups
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 Warm_up = 10.0  # start-up, its two seconds of calibration values and the first frames
 Cycle = 18 / 18.2065  # the control cycle's pause: 18 ticks of the PC clock
-Clk = os.sysconf("SC_CLK_TCK")
 
 
 class Screen:
@@ -135,55 +136,8 @@ def spawn(argv, env_extra):
     return pid, fd
 
 
-def cpu_seconds(pid):
-    """Time on a CPU: of the process's threads, to the nanosecond, and of the
-    children it has waited for, to the clock tick."""
-    own = 0
-    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
-        try:
-            with open(stat) as f:
-                own += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return [own / 1e9, (int(fields[13]) + int(fields[14])) / Clk]
-
-
-def wake_ups(pid):
-    n = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        n += int(line.split()[1])
-        except OSError:
-            pass
-    return n
-
-
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 work = tempfile.mkdtemp(prefix="housectl-bench-")
-if os.geteuid() == 0:
-    # Started as root, housectl becomes another user, who must be able to
-    # write its working directory.
-    import pwd
-    def user(name):
-        try:
-            return pwd.getpwnam(name)
-        except KeyError:
-            return None
-    becomes = user(os.environ.get("HOUSECTL_USER", "")) or user("housectl") or user("nobody")
-    if becomes:
-        os.chown(work, becomes.pw_uid, becomes.pw_gid)
+give_to_controller_user(work)
 runs = {"housectl": spawn([exe], {"HOUSECTL_HARDWARE": "sim"})}
 if shutil.which("watch"):
     runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], {})

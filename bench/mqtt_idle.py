@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """housectl idle on the simulated house in a pseudo-terminal, without and
 with the MQTT bridge connected to a local mosquitto: CPU share, wake-ups per
-second (context switches of all its threads) and peak memory, side by side."""
+second (voluntary context switches of all its threads) and peak memory, side by side."""
 import os, pty, select, shutil, socket, struct, fcntl, termios, time, sys, tempfile, signal, subprocess
+
+from procstat import cpu_seconds, give_to_controller_user, peak_kib, wake_ups
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
@@ -26,45 +28,9 @@ def drain(fd, until):
             except OSError:
                 return
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-def switches(pid):
-    n = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/status") as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        n += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return n
-
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-def controller_user():
-    # Started as root, housectl becomes HOUSECTL_USER, else housectl, else
-    # nobody, who must be able to write its working directory.
-    import pwd
-    for name in (os.environ.get("HOUSECTL_USER", ""), "housectl", "nobody"):
-        try:
-            return pwd.getpwnam(name)
-        except KeyError:
-            pass
-    return None
-
 def measure(env):
     work = tempfile.mkdtemp(prefix="housectl-bench-")
-    if os.geteuid() == 0 and controller_user():
-        os.chown(work, controller_user().pw_uid, controller_user().pw_gid)
+    give_to_controller_user(work)
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(work)
@@ -75,10 +41,10 @@ def measure(env):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     os.kill(pid, signal.SIGWINCH)
     drain(fd, time.monotonic() + 5)
-    cpu0, sw0, t0 = cpu_seconds(pid), switches(pid), time.monotonic()
+    cpu0, sw0, t0 = cpu_seconds(pid)[0], wake_ups(pid), time.monotonic()
     drain(fd, t0 + seconds)
     elapsed = time.monotonic() - t0
-    cpu, sw = cpu_seconds(pid) - cpu0, switches(pid) - sw0
+    cpu, sw = cpu_seconds(pid)[0] - cpu0, wake_ups(pid) - sw0
     peak = peak_kib(pid)
     os.write(fd, b"\x1b[21~")  # F10
     drain(fd, time.monotonic() + 2)

@@ -1,0 +1,57 @@
+"""What the idle benchmarks read of a running process in /proc, the same
+way for each: CPU time, wake-ups and peak memory; and the user a housectl
+started as root becomes, who must be able to write its working directory."""
+import glob, os, pwd
+
+Clk = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """Time on a CPU: of the process's threads, to the nanosecond, and of the
+    children it has waited for, to the clock tick."""
+    own = 0
+    for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            with open(stat) as f:
+                own += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return [own / 1e9, (int(fields[13]) + int(fields[14])) / Clk]
+
+
+def wake_ups(pid):
+    """Voluntary context switches of all the process's threads."""
+    n = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        n += int(line.split()[1])
+        except OSError:
+            pass
+    return n
+
+
+def peak_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def give_to_controller_user(path):
+    """Started as root, housectl becomes HOUSECTL_USER, else housectl, else
+    nobody: give it `path`."""
+    if os.geteuid() != 0:
+        return
+    for name in (os.environ.get("HOUSECTL_USER", ""), "housectl", "nobody"):
+        try:
+            user = pwd.getpwnam(name)
+        except KeyError:
+            continue
+        os.chown(path, user.pw_uid, user.pw_gid)
+        return
