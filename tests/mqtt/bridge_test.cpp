@@ -38,18 +38,6 @@ std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqt
     return bridge;
 }
 
-// HOUSE.LOG's lines as the event topic carries them.
-std::vector<std::string> logged_events() {
-    std::ifstream in("house.log", std::ios::binary);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
-    }
-    return out;
-}
-
 std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", "event " + std::to_string(i)); }
 
 class MqttBridge : public ::testing::Test {
@@ -77,7 +65,7 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
     h.at(100, [](sim::House& x) { x.set_sensors(255); });
     h.run(500);
 
-    std::vector<std::string> logged = logged_events();
+    std::vector<std::string> logged = testbroker::logged_events();
     ASSERT_GE(logged.size(), 5u);
     ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("housectl/event").size() >= logged.size(); }, 10));
     EXPECT_EQ(sub.payloads("housectl/event"), logged);

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "mqtt/messages.h"
+
 namespace testbroker {
 
 inline std::string find_program(const std::string& name) {
@@ -236,5 +238,17 @@ private:
     bool subscribed_ = false;
     std::vector<Received> messages_;
 };
+
+// HOUSE.LOG's lines, in the working directory, as the event topic carries them.
+inline std::vector<std::string> logged_events() {
+    std::ifstream in("house.log", std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
+    }
+    return out;
+}
 
 }  // namespace testbroker

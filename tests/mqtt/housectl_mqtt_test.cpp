@@ -38,18 +38,6 @@ std::vector<std::string> on_the_simulated_house(const Env& env) {
     return all;
 }
 
-// HOUSE.LOG's lines as the event topic carries them.
-std::vector<std::string> logged_events() {
-    std::ifstream in("house.log", std::ios::binary);
-    std::vector<std::string> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
-    }
-    return out;
-}
-
 Env bridge_env(const Broker& b) {
     Env env{{"HOUSECTL_MQTT", b.url()}, {"HOUSECTL_MQTT_TOPIC", "test/house"}};
     if (b.tls()) {
@@ -132,10 +120,10 @@ TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
         EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
         p.read_for(1.5);
         // New logs: HOUSE.LOG starts over, and its first line is an event too.
-        std::vector<std::string> expected = logged_events();
+        std::vector<std::string> expected = testbroker::logged_events();
         p.type(Alt_0);
         p.read_for(1.5);
-        for (const std::string& e : logged_events()) expected.push_back(e);
+        for (const std::string& e : testbroker::logged_events()) expected.push_back(e);
         auto has = [&](const std::string& text) {
             for (const std::string& e : expected)
                 if (e.find(text) != std::string::npos) return true;
@@ -205,7 +193,7 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
     EXPECT_GE(redraws.size(), 16u) << gaps;
 
     // Once the broker is back, the outage's events arrive, in order.
-    std::vector<std::string> logged = logged_events();
+    std::vector<std::string> logged = testbroker::logged_events();
     ASSERT_EQ(logged.size(), 5u);  // start-up's reset and four F9s
     ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= logged.size(); }, 30))
         << sub.payloads("test/house/event").size();
