@@ -93,7 +93,7 @@ int match_key(const Controller& c, const KeyPress& key) {
 }
 
 void take_key_presses(Controller& c) {
-    if (!c.io.keyboard) return;
+    if (!c.io.keyboard || !c.io.keyboard->may_have_keys()) return;
     KeyPress key;
     while (c.io.keyboard->poll(key)) {
         int n = match_key(c, key);

@@ -63,6 +63,12 @@ void x10_monitor_step(Controller& c) {
     }
 }
 
+// Nothing to serve at a boundary: no key pending, and the keyboard can
+// have had none since it was last looked at.
+bool keys_quiet(const Controller& c) {
+    return !c.keys.any_pending && !c.keys.program_ended && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
+}
+
 // A key that is no command is read and forgotten, so none pile up.
 void key_flush(Controller& c) {
     KeyPress key;
@@ -74,7 +80,7 @@ void key_flush(Controller& c) {
 LoopExit control_cycle(Controller& c) {
     // A boundary: serve keys, leave when F10 ended the program.
 #define BOUNDARY() \
-    if (!serve_keys(c)) return LoopExit::Ended
+    if (!keys_quiet(c) && !serve_keys(c)) return LoopExit::Ended
 
     BOUNDARY();
     send_alarm_message(c);

@@ -73,7 +73,7 @@ float to_test_seconds(float s) {
 }
 
 float clock_seconds(Controller& c) {
-    double s = c.io.clock->now().seconds;
+    double s = c.io.clock->seconds_of_day();
     // The PC clock counts whole ticks.
     return static_cast<float>(std::floor(s * Ticks_per_second) / Ticks_per_second);
 }

@@ -19,6 +19,13 @@ public:
     virtual ~Keyboard() = default;
     // Take the next key press made since the last call, if any.
     virtual bool poll(KeyPress& key) = 0;
+    // False only while no press can have come since poll last found none,
+    // so looking again can be skipped: a keyboard that knows when its
+    // presses arrive clears it. A live keyboard leaves it set.
+    bool may_have_keys() const { return may_have_keys_; }
+
+protected:
+    bool may_have_keys_ = true;
 };
 
 // PC make code of the key that produces an ASCII character on a US layout,

@@ -61,7 +61,7 @@ bool due(Controller& c, int n) {
     ScheduleState& s = c.schedule;
     float now = c.core.Now_seconds;
     float at = n == 19 ? s.All_off_time : s.Event_time[n];
-    return enable_of(s, n) == 1 && at < now && now < at + s.Event_window;
+    return at < now && now < at + s.Event_window && enable_of(s, n) == 1;
 }
 
 void fire(Controller& c, int n) {

@@ -66,20 +66,36 @@ private:
 }  // namespace
 
 VirtualClock::VirtualClock(int year, int month, int day, double seconds)
-    : year_(year),
-      month_(month),
-      day_(day),
+    : start_day_(days_from_civil(year, month, day)),
+      read_day_(std::numeric_limits<double>::quiet_NaN()),
       t_(seconds),
       stop_at_(std::numeric_limits<double>::infinity()),
       due_(stop_at_) {}
 
-double VirtualClock::seconds_of_day() const { return reading() - 86400.0 * std::floor(reading() / 86400.0); }
+const VirtualClock::Split& VirtualClock::split(double r) const {
+    if (r != split_.reading) {
+        split_.reading = r;
+        split_.day = std::floor(r / 86400.0);
+        split_.seconds = r - 86400.0 * split_.day;
+        split_.ticks = static_cast<uint32_t>(std::floor(split_.seconds * Ticks_per_second));
+    }
+    return split_;
+}
+
+double VirtualClock::seconds_of_day() { return split(reading()).seconds; }
 
 ClockReading VirtualClock::now() {
     ClockReading r;
-    long day = days_from_civil(year_, month_, day_) + static_cast<long>(std::floor(reading() / 86400.0));
-    civil_from_days(day, r.year, r.month, r.day);
-    r.seconds = seconds_of_day();
+    const Split& s = split(reading());
+    double day = s.day;
+    if (day != read_day_) {
+        civil_from_days(start_day_ + static_cast<long>(day), read_year_, read_month_, read_day_of_month_);
+        read_day_ = day;
+    }
+    r.year = read_year_;
+    r.month = read_month_;
+    r.day = read_day_of_month_;
+    r.seconds = s.seconds;
     long whole = static_cast<long>(std::floor(r.seconds));
     r.hour = static_cast<int>(whole / 3600);
     r.minute = static_cast<int>(whole / 60 % 60);
@@ -87,13 +103,13 @@ ClockReading VirtualClock::now() {
     return r;
 }
 
-uint32_t VirtualClock::ticks() { return static_cast<uint32_t>(std::floor(seconds_of_day() * Ticks_per_second)); }
+uint32_t VirtualClock::ticks() { return split(reading()).ticks; }
 
 void VirtualClock::wait_tick_change(uint32_t last) {
     // A clock set since `last` was read has changed the counter already.
     if (ticks() != last) return;
     double now = reading();
-    double day_start = 86400.0 * std::floor(now / 86400.0);
+    double day_start = 86400.0 * split(now).day;
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     // Rounding can leave the counter unchanged at the boundary: nudge on.
@@ -102,15 +118,12 @@ void VirtualClock::wait_tick_change(uint32_t last) {
     while (ticks() == last) advance_to(t_ + 1e-6);
 }
 
-uint32_t VirtualClock::ticks_at(double t) const {
-    double r = t + offset_;
-    return static_cast<uint32_t>(std::floor((r - 86400.0 * std::floor(r / 86400.0)) * Ticks_per_second));
-}
+uint32_t VirtualClock::ticks_at(double t) const { return split(t + offset_).ticks; }
 
 double VirtualClock::quiet_change(uint32_t last, double t) const {
     if (ticks_at(t) != last) return t;
     double now = t + offset_;
-    double day_start = 86400.0 * std::floor(now / 86400.0);
+    double day_start = 86400.0 * split(now).day;
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     if (next <= now) next = now + 1e-9;
@@ -127,7 +140,7 @@ int VirtualClock::wait_tick_changes(uint32_t last, int n) {
     static const uint32_t Last_tick_of_day = static_cast<uint32_t>(std::floor(86400.0 * Ticks_per_second));
     if (n >= 2 && offset_ == 0 && ticks() == last && last + static_cast<uint32_t>(n) <= Last_tick_of_day) {
         const uint32_t final_from = last + static_cast<uint32_t>(n) - 1;
-        double day_start = 86400.0 * std::floor(t_ / 86400.0);
+        double day_start = 86400.0 * split(t_).day;
         double t = std::max(t_, day_start + (static_cast<double>(final_from) + 1) / Ticks_per_second);
         while (ticks_at(t) == final_from) t = std::max(t, t + 1e-6);
         if (t < due_) {
@@ -216,7 +229,7 @@ void Board::out(uint16_t port, uint8_t value) {
 }
 
 bool Keys::poll(KeyPress& key) {
-    if (queue_.empty()) return false;
+    if (queue_.empty()) return may_have_keys_ = false;
     key = queue_.front();
     queue_.pop_front();
     return true;

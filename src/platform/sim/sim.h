@@ -4,6 +4,7 @@
 // controller. Deterministic: the same inputs give the same bytes.
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,7 +37,7 @@ public:
     // time line, which a clock set by the operator does not move.
     double elapsed() const { return t_; }
     // The time of day the house's clock shows.
-    double seconds_of_day() const;
+    double seconds_of_day() override;
     // The operator sets the clock forward (seconds > 0) or back: the time
     // of day, the date and the tick counter jump; time goes on passing as
     // before.
@@ -59,13 +60,28 @@ public:
 private:
     void find_due();
     double reading() const { return t_ + offset_; }
+    // A reading of the clock (seconds from midnight of the start day)
+    // taken apart: the day it falls on, counted from the start day, the
+    // seconds after that day's midnight and the tick counter. The last
+    // one is kept, since the clock is read many times at one time.
+    struct Split {
+        double reading = std::numeric_limits<double>::quiet_NaN();
+        double day = 0, seconds = 0;
+        uint32_t ticks = 0;
+    };
+    const Split& split(double reading) const;
     // The tick counter when the rehearsal's time line stands at `t`.
     uint32_t ticks_at(double t) const;
     // Where wait_tick_change(last) leaves the time line from `t` while
     // nothing is due: the same arithmetic, without running anything.
     double quiet_change(uint32_t last, double t) const;
 
-    int year_, month_, day_;
+    long start_day_;  // the start date, in days from 1970-01-01
+    // The date of the day last read (days from the start day), kept since
+    // the clock is read several times a second and the date rarely changes.
+    double read_day_;
+    int read_year_ = 0, read_month_ = 0, read_day_of_month_ = 0;
+    mutable Split split_;
     double t_;
     double offset_ = 0;  // what the clock was set forward by, in all
     double stop_at_;
@@ -126,7 +142,10 @@ private:
 class Keys : public Keyboard {
 public:
     bool poll(KeyPress& key) override;
-    void press(const KeyPress& key) { queue_.push_back(key); }
+    void press(const KeyPress& key) {
+        queue_.push_back(key);
+        may_have_keys_ = true;
+    }
 
 private:
     std::deque<KeyPress> queue_;
