@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """rehearsal.py BUILD_DIR: housesim's figures beside their limits.
 
-A quiet simulated day (median of five runs) beside the cycle's own work as
-house_bench measures it (BM_cycle_work_quiet, times the cycles of a day); a
-busy day beside it; the peak resident memory of one day and of thirty,
-quiet and busy. Each run in an empty working directory of its own.
+A quiet simulated day beside the cycle's own work as house_bench measures it
+(BM_cycle_work_quiet, times the cycles of a day); a busy day beside it; the
+peak resident memory of one day and of thirty, quiet and busy. Each run in
+an empty working directory of its own.
+
+Each quiet day runs between two short runs of the benchmark, all on one
+processor, and the ratio is taken day by day against the mean of the two:
+on a shared machine both sides then see the same speed, and the median of
+the ratios is not moved by one slow or one lucky run.
 """
 import json, os, shutil, statistics, subprocess, sys, tempfile, time
 
 build = os.path.abspath(sys.argv[1])
 here = os.path.dirname(os.path.abspath(__file__))
 Cycles_a_day = 86400 * 18.2065 / 18  # one cycle: a pause of 18 clock ticks
-Runs = 5
+Runs = 11
 
 
 def rehearse(kind, days):
@@ -36,31 +41,43 @@ def rehearse(kind, days):
 
 
 def cycle_work_seconds():
+    """A short run of BM_cycle_work_quiet: seconds a cycle, None without house_bench."""
     bench = os.path.join(build, "house_bench")
     if not os.access(bench, os.X_OK):
         return None
     work = tempfile.mkdtemp(prefix="house-bench-")
     try:
         out = subprocess.run([bench, "--benchmark_filter=BM_cycle_work_quiet$", "--benchmark_format=json",
-                              "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
+                              "--benchmark_min_time=0.1"],
                              cwd=work, capture_output=True, text=True, check=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for b in json.loads(out.stdout)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-            return b["real_time"] * scale
-    return None
+    b = json.loads(out.stdout)["benchmarks"][0]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    return b["real_time"] * scale
 
 
-quiet = [rehearse("quiet", 1) for _ in range(Runs)]
-day = statistics.median(w for w, _, _ in quiet)
+# Each quiet day between two short benchmark runs, all on the last
+# processor this process may use; a pair's ratio is the day over the mean
+# of the two.
+allowed = os.sched_getaffinity(0)
+os.sched_setaffinity(0, {max(allowed)})
+quiet, works = [], []
 work = cycle_work_seconds()
+for _ in range(Runs):
+    quiet.append(rehearse("quiet", 1))
+    after = cycle_work_seconds()
+    works.append(None if work is None else (work + after) / 2)
+    work = after
+os.sched_setaffinity(0, allowed)
+day = statistics.median(w for w, _, _ in quiet)
 if work is not None:
-    own = work * Cycles_a_day
-    print(f"cycle's own work      {work * 1e6:.3f} us x {Cycles_a_day:,.0f} cycles = {own:.3f} s")
-    print(f"quiet day             {day:.3f} s median of {Runs} = {day / own:.2f} x the cycle's own work "
-          f"(limit 1.1 x, and 0.3 s)")
+    own = statistics.median(works) * Cycles_a_day
+    ratio = statistics.median(w / (work * Cycles_a_day) for (w, _, _), work in zip(quiet, works))
+    print(f"cycle's own work      {own / Cycles_a_day * 1e6:.3f} us x {Cycles_a_day:,.0f} cycles = {own:.3f} s "
+          f"(median of {Runs})")
+    print(f"quiet day             {day:.3f} s median of {Runs}; {ratio:.2f} x the cycle's own work, "
+          f"median of the {Runs} pairs (limit 1.1 x, and 0.3 s)")
 else:
     print(f"quiet day             {day:.3f} s median of {Runs} (limit 0.3 s; house_bench not built)")
 wall, cpu, _ = rehearse("busy", 1)

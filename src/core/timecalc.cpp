@@ -73,9 +73,8 @@ float to_test_seconds(float s) {
 }
 
 float clock_seconds(Controller& c) {
-    double s = c.io.clock->seconds_of_day();
     // The PC clock counts whole ticks.
-    return static_cast<float>(std::floor(s * Ticks_per_second) / Ticks_per_second);
+    return static_cast<float>(c.io.clock->ticks() / Ticks_per_second);
 }
 
 std::string time_text(Controller& c) { return clock_texts().time_of(c.io.clock->now()); }

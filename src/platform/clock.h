@@ -15,9 +15,6 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual ClockReading now() = 0;
-    // Seconds after midnight, with the fraction: now().seconds, for a
-    // clock that can tell it without the date.
-    virtual double seconds_of_day() { return now().seconds; }
     // The tick counter: ticks since midnight.
     virtual uint32_t ticks() = 0;
     // Sleep until the tick counter has changed from `last` (at most about one

@@ -74,8 +74,11 @@ VirtualClock::VirtualClock(int year, int month, int day, double seconds)
 
 const VirtualClock::Split& VirtualClock::split(double r) const {
     if (r != split_.reading) {
+        // More than a second away from the last day's midnights, r / 86400
+        // lies well inside that day and has its floor.
+        double midnight = 86400.0 * split_.day;
+        if (!(r > midnight + 1 && r < midnight + 86399)) split_.day = std::floor(r / 86400.0);
         split_.reading = r;
-        split_.day = std::floor(r / 86400.0);
         split_.seconds = r - 86400.0 * split_.day;
         split_.ticks = static_cast<uint32_t>(std::floor(split_.seconds * Ticks_per_second));
     }

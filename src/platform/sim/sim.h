@@ -37,7 +37,7 @@ public:
     // time line, which a clock set by the operator does not move.
     double elapsed() const { return t_; }
     // The time of day the house's clock shows.
-    double seconds_of_day() override;
+    double seconds_of_day();
     // The operator sets the clock forward (seconds > 0) or back: the time
     // of day, the date and the tick counter jump; time goes on passing as
     // before.

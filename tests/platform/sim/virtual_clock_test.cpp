@@ -2,6 +2,8 @@
 // change would, and end at the change after anything that comes due.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
 #include <vector>
 
 #include "platform/sim/sim.h"
@@ -77,4 +79,36 @@ TEST(VirtualClock, ALongWaitEndsAtTheChangeAfterAnAction) {
     start = clock.ticks();
     EXPECT_EQ(clock.wait_tick_changes(start, 18), 18);
     EXPECT_EQ(clock.ticks(), start + 18);
+}
+
+TEST(VirtualClock, ReadingsAroundMidnightsGiveTheirOwnDayAndTicks) {
+    // The clock keeps its last reading taken apart; readings that jump
+    // between days, just either side of midnights and of the second after
+    // and before them, must each come out as if read fresh.
+    struct Date {
+        int year, month, day;
+    };
+    const Date dates[] = {{2025, 12, 30}, {2025, 12, 31}, {2026, 1, 1}, {2026, 1, 2}, {2026, 1, 3}};
+    sim::VirtualClock clock(2025, 12, 31, 0.0);
+    double reading = 0;  // the time line stands at 0: the reading is what the clock was set by
+    for (double at : {43200.0, 86400.0, 86400 - 1e-9, 2 * 86400 + 1e-9, 86400 + 1.0, 86400 + 1.0 + 1e-9, 1.0 - 1e-9,
+                      -1e-9, -86400.0, -1.0, 3 * 86400 - 1.0, 3 * 86400 - 1.0 - 1e-9, 2 * 86400 - 1e-6, 12.5,
+                      4 * 86400 - 1e-9, 86400 * 4 - 0.5}) {
+        double by = at - reading;
+        clock.set_forward(by);
+        reading += by;
+        double day = std::floor(reading / 86400.0);
+        double seconds = reading - 86400.0 * day;
+        const Date& d = dates[static_cast<int>(day) + 1];
+        ClockReading r = clock.now();
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << "reading " << reading);
+        EXPECT_EQ(r.year, d.year);
+        EXPECT_EQ(r.month, d.month);
+        EXPECT_EQ(r.day, d.day);
+        EXPECT_EQ(r.seconds, seconds);
+        long whole = static_cast<long>(std::floor(seconds));
+        EXPECT_EQ(r.hour * 3600 + r.minute * 60 + r.second, whole);
+        EXPECT_EQ(clock.ticks(), static_cast<uint32_t>(std::floor(seconds * Ticks_per_second)));
+        EXPECT_EQ(clock.seconds_of_day(), seconds);
+    }
 }
