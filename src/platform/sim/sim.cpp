@@ -67,7 +67,6 @@ private:
 
 VirtualClock::VirtualClock(int year, int month, int day, double seconds)
     : start_day_(days_from_civil(year, month, day)),
-      read_day_(std::numeric_limits<double>::quiet_NaN()),
       t_(seconds),
       stop_at_(std::numeric_limits<double>::infinity()),
       due_(stop_at_) {}

@@ -4,8 +4,8 @@
 // controller. Deterministic: the same inputs give the same bytes.
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,9 +79,9 @@ private:
     long start_day_;  // the start date, in days from 1970-01-01
     // The date of the day last read (days from the start day), kept since
     // the clock is read several times a second and the date rarely changes.
-    double read_day_;
+    double read_day_ = std::numeric_limits<double>::quiet_NaN();
     int read_year_ = 0, read_month_ = 0, read_day_of_month_ = 0;
-    mutable Split split_;
+    mutable Split split_;  // the last reading taken apart
     double t_;
     double offset_ = 0;  // what the clock was set forward by, in all
     double stop_at_;
