@@ -75,10 +75,12 @@ const VirtualClock::Split& VirtualClock::split(double r) const {
     if (r != split_.reading) {
         // More than a second away from the last day's midnights, r / 86400
         // lies well inside that day and has its floor.
-        double midnight = 86400.0 * split_.day;
-        if (!(r > midnight + 1 && r < midnight + 86399)) split_.day = std::floor(r / 86400.0);
+        if (!(r > split_.midnight + 1 && r < split_.midnight + 86399)) {
+            split_.day = std::floor(r / 86400.0);
+            split_.midnight = 86400.0 * split_.day;
+        }
         split_.reading = r;
-        split_.seconds = r - 86400.0 * split_.day;
+        split_.seconds = r - split_.midnight;
         split_.ticks = static_cast<uint32_t>(std::floor(split_.seconds * Ticks_per_second));
     }
     return split_;
@@ -111,7 +113,7 @@ void VirtualClock::wait_tick_change(uint32_t last) {
     // A clock set since `last` was read has changed the counter already.
     if (ticks() != last) return;
     double now = reading();
-    double day_start = 86400.0 * split(now).day;
+    double day_start = split(now).midnight;
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     // Rounding can leave the counter unchanged at the boundary: nudge on.
@@ -125,7 +127,7 @@ uint32_t VirtualClock::ticks_at(double t) const { return split(t + offset_).tick
 double VirtualClock::quiet_change(uint32_t last, double t) const {
     if (ticks_at(t) != last) return t;
     double now = t + offset_;
-    double day_start = 86400.0 * split(now).day;
+    double day_start = split(now).midnight;
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     if (next <= now) next = now + 1e-9;
@@ -142,7 +144,7 @@ int VirtualClock::wait_tick_changes(uint32_t last, int n) {
     static const uint32_t Last_tick_of_day = static_cast<uint32_t>(std::floor(86400.0 * Ticks_per_second));
     if (n >= 2 && offset_ == 0 && ticks() == last && last + static_cast<uint32_t>(n) <= Last_tick_of_day) {
         const uint32_t final_from = last + static_cast<uint32_t>(n) - 1;
-        double day_start = 86400.0 * split(t_).day;
+        double day_start = split(t_).midnight;
         double t = std::max(t_, day_start + (static_cast<double>(final_from) + 1) / Ticks_per_second);
         while (ticks_at(t) == final_from) t = std::max(t, t + 1e-6);
         if (t < due_) {

@@ -61,12 +61,12 @@ private:
     void find_due();
     double reading() const { return t_ + offset_; }
     // A reading of the clock (seconds from midnight of the start day)
-    // taken apart: the day it falls on, counted from the start day, the
-    // seconds after that day's midnight and the tick counter. The last
+    // taken apart: the day it falls on, counted from the start day, that
+    // day's midnight, the seconds after it and the tick counter. The last
     // one is kept, since the clock is read many times at one time.
     struct Split {
         double reading = std::numeric_limits<double>::quiet_NaN();
-        double day = 0, seconds = 0;
+        double day = 0, midnight = 0, seconds = 0;
         uint32_t ticks = 0;
     };
     const Split& split(double reading) const;
