@@ -76,6 +76,6 @@ finally:
     shutil.rmtree(bdir, ignore_errors=True)
 
 print(f"{'':22}{'no bridge':>12}{'bridge':>12}")
-print(f"{'idle cpu share %':22}{plain[0]:12.3f}{bridged[0]:12.3f}   (limit 0.5 % of one core)")
+print(f"{'idle cpu share %':22}{plain[0]:12.3f}{bridged[0]:12.3f}   (limit 0.02 % of one core)")
 print(f"{'wake-ups per second':22}{plain[1]:12.1f}{bridged[1]:12.1f}   (the bridge adds {bridged[1] - plain[1]:.2f})")
 print(f"{'peak resident MiB':22}{plain[2]:12.2f}{bridged[2]:12.2f}   (limit 8 MiB)")

@@ -19,13 +19,18 @@ Cycles_a_day = 86400 * 18.2065 / 18  # one cycle: a pause of 18 clock ticks
 Runs = 11
 
 
+def write_scenario(kind, days, work):
+    script = os.path.join(work, "scenario.txt")
+    with open(script, "w") as f:
+        subprocess.run([sys.executable, os.path.join(here, "scenario.py"), kind, str(days)], stdout=f, check=True)
+    return script
+
+
 def rehearse(kind, days):
     """Wall seconds, CPU seconds and peak resident KiB of one housesim run."""
     work = tempfile.mkdtemp(prefix="housesim-bench-")
     try:
-        script = os.path.join(work, "scenario.txt")
-        with open(script, "w") as f:
-            subprocess.run([sys.executable, os.path.join(here, "scenario.py"), kind, str(days)], stdout=f, check=True)
+        script = write_scenario(kind, days, work)
         # Through /usr/bin/time, a small process: the peak it reports is
         # housesim's own, not that of the process that started it.
         began = time.perf_counter()
@@ -36,6 +41,23 @@ def rehearse(kind, days):
             sys.exit(f"housesim failed on a {kind} scenario of {days} days: {out.stderr.strip()}")
         user, system, peak = out.stderr.strip().splitlines()[-1].split()
         return wall, float(user) + float(system), int(peak)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def quiet_day_seconds():
+    """Wall seconds of housesim over a quiet day, started directly: no
+    process of the measurement's own between start and exit."""
+    work = tempfile.mkdtemp(prefix="housesim-bench-")
+    try:
+        script = write_scenario("quiet", 1, work)
+        began = time.perf_counter()
+        out = subprocess.run([os.path.join(build, "housesim"), script],
+                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        wall = time.perf_counter() - began
+        if out.returncode != 0:
+            sys.exit(f"housesim failed on a quiet scenario of 1 day: {out.stderr.strip()}")
+        return wall
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -65,15 +87,15 @@ os.sched_setaffinity(0, {max(allowed)})
 quiet, works = [], []
 work = cycle_work_seconds()
 for _ in range(Runs):
-    quiet.append(rehearse("quiet", 1))
+    quiet.append(quiet_day_seconds())
     after = cycle_work_seconds()
     works.append(None if work is None else (work + after) / 2)
     work = after
 os.sched_setaffinity(0, allowed)
-day = statistics.median(w for w, _, _ in quiet)
+day = statistics.median(quiet)
 if work is not None:
     own = statistics.median(works) * Cycles_a_day
-    ratio = statistics.median(w / (work * Cycles_a_day) for (w, _, _), work in zip(quiet, works))
+    ratio = statistics.median(w / (work * Cycles_a_day) for w, work in zip(quiet, works))
     print(f"cycle's own work      {own / Cycles_a_day * 1e6:.3f} us x {Cycles_a_day:,.0f} cycles = {own:.3f} s "
           f"(median of {Runs})")
     print(f"quiet day             {day:.3f} s median of {Runs}; {ratio:.2f} x the cycle's own work, "
@@ -83,8 +105,8 @@ else:
 wall, cpu, _ = rehearse("busy", 1)
 print(f"busy day              {wall:.3f} s ({cpu:.3f} s of CPU; a sensor change a minute, an alarm every three hours)")
 print("peak resident memory (limit 4 MiB each):")
-peaks = {("quiet", 1): max(p for _, _, p in quiet)}
-for kind, days in (("busy", 1), ("quiet", 30), ("busy", 30)):
+peaks = {}
+for kind, days in (("quiet", 1), ("busy", 1), ("quiet", 30), ("busy", 30)):
     peaks[(kind, days)] = rehearse(kind, days)[2]
 for (kind, days), peak in peaks.items():
     print(f"  {kind:5s} {days:2d} day{'s' if days > 1 else ' '}  {peak / 1024:.2f} MiB")
