@@ -1,7 +1,6 @@
 // housesim as a program: scenarios checked whole, the transcript it writes,
 // its exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,13 +13,12 @@
 #include "house/house.h"
 #include "house/scenario.h"
 #include "page/menu_file.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
+struct Result : ShellRun {
     std::vector<std::string> lines() const {
         std::vector<std::string> v;
         std::istringstream in(out);
@@ -36,20 +34,8 @@ protected:
     // housesim with `args`; its standard input a pipe from `feed` when given.
     Result run_args(const std::string& args, const std::string& feed = "") {
         std::string command =
-            (feed.empty() ? "" : feed + " | ") + std::string(HOUSESIM_PATH) + " " + args + " 2>stderr.txt";
-        Result r;
-        std::FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::ifstream e("stderr.txt");
-        std::stringstream s;
-        s << e.rdbuf();
-        r.err = s.str();
-        return r;
+            (feed.empty() ? "" : feed + " | ") + std::string(HOUSESIM_PATH) + " " + args;
+        return {run_shell(command)};
     }
     Result run(const std::string& scenario, const std::string& name = "test.scn") {
         std::ofstream(name) << scenario;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "house/house.h"
+#include "support/shell.h"
 #include "support/workdir.h"
 
 namespace {
@@ -17,14 +17,9 @@ namespace {
 std::vector<std::string> housesim_lines(const std::string& scenario) {
     std::ofstream("rehearsal.scn") << scenario;
     std::vector<std::string> lines;
-    std::FILE* p = popen((std::string(HOUSESIM_PATH) + " rehearsal.scn").c_str(), "r");
-    if (!p) return lines;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0);
-    std::istringstream in(out);
+    ShellRun r = run_shell(std::string(HOUSESIM_PATH) + " rehearsal.scn");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
 }

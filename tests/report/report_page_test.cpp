@@ -36,7 +36,7 @@ std::map<std::string, std::string> contents(const std::string& dir) {
 
 // Checked by an XML parser: the page is well-formed XHTML.
 void expect_well_formed(const std::string& file) {
-    Outcome r = run_command("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
+    ShellRun r = run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -52,12 +52,12 @@ protected:
         write_bytes("temp.log", temp_log_week());
         ASSERT_EQ(chdir(".."), 0);
     }
-    Outcome report(const std::string& args) { return run_command(std::string(HOUSEREPORT_PATH) + " " + args); }
+    ShellRun report(const std::string& args) { return run_shell(std::string(HOUSEREPORT_PATH) + " " + args); }
 };
 
 TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
     auto before = contents("house");
-    Outcome r = report("house -o page.html");
+    ShellRun r = report("house -o page.html");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(contents("house"), before) << "the working directory is only read";
@@ -124,7 +124,7 @@ TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
     write_bytes("house/temp.log", temp_log_week() + "\"13:00:02\",\"03-22-2025\",\"therm\",55\r\n");
     write_bytes("house/menu7.log", encode_menu_file(PageImage{}).substr(0, 100));
 
-    Outcome r = report("house -o page.html");
+    ShellRun r = report("house -o page.html");
     EXPECT_EQ(r.status, 0);
     std::string n = std::to_string(lines + 1), m = std::to_string(lines + 2);
     EXPECT_NE(r.err.find("house.log:" + n + ": the date is not followed by four blanks\n"), std::string::npos) << r.err;
@@ -157,23 +157,23 @@ TEST_F(ReportPage, CommandLine) {
     };
     auto before = contents("house");
     for (const Case& k : cases) {
-        Outcome r = report(k.args);
+        ShellRun r = report(k.args);
         EXPECT_EQ(r.status, k.status) << k.args;
         EXPECT_NE(r.err.find(k.err), std::string::npos) << k.args << " gave: " << r.err;
         EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
     }
     EXPECT_EQ(contents("house"), before);
 
-    Outcome version = report("--version");
+    ShellRun version = report("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("housereport ") + House_version + "\n");
-    Outcome help = report("--help");
+    ShellRun help = report("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: housereport [DIR] [-o FILE] [--since MM-DD-YYYY]", 0), 0u);
 
     // The defaults: the current directory, house-report.html in it.
     ASSERT_EQ(chdir("house"), 0);
-    EXPECT_EQ(run_command(HOUSEREPORT_PATH).status, 0);
+    EXPECT_EQ(run_shell(HOUSEREPORT_PATH).status, 0);
     EXPECT_NE(read_bytes("house-report.html").find("Bell activated."), std::string::npos);
     ASSERT_EQ(chdir(".."), 0);
 }

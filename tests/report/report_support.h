@@ -1,38 +1,15 @@
 #pragma once
-// What the report tests share: running a program, reading a file, an alarm
+// What the report tests share: reading and writing a file, an alarm
 // night rehearsed by housesim, and a week of TEMP.LOG.
-#include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/shell.h"
+
 namespace report_test {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a shell command line in the current directory.
-inline Outcome run_command(const std::string& command) {
-    Outcome r;
-    std::FILE* p = popen((command + " 2>report-test-stderr.txt").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e("report-test-stderr.txt");
-    std::stringstream s;
-    s << e.rdbuf();
-    r.err = s.str();
-    std::remove("report-test-stderr.txt");
-    return r;
-}
 
 inline std::string read_bytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -61,7 +38,7 @@ inline const char* const Alarm_night =
 // ran it.
 inline bool rehearse_alarm_night() {
     write_bytes("night.scn", Alarm_night);
-    Outcome r = run_command(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt");
+    ShellRun r = run_shell(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt");
     std::remove("night.scn");
     std::remove("transcript.txt");
     return r.status == 0;

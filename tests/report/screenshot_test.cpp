@@ -15,7 +15,7 @@ using namespace report_test;
 
 std::string find_chromium() {
     for (const char* name : {"chromium", "chromium-browser"}) {
-        Outcome r = run_command(std::string("command -v ") + name);
+        ShellRun r = run_shell(std::string("command -v ") + name);
         if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
     }
     return "";
@@ -43,15 +43,15 @@ std::string banded_snapshot() {
 TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
     std::string chromium = find_chromium();
     if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
-    if (run_command("command -v python3").status != 0) GTEST_SKIP() << "no python3 to read the screenshot";
+    if (run_shell("command -v python3").status != 0) GTEST_SKIP() << "no python3 to read the screenshot";
     WorkDir dir;
     write_bytes("house.log", "20:01:15  03-15-2025    Downstairs door/window OPEN.\r\n");
     write_bytes("menu0.log", banded_snapshot());
     write_bytes("temp.log", temp_log_week(24));
-    ASSERT_EQ(run_command(std::string(HOUSEREPORT_PATH) + " . -o page.html").status, 0);
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status, 0);
 
     // Animation off, so blinking cells are caught in their colour.
-    Outcome shot = run_command(chromium +
+    ShellRun shot = run_shell(chromium +
                                " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
                                " --force-prefers-reduced-motion --window-size=1200,1400 --screenshot=shot.png"
                                " file://" + dir.path() + "/page.html");
@@ -67,7 +67,7 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
     };
     std::string args;
     for (const auto& c : colours) args += std::string(" ") + c.colour;
-    Outcome counts = run_command("python3 " TEST_SOURCE_DIR "/report/png_colours.py shot.png" + args);
+    ShellRun counts = run_shell("python3 " TEST_SOURCE_DIR "/report/png_colours.py shot.png" + args);
     ASSERT_EQ(counts.status, 0) << counts.err;
     std::istringstream in(counts.out);
     for (const auto& c : colours) {
