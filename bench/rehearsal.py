@@ -10,6 +10,12 @@ Each quiet day runs between two short runs of the benchmark, all on one
 processor, and the ratio is taken day by day against the mean of the two:
 on a shared machine both sides then see the same speed, and the median of
 the ratios is not moved by one slow or one lucky run.
+
+The quiet day held to the limit runs in a working directory in memory
+(/dev/shm), so that the figure is the program's and not the disk's; the
+same day in the usual temporary directory is printed beside it. Its
+difference is the file system's: on ext4 each of the day's snapshots,
+replaced through a rename, starts the new file's write-out at once.
 """
 import json, os, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -26,9 +32,10 @@ def write_scenario(kind, days, work):
     return script
 
 
-def rehearse(kind, days):
-    """Wall seconds, CPU seconds and peak resident KiB of one housesim run."""
-    work = tempfile.mkdtemp(prefix="housesim-bench-")
+def rehearse(kind, days, where=None):
+    """Wall seconds, CPU seconds and peak resident KiB of one housesim run
+    in a new directory under `where` (the temporary directory without one)."""
+    work = tempfile.mkdtemp(prefix="housesim-bench-", dir=where)
     try:
         script = write_scenario(kind, days, work)
         # Through /usr/bin/time, a small process: the peak it reports is
@@ -45,10 +52,11 @@ def rehearse(kind, days):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def quiet_day_seconds():
-    """Wall seconds of housesim over a quiet day, started directly: no
+def quiet_day_seconds(where=None):
+    """Wall seconds of housesim over a quiet day in a new directory under
+    `where` (the temporary directory without one), started directly: no
     process of the measurement's own between start and exit."""
-    work = tempfile.mkdtemp(prefix="housesim-bench-")
+    work = tempfile.mkdtemp(prefix="housesim-bench-", dir=where)
     try:
         script = write_scenario("quiet", 1, work)
         began = time.perf_counter()
@@ -79,31 +87,54 @@ def cycle_work_seconds():
     return b["real_time"] * scale
 
 
-# Each quiet day between two short benchmark runs, all on the last
-# processor this process may use; a pair's ratio is the day over the mean
-# of the two.
+def in_memory():
+    """A directory in memory for the working directory, or None."""
+    shm = "/dev/shm"
+    return shm if os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK) else None
+
+
+# Each quiet day, in memory and on disk, between two short benchmark runs,
+# all on the last processor this process may use; a pair's ratio is the day
+# over the mean of the two.
+ram = in_memory()
 allowed = os.sched_getaffinity(0)
 os.sched_setaffinity(0, {max(allowed)})
-quiet, works = [], []
+quiet, on_disk, works = [], [], []
 work = cycle_work_seconds()
 for _ in range(Runs):
-    quiet.append(quiet_day_seconds())
+    quiet.append(quiet_day_seconds(ram))
+    if ram:
+        on_disk.append(quiet_day_seconds())
     after = cycle_work_seconds()
     works.append(None if work is None else (work + after) / 2)
     work = after
 os.sched_setaffinity(0, allowed)
-day = statistics.median(quiet)
+
+
+def ratio_text(days):
+    if work is None:
+        return ""
+    ratio = statistics.median(d / (w * Cycles_a_day) for d, w in zip(days, works))
+    return f"; {ratio:.3f} x the cycle's own work, median of the {Runs} pairs"
+
+
 if work is not None:
     own = statistics.median(works) * Cycles_a_day
-    ratio = statistics.median(w / (work * Cycles_a_day) for w, work in zip(quiet, works))
     print(f"cycle's own work      {own / Cycles_a_day * 1e6:.3f} us x {Cycles_a_day:,.0f} cycles = {own:.3f} s "
           f"(median of {Runs})")
-    print(f"quiet day             {day:.3f} s median of {Runs}; {ratio:.2f} x the cycle's own work, "
-          f"median of the {Runs} pairs (limit 1.1 x, and 0.3 s)")
 else:
-    print(f"quiet day             {day:.3f} s median of {Runs} (limit 0.3 s; house_bench not built)")
+    print("cycle's own work      not measured: house_bench not built")
+where = f"in memory ({ram})" if ram else f"in {tempfile.gettempdir()}: no directory in memory here"
+print(f"quiet day             {statistics.median(quiet):.3f} s median of {Runs}, {where}{ratio_text(quiet)} "
+      f"(limit 1.1 x, and 0.3 s)")
+if ram:
+    print(f"  the same on disk    {statistics.median(on_disk):.3f} s median of {Runs}, in {tempfile.gettempdir()}"
+          f"{ratio_text(on_disk)} (reported)")
 wall, cpu, _ = rehearse("busy", 1)
 print(f"busy day              {wall:.3f} s ({cpu:.3f} s of CPU; a sensor change a minute, an alarm every three hours)")
+if ram:
+    wall, cpu, _ = rehearse("busy", 1, ram)
+    print(f"  the same in memory  {wall:.3f} s ({cpu:.3f} s of CPU)")
 print("peak resident memory (limit 4 MiB each):")
 peaks = {}
 for kind, days in (("quiet", 1), ("busy", 1), ("quiet", 30), ("busy", 30)):
