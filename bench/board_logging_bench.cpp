@@ -2,33 +2,23 @@
 // (status screen, sensors, alarm step, change detection) on this machine,
 // with a controller on the simulated devices and without the cycle's pause.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "house/house.h"
+#include "workdir.h"
 
 namespace {
 
 // A controller ready to cycle, in a fresh temporary working directory.
 struct Rig {
-    std::filesystem::path dir, old = std::filesystem::current_path();
+    BenchDir dir;
     sim::House house{2025, 3, 3, 10 * 3600.0};
     Controller& c = house.controller;
 
     Rig() {
-        char tmpl[] = "/tmp/housectl-bench-XXXXXX";
-        if (char* made = mkdtemp(tmpl)) dir = made;
-        std::filesystem::current_path(dir);
         determine_season(c);
         season_entry(c);
         restart_point(c);
         house.transcript.clear();
-    }
-    ~Rig() {
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -9,12 +9,10 @@
 // the runs before).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
-#include <filesystem>
-
 #include "house/house.h"
+#include "workdir.h"
 
 namespace {
 
@@ -22,23 +20,6 @@ constexpr double Day = 86400;
 constexpr uint8_t Locked = 255, Unlocked = 254;
 constexpr uint8_t Break_in = 255 & ~4 & ~16;  // upstairs window, living room motion
 constexpr uint8_t Window_open = 255 & ~4;
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/housectl-month-XXXXXX";
-        if (char* made = mkdtemp(tmpl)) dir_ = made;
-        std::filesystem::current_path(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::filesystem::path dir_, old_ = std::filesystem::current_path();
-};
 
 // One day of the script, from noon; each day books the next, so that the
 // pending script does not grow with the length of the run.
@@ -67,7 +48,7 @@ void BM_month(benchmark::State& state) {
     const int days = static_cast<int>(state.range(0));
     double heap_at_day_4 = 0, heap_at_end = 0;
     for (auto _ : state) {
-        TempDir dir;
+        BenchDir dir("housectl-month");
         sim::House h(2025, 11, 3, 12 * 3600.0);
         h.keep_transcript = false;
         book_day(h, 0, days);

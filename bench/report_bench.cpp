@@ -3,7 +3,6 @@
 // field; an alarm night every ten days) and a night's eight snapshots.
 // Limit: the whole page read and written in under 1 s.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "page/attribute.h"
 #include "page/menu_file.h"
 #include "report/report.h"
+#include "workdir.h"
 
 namespace {
 
@@ -26,10 +26,9 @@ const char* const Alarm_lines[] = {"Downstairs door/window OPEN.", "Bell activat
                                    "Aux alarm activated.", "Cycle bell.", "System reset."};
 
 struct Year {
-    std::filesystem::path dir;
+    BenchDir work{"housereport-bench"};
+    const std::filesystem::path& dir = work.path();
     Year() {
-        char tmpl[] = "/tmp/housereport-bench-XXXXXX";
-        if (char* made = mkdtemp(tmpl)) dir = made;
         std::ofstream house(dir / "house.log", std::ios::binary), temp(dir / "temp.log", std::ios::binary);
         temp << "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n";
         char line[200];
@@ -60,10 +59,6 @@ struct Year {
         for (int i = 0; i < Page_bytes; i += 2) page[i + 1] = static_cast<uint8_t>(i % 7 ? 10 : 140);
         for (int n = 0; n < 8; ++n) std::ofstream(dir / ("menu" + std::to_string(n) + ".log"), std::ios::binary)
                                         << encode_menu_file(page);
-    }
-    ~Year() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -3,26 +3,22 @@
 // in virtual time and cost nothing here, so the figure is the work a reading
 // adds beyond them. Limit: 3 ms per reading.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "house/house.h"
+#include "workdir.h"
 
 namespace {
 
 // A controller with TEMP.INI loaded, a game port and an A/D card, in a fresh
 // temporary working directory.
 struct Rig {
-    std::filesystem::path dir, old = std::filesystem::current_path();
+    BenchDir dir;
     sim::House house{2025, 3, 3, 10 * 3600.0};
     Controller& c = house.controller;
 
     explicit Rig(int count) {
-        char tmpl[] = "/tmp/housectl-bench-XXXXXX";
-        if (char* made = mkdtemp(tmpl)) dir = made;
-        std::filesystem::current_path(dir);
         std::ofstream("temp.ini") << "1000,200,4.595E-4,1.16E-4,4.477E-8\r\n"
                                      "2000,200,4.595E-4,1.16E-4,4.477E-8\r\n"
                                      "1000,100,4.595E-4,1.16E-4,4.477E-8\r\n"
@@ -34,11 +30,6 @@ struct Rig {
         c.temp.AD_port = 816;
         load_calibration(c);
         house.transcript.clear();
-    }
-    ~Rig() {
-        std::error_code ec;
-        std::filesystem::current_path(old, ec);
-        std::filesystem::remove_all(dir, ec);
     }
 };
 
