@@ -78,11 +78,10 @@ void show(Controller& c, const ModeElement& e, bool on) {
 void temperature_column(Controller& c) {
     const TemperatureState& t = c.temp;
     bool lm335 = t.Temp_source_flag == 1;
-    static const int therm_channel[4] = {4, 3, 1, 2};
-    static const int lm335_channel[4] = {1, 2, 3, 4};
     show(c, Temperature_source, lm335);
     for (int i = 0; i < 4; ++i) {
-        int degrees = lm335 ? t.LM335_avg[lm335_channel[i]] : t.Therm_avg[therm_channel[i]];
+        size_t place = static_cast<size_t>(3 - i);
+        int degrees = lm335 ? t.LM335_avg[LM335_channel_of_place[place]] : t.Therm_avg[Therm_channel_of_place[place]];
         print_field(c, 9 + i, 74, 6, shown().temperature[i].text(degrees));
         print_text(c, "F");
     }

@@ -35,7 +35,7 @@ struct Place {
     const char* key;
     const char* name;
 };
-// Temperature channels 1..4.
+// In the order of each set's channel_of_place.
 const Place Places[4] = {
     {"basement", "Basement"}, {"first_floor", "First floor"}, {"second_floor", "Second floor"}, {"outside", "Outside"}};
 
@@ -43,9 +43,11 @@ struct TempSet {
     const char* key;
     const char* name;
     const std::array<int16_t, 5> TemperatureState::*avg;
+    const std::array<size_t, 4>* channel_of_place;
 };
-const TempSet Temp_sets[2] = {{"thermistor", "thermistor", &TemperatureState::Therm_avg},
-                              {"lm335", "LM335", &TemperatureState::LM335_avg}};
+const TempSet Temp_sets[2] = {
+    {"thermistor", "thermistor", &TemperatureState::Therm_avg, &Therm_channel_of_place},
+    {"lm335", "LM335", &TemperatureState::LM335_avg, &LM335_channel_of_place}};
 
 // "Living room light" -> living_room_light.
 std::string key_of(const std::string& name) {
@@ -124,9 +126,10 @@ std::string temperature_json(const Controller& c) {
     j += c.temp.Temp_source_flag == 1 ? "\"lm335\"" : "\"thermistor\"";
     for (const TempSet& set : Temp_sets) {
         j += std::string(",\"") + set.key + "\":{";
-        for (int ch = 1; ch <= 4; ++ch) {
-            if (ch > 1) j += ",";
-            j += std::string("\"") + Places[ch - 1].key + "\":" + std::to_string((c.temp.*set.avg)[ch]);
+        for (size_t place = 0; place < 4; ++place) {
+            if (place > 0) j += ",";
+            size_t channel = (*set.channel_of_place)[place];
+            j += std::string("\"") + Places[place].key + "\":" + std::to_string((c.temp.*set.avg)[channel]);
         }
         j += "}";
     }

@@ -20,11 +20,11 @@ void show_sample_line(Controller& c) {
         // Basement, first floor, second floor, outside.
         size_t slot = static_cast<size_t>(t.Therm_sample_count) % 5;
         print_number(c, t.Therm_sample_count);
-        for (size_t channel : {2, 1, 3, 4}) print_number(c, t.Therm_samples[channel][slot]);
+        for (size_t channel : Therm_channel_of_place) print_number(c, t.Therm_samples[channel][slot]);
     } else {
         size_t slot = static_cast<size_t>(t.LM335_sample_count) % 5;
         print_number(c, t.LM335_sample_count + 1);
-        for (size_t channel : {4, 3, 2, 1}) print_number(c, t.LM335_samples[channel][slot]);
+        for (size_t channel : LM335_channel_of_place) print_number(c, t.LM335_samples[channel][slot]);
     }
     print_text(c, "F");
     set_colour(c, 7);
@@ -32,12 +32,11 @@ void show_sample_line(Controller& c) {
 
 void write_temp_log(Controller& c) {
     const TemperatureState& t = c.temp;
-    // Both sets, basement first: thermistor channels 2, 1, 3, 4 and LM335
-    // channels 4, 3, 2, 1.
+    // Both sets, basement first.
     std::string line = quoted(time_text(c)) + "," + quoted(date_text(c)) + "," + quoted("therm");
-    for (size_t channel : {2, 1, 3, 4}) line += "," + number_digits(t.Therm_avg[channel]);
+    for (size_t channel : Therm_channel_of_place) line += "," + number_digits(t.Therm_avg[channel]);
     line += "," + quoted("LM335");
-    for (size_t channel : {4, 3, 2, 1}) line += "," + number_digits(t.LM335_avg[channel]);
+    for (size_t channel : LM335_channel_of_place) line += "," + number_digits(t.LM335_avg[channel]);
     // A line that cannot be written is lost; the summary still goes out.
     c.io.files->append(Temp_log_file, line + Crlf);
     send_temp_summary(c);

@@ -3,11 +3,17 @@
 // card, in whole degrees F, channels 1..4 (index 0 unused unless said), their
 // averages of four readings, TEMP.LOG and the hourly summary on COM2.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 struct Controller;
+
+// Each set's channels of the basement, the first floor, the second floor and
+// outside, in that order.
+constexpr std::array<size_t, 4> Therm_channel_of_place{2, 1, 3, 4};
+constexpr std::array<size_t, 4> LM335_channel_of_place{4, 3, 2, 1};
 
 // One thermistor's calibration from TEMP.INI: the resistance is
 // Res_offset + count x Res_per_count, and the Steinhart-Hart coefficients

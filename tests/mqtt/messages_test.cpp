@@ -46,10 +46,12 @@ TEST(MqttMessages, TemperaturesOfBothSets) {
     t.Therm_avg = {0, 55, 68, 71, -4};
     t.LM335_avg = {0, 56, 69, 72, -32768};
     t.Temp_source_flag = 1;
+    // Each place from its own channel: thermistor 1 is the first floor and
+    // 2 the basement; LM335 1 is outside and 4 the basement.
     EXPECT_EQ(mqtt::temperature_json(h.controller),
-              "{\"source\":\"lm335\",\"thermistor\":{\"basement\":55,\"first_floor\":68,\"second_floor\":71,"
-              "\"outside\":-4},\"lm335\":{\"basement\":56,\"first_floor\":69,\"second_floor\":72,"
-              "\"outside\":-32768}}");
+              "{\"source\":\"lm335\",\"thermistor\":{\"basement\":68,\"first_floor\":55,\"second_floor\":71,"
+              "\"outside\":-4},\"lm335\":{\"basement\":-32768,\"first_floor\":72,\"second_floor\":69,"
+              "\"outside\":56}}");
     t.Temp_source_flag = 0;
     EXPECT_EQ(mqtt::temperature_json(h.controller).rfind("{\"source\":\"thermistor\",", 0), 0u);
 }
