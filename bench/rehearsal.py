@@ -32,20 +32,25 @@ def write_scenario(kind, days, work):
     return script
 
 
-def rehearse(kind, days, where=None):
+def rehearse(kind, days, where=None, accounted=True):
     """Wall seconds, CPU seconds and peak resident KiB of one housesim run
-    in a new directory under `where` (the temporary directory without one)."""
+    in a new directory under `where` (the temporary directory without one).
+    Not `accounted`: housesim started directly, no process of the
+    measurement's own between start and exit, and the wall time alone."""
     work = tempfile.mkdtemp(prefix="housesim-bench-", dir=where)
     try:
         script = write_scenario(kind, days, work)
         # Through /usr/bin/time, a small process: the peak it reports is
         # housesim's own, not that of the process that started it.
+        timer = ["/usr/bin/time", "-f", "%U %S %M"] if accounted else []
         began = time.perf_counter()
-        out = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", os.path.join(build, "housesim"), script],
+        out = subprocess.run(timer + [os.path.join(build, "housesim"), script],
                              cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         wall = time.perf_counter() - began
         if out.returncode != 0:
             sys.exit(f"housesim failed on a {kind} scenario of {days} days: {out.stderr.strip()}")
+        if not accounted:
+            return wall, None, None
         user, system, peak = out.stderr.strip().splitlines()[-1].split()
         return wall, float(user) + float(system), int(peak)
     finally:
@@ -53,21 +58,8 @@ def rehearse(kind, days, where=None):
 
 
 def quiet_day_seconds(where=None):
-    """Wall seconds of housesim over a quiet day in a new directory under
-    `where` (the temporary directory without one), started directly: no
-    process of the measurement's own between start and exit."""
-    work = tempfile.mkdtemp(prefix="housesim-bench-", dir=where)
-    try:
-        script = write_scenario("quiet", 1, work)
-        began = time.perf_counter()
-        out = subprocess.run([os.path.join(build, "housesim"), script],
-                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        wall = time.perf_counter() - began
-        if out.returncode != 0:
-            sys.exit(f"housesim failed on a quiet scenario of 1 day: {out.stderr.strip()}")
-        return wall
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    """Wall seconds of housesim over a quiet day, started directly."""
+    return rehearse("quiet", 1, where, accounted=False)[0]
 
 
 def cycle_work_seconds():
