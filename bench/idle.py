@@ -10,13 +10,12 @@ frames, beside the floor for the cells that changed (each frame's changed
 cells reached by the shortest relative moves, their glyphs, no colour
 changes), and the peak resident memory.
 """
-import fcntl, os, pty, select, shutil, signal, struct, subprocess, sys, tempfile, termios, time
+import os, select, shutil, signal, subprocess, sys, tempfile, time
 
-from procstat import cpu_seconds, give_to_controller_user, peak_kib, wake_ups
+from procstat import Warm_up, cpu_seconds, give_to_controller_user, peak_kib, spawn, wake_ups
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-Warm_up = 10.0  # start-up, its two seconds of calibration values and the first frames
 Cycle = 18 / 18.2065  # the control cycle's pause: 18 ticks of the PC clock
 
 
@@ -121,29 +120,14 @@ def floor_bytes(before, after, row, col):
     return total
 
 
-def spawn(argv, env_extra):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ.update(env_extra)
-        os.environ["TERM"] = "xterm-256color"
-        try:
-            os.execvp(argv[0], argv)
-        finally:
-            os._exit(127)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    os.kill(pid, signal.SIGWINCH)
-    return pid, fd
-
-
 work = tempfile.mkdtemp(prefix="housectl-bench-")
 give_to_controller_user(work)
-runs = {"housectl": spawn([exe], {"HOUSECTL_HARDWARE": "sim"})}
+runs = {"housectl": spawn([exe], work, {"HOUSECTL_HARDWARE": "sim"})}
 if shutil.which("watch"):
-    runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], {})
+    runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], work, {})
 tmux_socket = f"housectl-bench-{os.getpid()}"
 if shutil.which("tmux"):
-    runs["tmux clock-mode"] = spawn(["tmux", "-L", tmux_socket, "-f", "/dev/null", "new-session", ";", "clock-mode"], {})
+    runs["tmux clock-mode"] = spawn(["tmux", "-L", tmux_socket, "-f", "/dev/null", "new-session", ";", "clock-mode"], work, {})
 
 screen = Screen()
 counting = False

@@ -2,9 +2,9 @@
 """housectl idle on the simulated house in a pseudo-terminal, without and
 with the MQTT bridge connected to a local mosquitto: CPU share, wake-ups per
 second (voluntary context switches of all its threads) and peak memory, side by side."""
-import os, pty, select, shutil, socket, struct, fcntl, termios, time, sys, tempfile, signal, subprocess
+import os, select, shutil, socket, time, sys, tempfile, subprocess
 
-from procstat import cpu_seconds, give_to_controller_user, peak_kib, wake_ups
+from procstat import Warm_up, cpu_seconds, give_to_controller_user, peak_kib, spawn, wake_ups
 
 exe = os.path.abspath(sys.argv[1])
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
@@ -31,16 +31,8 @@ def drain(fd, until):
 def measure(env):
     work = tempfile.mkdtemp(prefix="housectl-bench-")
     give_to_controller_user(work)
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(work)
-        os.environ["HOUSECTL_HARDWARE"] = "sim"
-        os.environ["TERM"] = "xterm-256color"
-        os.environ.update(env)
-        os.execv(exe, [exe])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    os.kill(pid, signal.SIGWINCH)
-    drain(fd, time.monotonic() + 5)
+    pid, fd = spawn([exe], work, {"HOUSECTL_HARDWARE": "sim", **env})
+    drain(fd, time.monotonic() + Warm_up)
     cpu0, sw0, t0 = cpu_seconds(pid)[0], wake_ups(pid), time.monotonic()
     drain(fd, t0 + seconds)
     elapsed = time.monotonic() - t0

@@ -1,7 +1,11 @@
-"""What the idle benchmarks read of a running process in /proc, the same
-way for each: CPU time, wake-ups and peak memory; and the user a housectl
-started as root becomes, who must be able to write its working directory."""
-import glob, os, pwd
+"""What the idle benchmarks share, so that each measures the same way: a
+program started on an 80x25 pseudo-terminal; what they read of a running
+process in /proc (CPU time, wake-ups and peak memory); and the user a
+housectl started as root becomes, who must be able to write its working
+directory."""
+import fcntl, glob, os, pty, pwd, signal, struct, termios
+
+Warm_up = 10.0  # start-up, its two seconds of calibration values and the first frames
 
 Clk = os.sysconf("SC_CLK_TCK")
 
@@ -55,3 +59,19 @@ def give_to_controller_user(path):
             continue
         os.chown(path, user.pw_uid, user.pw_gid)
         return
+
+
+def spawn(argv, work, env_extra):
+    """`argv` started in `work` on a new 80x25 pseudo-terminal: (pid, fd)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.environ.update(env_extra)
+        os.environ["TERM"] = "xterm-256color"
+        try:
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.kill(pid, signal.SIGWINCH)
+    return pid, fd
