@@ -4,15 +4,17 @@
 # libmosquitto (the MQTT bridge);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
-# python3 checks the report page and reads its screenshot.
+# python3 runs the scripts of the tests and of the benchmarks.
 needed=(g++ cmake make less python3 pkg-config libmosquitto-dev)
 wanted=()
 case "${1:-}" in
-  # mosquitto is the broker the bridge is tested and measured against,
-  # openssl makes its test certificate.
+  # mosquitto is the broker the bridge is measured against; time gives
+  # housesim's peak memory.
   --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto) ;;
-  # systemd-analyze checks the service, dpkg-dev and lintian the package;
-  # chromium draws the report page in one test, which is skipped without it.
+  # mosquitto is the broker the bridge is tested against, openssl makes its
+  # test certificate; systemd-analyze checks the service, dpkg-dev and
+  # lintian the package; chromium draws the report page in one test, which
+  # is skipped without it.
   --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium) ;;
 esac
 missing=() missing_wanted=()
