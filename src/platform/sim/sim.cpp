@@ -109,16 +109,19 @@ ClockReading VirtualClock::now() {
 
 uint32_t VirtualClock::ticks() { return split(reading()).ticks; }
 
-void VirtualClock::wait_tick_change(uint32_t last) {
-    // A clock set since `last` was read has changed the counter already.
-    if (ticks() != last) return;
-    double now = reading();
+double VirtualClock::to_next_tick(uint32_t last, double now) const {
     double day_start = split(now).midnight;
     double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
     if (next - day_start >= 86400.0) next = day_start + 86400.0;
     // Rounding can leave the counter unchanged at the boundary: nudge on.
     if (next <= now) next = now + 1e-9;
-    advance_to(t_ + (next - now));
+    return next - now;
+}
+
+void VirtualClock::wait_tick_change(uint32_t last) {
+    // A clock set since `last` was read has changed the counter already.
+    if (ticks() != last) return;
+    advance_to(t_ + to_next_tick(last, reading()));
     while (ticks() == last) advance_to(t_ + 1e-6);
 }
 
@@ -126,12 +129,7 @@ uint32_t VirtualClock::ticks_at(double t) const { return split(t + offset_).tick
 
 double VirtualClock::quiet_change(uint32_t last, double t) const {
     if (ticks_at(t) != last) return t;
-    double now = t + offset_;
-    double day_start = split(now).midnight;
-    double next = day_start + (static_cast<double>(last) + 1) / Ticks_per_second;
-    if (next - day_start >= 86400.0) next = day_start + 86400.0;
-    if (next <= now) next = now + 1e-9;
-    t = std::max(t, t + (next - now));
+    t = std::max(t, t + to_next_tick(last, t + offset_));
     while (ticks_at(t) == last) t = std::max(t, t + 1e-6);
     return t;
 }

@@ -72,6 +72,10 @@ private:
     const Split& split(double reading) const;
     // The tick counter when the rehearsal's time line stands at `t`.
     uint32_t ticks_at(double t) const;
+    // From the reading `now`, with the counter at `last`, how far the
+    // reading moves to reach the start of the next tick (the end of the
+    // day at the day's last tick).
+    double to_next_tick(uint32_t last, double now) const;
     // Where wait_tick_change(last) leaves the time line from `t` while
     // nothing is due: the same arithmetic, without running anything.
     double quiet_change(uint32_t last, double t) const;
