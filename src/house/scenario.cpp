@@ -395,15 +395,13 @@ bool run_scenario(const Scenario& s, std::FILE* out) {
     House h(s.year, s.month, s.day, s.start_seconds);
     h.echo = out;
     h.keep_transcript = false;
-    double length = s.length;
     for (const ScenarioStep& step : s.steps) {
-        if (step.kind == Kind::Keys && step.at >= s.length) length = s.length + Last_keys_grace;
         // Devices set up at the start must be there when start-up looks for
         // them, before the first wait of the clock.
         if (step.at == 0 && step.kind != Kind::Keys && step.kind != Kind::Screen) apply(h, step);
         else h.at(step.at, [step](House& house) { apply(house, step); });
     }
-    return h.run(length);
+    return h.run(s.length + (s.keys_at_end ? Last_keys_grace : 0));
 }
 
 bool run_scenario(std::istream& in, const Scenario& checked, std::FILE* out) {

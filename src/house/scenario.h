@@ -54,7 +54,8 @@ std::vector<ScenarioProblem> check_scenario(std::istream& in, Scenario& scenario
 // the controller serves them before the run stops.
 constexpr double Last_keys_grace = 1.0;
 
-// Play a checked scenario, writing the transcript to `out` as it happens.
+// Play a scenario read by parse_scenario, writing the transcript to `out`
+// as it happens.
 // Returns true when the program ended through F10.
 bool run_scenario(const Scenario& scenario, std::FILE* out);
 // The same for a scenario checked by check_scenario, read again from `in`
