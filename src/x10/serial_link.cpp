@@ -22,9 +22,8 @@ void close_com1(Controller& c) { c.x10.Com1.reset(); }
 
 void send_event_line(Controller& c, const std::string& text) {
     c.x10.Last_logged_text = text;
-    send_line(c.x10.Com2.get(), c.x10.Line_feed);
-    wait_seconds(c, 0.1);
-    send_line(c.x10.Com2.get(), c.x10.Last_logged_text + number_text(c.temp.Outside_now) + "F");
+    // Nothing the wait runs sets the outside temperature or the text.
+    send_com2_line(c, c.x10.Last_logged_text + number_text(c.temp.Outside_now) + "F");
 }
 
 void send_com2_line(Controller& c, const std::string& text) {
