@@ -90,12 +90,43 @@ bool kernel_locked_down() {
     return std::strstr(text, "[integrity]") || std::strstr(text, "[confidentiality]");
 }
 
+// What ioperm (0: not tried) and /dev/port answered, as a refusal names it.
+std::string answers_of(int ioperm_error, int dev_port_error) {
+    std::string answers = "/dev/port: " + std::string(std::strerror(dev_port_error));
+    if (ioperm_error != 0) answers = "ioperm: " + std::string(std::strerror(ioperm_error)) + "; " + answers;
+    return answers;
+}
+
+// Access to `ranges`: ioperm for each range in turn where the processor has
+// port instructions (dev_port -1), else /dev/port opened with `flags`
+// (dev_port its descriptor). False when both are refused, with their
+// answers in ioperm_error (0: not tried) and dev_port_error.
+bool reach_ports(std::span<const Range> ranges, int flags, int& dev_port, int& ioperm_error, int& dev_port_error) {
+    ioperm_error = 0;
+#ifdef HOUSECTL_HAVE_IOPERM
+    bool all = true;
+    for (const Range& r : ranges)
+        if (ioperm(r.first, r.count, 1) != 0) {
+            ioperm_error = errno;
+            all = false;
+            break;
+        }
+    if (all) {
+        dev_port = -1;
+        return true;
+    }
+#endif
+    dev_port = ::open("/dev/port", flags | O_CLOEXEC);
+    if (dev_port >= 0) return true;
+    dev_port_error = errno;
+    return false;
+}
+
 // Why the ports could not be had and what to do about it, from what ioperm
 // (0: not tried, the processor has no port instructions) and /dev/port
 // answered.
 std::string refusal(int ioperm_error, int dev_port_error) {
-    std::string answers = "/dev/port: " + std::string(std::strerror(dev_port_error));
-    if (ioperm_error != 0) answers = "ioperm: " + std::string(std::strerror(ioperm_error)) + "; " + answers;
+    std::string answers = answers_of(ioperm_error, dev_port_error);
     const char* const Simulate = "set HOUSECTL_HARDWARE=sim to run the simulated house";
     bool no_ioperm = ioperm_error == 0 || ioperm_error == ENOSYS || ioperm_error == EINVAL;
     bool no_dev_port = dev_port_error == ENOENT || dev_port_error == ENXIO || dev_port_error == ENODEV;
@@ -118,44 +149,27 @@ std::string refusal(int ioperm_error, int dev_port_error) {
 }  // namespace
 
 std::unique_ptr<Ports> open_ports(std::string& error) {
-    int ioperm_error = 0;
+    int dev_port = -1, ioperm_error = 0, dev_port_error = 0;
+    if (!reach_ports(Controller_ranges, O_RDWR, dev_port, ioperm_error, dev_port_error)) {
+        error = refusal(ioperm_error, dev_port_error);
+        return nullptr;
+    }
     // Port access stays with the process once granted. No other process of
     // the user the controller runs as may trace it and reach the ports
     // through it.
-    auto granted = [](int dev_port) {
-        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-        return std::make_unique<HardwarePorts>(dev_port);
-    };
-#ifdef HOUSECTL_HAVE_IOPERM
-    bool all = true;
-    for (const Range& r : Controller_ranges)
-        if (ioperm(r.first, r.count, 1) != 0) {
-            ioperm_error = errno;
-            all = false;
-            break;
-        }
-    if (all) return granted(-1);
-#endif
-    int fd = ::open("/dev/port", O_RDWR | O_CLOEXEC);
-    if (fd >= 0) return granted(fd);
-    error = refusal(ioperm_error, errno);
-    return nullptr;
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    return std::make_unique<HardwarePorts>(dev_port);
 }
 
 std::unique_ptr<Ports> open_scan_ports(std::string& error) {
-    std::string why;
-#ifdef HOUSECTL_HAVE_IOPERM
-    const Range& r = Scan_ranges[0];
-    if (ioperm(r.first, r.count, 1) == 0) return std::make_unique<HardwarePorts>(-1, Scan_ranges, false);
-    why = std::string("ioperm: ") + std::strerror(errno) + "; ";
-#endif
-    int fd = ::open("/dev/port", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return std::make_unique<HardwarePorts>(fd, Scan_ranges, false);
-    why += std::string("/dev/port: ") + std::strerror(errno);
-    error = "no access to the I/O ports 0x20C to 0x3FF (" + why +
-            "): run bitscan as root or with the CAP_SYS_RAWIO capability, "
-            "or set HOUSECTL_HARDWARE=sim to scan the simulated house";
-    return nullptr;
+    int dev_port = -1, ioperm_error = 0, dev_port_error = 0;
+    if (!reach_ports(Scan_ranges, O_RDONLY, dev_port, ioperm_error, dev_port_error)) {
+        error = "no access to the I/O ports 0x20C to 0x3FF (" + answers_of(ioperm_error, dev_port_error) +
+                "): run bitscan as root or with the CAP_SYS_RAWIO capability, "
+                "or set HOUSECTL_HARDWARE=sim to scan the simulated house";
+        return nullptr;
+    }
+    return std::make_unique<HardwarePorts>(dev_port, Scan_ranges, false);
 }
 
 void give_up_port_access() {
