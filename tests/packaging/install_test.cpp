@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,13 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write_script(const fs::path& file, const std::string& body) {
     std::ofstream(file) << "#!/bin/sh\n" << body;
@@ -54,7 +46,7 @@ TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
                              "share/doc/housectl/copyright", "share/doc/housectl/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     // The service starts the housectl of this prefix.
-    std::string unit = contents(prefix / "lib/systemd/system/housectl.service");
+    std::string unit = whole_file((prefix / "lib/systemd/system/housectl.service").string());
     EXPECT_NE(unit.find("\nExecStart=" + (prefix / "bin/housectl").string() + "\n"), std::string::npos) << unit;
 }
 
@@ -98,7 +90,7 @@ TEST_F(StagedInstall, HousectlFindsItsOwnLister) {
     p.type("\x1b[21~");
     EXPECT_EQ(p.finish(10), 0);
     EXPECT_FALSE(fs::exists(decoy_ran));
-    EXPECT_EQ(contents(shown), "house.log\n");
+    EXPECT_EQ(whole_file(shown.string()), "house.log\n");
 }
 
 }  // namespace

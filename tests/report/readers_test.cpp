@@ -109,7 +109,7 @@ TEST(HouseLogReader, AnEndOfFileByteEndsTheFileQuietly) {
 TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
     WorkDir dir;
     ASSERT_TRUE(rehearse_alarm_night());
-    HouseLog log = read_house_log(read_bytes("house.log"));
+    HouseLog log = read_house_log(whole_file("house.log"));
     for (const LineProblem& p : log.problems) ADD_FAILURE() << "line " << p.line << ": " << p.what;
     std::vector<std::string> texts;
     for (const HouseEvent& e : log.events) texts.push_back(e.text);

@@ -30,7 +30,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 std::map<std::string, std::string> contents(const std::string& dir) {
     std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = read_bytes(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = whole_file(entry.path().string());
     return all;
 }
 
@@ -61,7 +61,7 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(contents("house"), before) << "the working directory is only read";
-    std::string page = read_bytes("page.html");
+    std::string page = whole_file("page.html");
     expect_well_formed("page.html");
 
     // Self-contained: nothing fetched, nothing run.
@@ -110,7 +110,7 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
 
 TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
     ASSERT_EQ(report("house -o page.html --since 03-16-2025").status, 0);
-    std::string page = read_bytes("page.html");
+    std::string page = whole_file("page.html");
     EXPECT_NE(page.find("Sunday 03-16-2025"), std::string::npos);
     EXPECT_EQ(page.find("Saturday 03-15-2025"), std::string::npos);
     EXPECT_EQ(page.find("Bell activated."), std::string::npos);
@@ -118,7 +118,7 @@ TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
 }
 
 TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
-    std::string house = read_bytes("house/house.log");
+    std::string house = whole_file("house/house.log");
     int lines = static_cast<int>(count_of(house, "\n"));
     write_bytes("house/house.log", house + "21:00:00  03-15-2025 Cycle bell.\r\n" + std::string(12, '\0'));
     write_bytes("house/temp.log", temp_log_week() + "\"13:00:02\",\"03-22-2025\",\"therm\",55\r\n");
@@ -132,7 +132,7 @@ TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
     EXPECT_NE(r.err.find("temp.log:170: expected 12 fields, found 4"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("menu7.log: not a screen image"), std::string::npos) << r.err;
 
-    std::string page = read_bytes("page.html");
+    std::string page = whole_file("page.html");
     expect_well_formed("page.html");
     EXPECT_NE(page.find("house.log line " + n + ": the date is not followed by four blanks"), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
@@ -174,7 +174,7 @@ TEST_F(ReportPage, CommandLine) {
     // The defaults: the current directory, house-report.html in it.
     ASSERT_EQ(chdir("house"), 0);
     EXPECT_EQ(run_shell(HOUSEREPORT_PATH).status, 0);
-    EXPECT_NE(read_bytes("house-report.html").find("Bell activated."), std::string::npos);
+    EXPECT_NE(whole_file("house-report.html").find("Bell activated."), std::string::npos);
     ASSERT_EQ(chdir(".."), 0);
 }
 

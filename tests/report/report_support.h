@@ -1,22 +1,15 @@
 #pragma once
-// What the report tests share: reading and writing a file, an alarm
+// What the report tests share: writing a file, an alarm
 // night rehearsed by housesim, and a week of TEMP.LOG.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/shell.h"
+#include "support/workdir.h"
 
 namespace report_test {
-
-inline std::string read_bytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline void write_bytes(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
+
+#include "support/workdir.h"
 
 namespace storm {
 namespace {
@@ -347,13 +348,6 @@ std::string at_text(double t) {
     return buf;
 }
 
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The board byte of a BOARD line, bit 7 first.
 int board_byte(const std::string& bits) {
     int v = 0;
@@ -396,7 +390,7 @@ private:
     // Time, two blanks, the optional ticks and random fields, the date,
     // four blanks, the text, CR LF.
     void log_lines_whole() {
-        std::string log = file_text(dir_ / "house.log");
+        std::string log = whole_file((dir_ / "house.log").string());
         if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
             problem("house.log ends inside a line");
         static const std::regex line(
@@ -449,7 +443,7 @@ private:
                 continue;
             }
             if (lower.rfind("menu", 0) != 0) continue;
-            std::string bytes = file_text(e.path());
+            std::string bytes = whole_file(e.path().string());
             ++tally_.snapshots;
             if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
                 problem(name + " is not a whole snapshot (" + std::to_string(bytes.size()) + " bytes)");

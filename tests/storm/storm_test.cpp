@@ -15,12 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "storm/storm.h"
+#include "support/workdir.h"
 
 namespace {
 
@@ -49,13 +49,6 @@ std::vector<uint64_t> seeds() {
     std::vector<uint64_t> v;
     for (uint64_t s = first; s < first + count; ++s) v.push_back(s);
     return v;
-}
-
-std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // housesim SCENARIO in `dir`, its output and errors in files beside the
@@ -103,11 +96,11 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     int status = run_housesim(scenario, keep / "house", 60 + 120 * days);
     std::vector<std::string> problems;
     if (status != 0) problems.push_back("housesim ended with status " + std::to_string(status) + " (-1: it was killed, still running)");
-    std::string err = read(keep / "stderr.txt");
+    std::string err = whole_file((keep / "stderr.txt").string());
     if (!err.empty()) problems.push_back("housesim wrote to standard error:\n" + err.substr(0, 4000));
     storm::Tally t;
     if (status == 0)
-        for (const std::string& p : storm::check(s, read(keep / "transcript.txt"), (keep / "house").string(), &t))
+        for (const std::string& p : storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
             problems.push_back(p);
     std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots, %d openings, "
                 "%d F9 clears, %d resets, %d nightly steps checked\n",

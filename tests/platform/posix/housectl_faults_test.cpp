@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,19 +19,12 @@ const char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each ser
 const char F10[] = "\x1b[21~";
 const char Alt_p[] = "\x1bp";  // the printer copy
 
-std::string file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Problems of the log and the snapshots left in the working directory: a
 // line that is not whole, a snapshot that is not 4008 bytes with its
 // header and end byte.
 std::vector<std::string> torn_files() {
     std::vector<std::string> problems;
-    std::string log = file("house.log");
+    std::string log = whole_file("house.log");
     if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
         problems.push_back("house.log ends inside a line");
     std::istringstream lines(log);
@@ -43,7 +35,7 @@ std::vector<std::string> torn_files() {
     for (const auto& e : std::filesystem::directory_iterator(".")) {
         std::string name = e.path().filename().string();
         if (name.rfind("menu", 0) != 0 || name.size() < 9 || name.compare(name.size() - 4, 4, ".log") != 0) continue;
-        std::string bytes = file(name);
+        std::string bytes = whole_file(name);
         if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
             problems.push_back(name + " is not a whole snapshot: " + std::to_string(bytes.size()) + " bytes");
     }
@@ -79,8 +71,8 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
         EXPECT_EQ(p.finish(5), 128 + SIGKILL);
         for (const std::string& problem : torn_files()) ADD_FAILURE() << problem;
     }
-    EXPECT_NE(file("house.log").find("System reset."), std::string::npos);
-    EXPECT_NE(file("printer.out").find("System reset."), std::string::npos);
+    EXPECT_NE(whole_file("house.log").find("System reset."), std::string::npos);
+    EXPECT_NE(whole_file("printer.out").find("System reset."), std::string::npos);
 }
 
 // Hanging up the terminal ends the program at once and cleanly, whether
@@ -130,7 +122,7 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
         p.type(F9);
         usleep(1500 * 1000);
     }
-    std::string log = file("house.log");
+    std::string log = whole_file("house.log");
     size_t resets = 0;
     for (size_t at = log.find("System reset."); at != std::string::npos; at = log.find("System reset.", at + 1)) ++resets;
     EXPECT_EQ(resets, 3u) << log;
@@ -155,13 +147,13 @@ TEST_F(HousectlFaults, AFullDiskLosesWholeLinesAndTheControllerGoesOn) {
     size_t seen = p.output().size();
     p.type("\x1b[15~");  // F5: the aux alarm, bit 4: "Control byte sent 10000"
     EXPECT_TRUE(p.wait_for("10000", 10, seen));
-    std::string log = file("house.log");
+    std::string log = whole_file("house.log");
     EXPECT_LE(log.size(), 250u);
     EXPECT_GT(log.size(), 250u - 39) << "the log was filled to its limit";
     for (const std::string& problem : torn_files()) ADD_FAILURE() << problem;
     p.type(F10);
     EXPECT_EQ(p.finish(5), 0);
-    EXPECT_EQ(file("house.log"), log);
+    EXPECT_EQ(whole_file("house.log"), log);
 }
 
 }  // namespace
