@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "alarm/timeline.h"
 #include "house/house.h"
 #include "house/scenario.h"
 #include "support/workdir.h"
@@ -43,8 +44,7 @@ protected:
         std::istringstream lines(transcript);
         for (std::string l; std::getline(lines, l);) {
             if (l.size() <= sim::Stamp_width || l[2] != ':') continue;  // screen rows
-            double at = std::stoi(l.substr(0, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stod(l.substr(6, 5));
-            out.push_back({at, l.substr(sim::Stamp_width)});
+            out.push_back({timeline::stamp_seconds(l), l.substr(sim::Stamp_width)});
         }
     }
     // Stamps of the lines that begin with `prefix`.

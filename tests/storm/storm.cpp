@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "alarm/timeline.h"
 #include "support/workdir.h"
 
 namespace storm {
@@ -326,7 +327,7 @@ std::vector<Seen> read_transcript(const std::string& transcript, double start_of
     double day = 0, last = start_of_day;
     for (std::string l; std::getline(in, l);) {
         if (l.size() < 13 || l[2] != ':' || l[5] != ':' || l[8] != '.' || l[11] != ' ') continue;
-        double tod = std::stoi(l.substr(0, 2)) * 3600 + std::stoi(l.substr(3, 2)) * 60 + std::stod(l.substr(6, 5));
+        double tod = timeline::stamp_seconds(l);
         if (tod + 3600 < last) day += 86400;  // past midnight
         last = tod;
         size_t blank = l.find(' ', 12);

@@ -1,7 +1,6 @@
 // The cursor-pad modes through the controller: auto test and its test
 // clock, simulate I/O with the A/D debug files, log lights.
-#include <cstdio>
-
+#include "alarm/timeline.h"
 #include "board/house_fixture.h"
 #include "console/numtext.h"
 
@@ -9,11 +8,6 @@ namespace {
 
 class TestModes : public HouseTest {
 protected:
-    static double seconds_of(const std::string& hhmmss) {
-        int h = 0, m = 0, s = 0;
-        std::sscanf(hhmmss.c_str(), "%d:%d:%d", &h, &m, &s);
-        return h * 3600.0 + m * 60 + s;
-    }
     // The ticks field of a HOUSE.LOG line, or -1 when it has none.
     static int ticks_of(const std::string& line) {
         if (line.size() < 12 || line[10] != '(') return -1;
@@ -31,7 +25,7 @@ protected:
         std::vector<double> out;
         for (const std::string& l : house.lines(tag))
             if (l.compare(sim::Stamp_width + tag.size() + 1, text.size(), text) == 0)
-                out.push_back(std::stod(l.substr(0, 2)) * 3600 + std::stod(l.substr(3, 2)) * 60 + std::stod(l.substr(6, 5)));
+                out.push_back(timeline::stamp_seconds(l));
         return out;
     }
 };
@@ -132,7 +126,7 @@ TEST_F(TestModes, PeriodsRepeatWithTheTicksOfEachLoggedFromItsStart) {
         ASSERT_NE(l.find(")  [ "), std::string::npos);
         ASSERT_NE(l.find("]   03-03-2025    "), std::string::npos);
         int ticks = ticks_of(l);
-        double at = seconds_of(l.substr(0, 8));
+        double at = timeline::stamp_seconds(l.substr(0, 8));
         double start = starts[0];
         for (double s : starts)
             if (s <= at + 1) start = s;
