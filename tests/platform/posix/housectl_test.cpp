@@ -100,25 +100,23 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
     EXPECT_EQ(count_lines("printer.out", "System reset."), 1);
 }
 
-TEST_F(Housectl, TerminationSignalEndsItCleanly) {
-    for (int sig : {SIGTERM, SIGHUP}) {
-        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
-        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-        p.signal(sig);
-        EXPECT_EQ(p.finish(10), 0) << "signal " << sig;
-        EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
-        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos);
-    }
-}
-
+// A termination or a hang-up ends it cleanly (status 0); any other signal
+// that ends it ends it as that signal would (128 + the signal). Each hands
+// the terminal back first.
 TEST_F(Housectl, EverySignalThatEndsItHandsTheTerminalBackFirst) {
-    for (int sig : {SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN + 3}) {
+    struct Ending {
+        int sig;
+        int status;
+    };
+    for (const Ending& e : {Ending{SIGTERM, 0}, Ending{SIGHUP, 0}, Ending{SIGUSR1, 128 + SIGUSR1},
+                            Ending{SIGALRM, 128 + SIGALRM}, Ending{SIGXCPU, 128 + SIGXCPU},
+                            Ending{SIGRTMIN + 3, 128 + SIGRTMIN + 3}}) {
         spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-        p.signal(sig);
-        EXPECT_EQ(p.finish(10), 128 + sig) << "signal " << sig;
-        EXPECT_TRUE(p.terminal_restored()) << "signal " << sig;
-        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << sig;
+        p.signal(e.sig);
+        EXPECT_EQ(p.finish(10), e.status) << "signal " << e.sig;
+        EXPECT_TRUE(p.terminal_restored()) << "signal " << e.sig;
+        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << e.sig;
     }
 }
 
