@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +11,7 @@
 
 #include "alarm/timeline.h"
 #include "house/house.h"
-#include "house/scenario.h"
+#include "support/scenario_run.h"
 #include "support/workdir.h"
 
 namespace {
@@ -30,17 +28,7 @@ protected:
     std::string transcript;
 
     void run(const std::string& script) {
-        std::istringstream in(script);
-        sim::Scenario s;
-        auto problems = sim::parse_scenario(in, s);
-        ASSERT_TRUE(problems.empty()) << problems[0].line << ": " << problems[0].text;
-        char* buf = nullptr;
-        size_t size = 0;
-        std::FILE* f = open_memstream(&buf, &size);
-        sim::run_scenario(s, f);
-        std::fclose(f);
-        transcript.assign(buf, size);
-        std::free(buf);
+        transcript = scenario_transcript(script);
         std::istringstream lines(transcript);
         for (std::string l; std::getline(lines, l);) {
             if (l.size() <= sim::Stamp_width || l[2] != ':') continue;  // screen rows

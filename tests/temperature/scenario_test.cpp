@@ -2,11 +2,11 @@
 // adcard, lm335 and gameport.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "house/scenario.h"
+#include "support/scenario_run.h"
 #include "support/workdir.h"
 
 namespace {
@@ -25,19 +25,9 @@ Rehearsal run(const std::string& text) {
     WorkDir dir;
     std::ofstream("temp.ini") << "1000,200,4.595E-4,1.16E-4,4.477E-8,1000,200,4.595E-4,1.16E-4,4.477E-8,"
                                  "1000,200,4.595E-4,1.16E-4,4.477E-8,1000,200,4.595E-4,1.16E-4,4.477E-8";
-    std::istringstream in("start 03-15-2025 12:00:00\n" + text);
-    sim::Scenario s;
-    EXPECT_TRUE(sim::parse_scenario(in, s).empty());
-    std::FILE* out = std::tmpfile();
-    sim::run_scenario(s, out);
     Rehearsal r;
-    std::rewind(out);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) r.transcript.append(buf, n);
-    std::fclose(out);
-    std::ifstream log("temp.log", std::ios::binary);
-    r.temp_log.assign(std::istreambuf_iterator<char>(log), {});
+    r.transcript = scenario_transcript("start 03-15-2025 12:00:00\n" + text);
+    r.temp_log = whole_file("temp.log");
     return r;
 }
 
