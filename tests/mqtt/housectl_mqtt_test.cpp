@@ -16,6 +16,7 @@
 
 #include "mqtt/broker.h"
 #include "mqtt/messages.h"
+#include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
@@ -28,12 +29,11 @@ using Env = std::map<std::string, std::string>;
 
 const char Cursor_right[] = "\x1b[C";
 const char Alt_2[] = "\x1b" "2";
-const char F9[] = "\x1b[20~";
 const char Alt_0[] = "\x1b" "0";
 
 // housectl's environment: the simulated house and `env`.
 std::vector<std::string> on_the_simulated_house(const Env& env) {
-    std::vector<std::string> all{"HOUSECTL_HARDWARE=sim"};
+    std::vector<std::string> all = Simulated;
     for (const auto& [name, value] : env) all.push_back(name + "=" + value);
     return all;
 }
@@ -48,8 +48,6 @@ Env bridge_env(const Broker& b) {
     }
     return env;
 }
-
-const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
 
 }  // namespace
 
@@ -200,7 +198,7 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
     EXPECT_EQ(sub.payloads("test/house/event"), logged);
     EXPECT_TRUE(sub.payloads("test/house/dropped").empty());
 
-    p.type("\x1b[21~");  // F10
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 5));
 }

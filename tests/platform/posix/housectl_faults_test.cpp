@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
-const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
-const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim"};
-const char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each serial port
-const char F10[] = "\x1b[21~";
 const char Alt_p[] = "\x1bp";  // the printer copy
 
 // Problems of the log and the snapshots left in the working directory: a

@@ -9,25 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
 const char Leave_alternate_screen[] = "\x1b[?1049l";
-const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
-const char F10[] = "\x1b[21~";
-const char F9[] = "\x1b[20~";  // clear: a system reset, one more line in house.log
 const char Reset[] = "System reset.";
-const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim"};
-
-// A test run as root runs housectl as the user it would become, in a
-// directory of that user's: the program as it runs once started.
-spawn::Start as_its_user() {
-    spawn::Start how;
-    if (geteuid() == 0) how.as_user = controller_user();
-    return how;
-}
 
 // Lines of a file of the working directory that end with `text`.
 int count_lines(const std::string& name, const std::string& text) {
@@ -84,15 +73,15 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
     spawn::Start how = as_its_user();
     how.typed_ahead = "\x1bp\x1b" "0";
     spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
-    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     usleep(1000 * 1000);  // the first cycles and their key flushes
     p.type("\x1bp");
     usleep(1000 * 1000);  // Alt-P served before F9 is pressed
-    p.type("\x1b[20~");
+    p.type(F9);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (count_lines("printer.out", "System reset.") == 0 && std::chrono::steady_clock::now() < end)
         usleep(100 * 1000);
-    p.type("\x1b[21~");
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 
     EXPECT_EQ(count_lines("house.log", "New alarm log file started."), 0);
@@ -245,14 +234,14 @@ TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
 // on view ends the program once an ordinary key has left the page.
 TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
     spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
-    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type("\x1b[C");
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
     p.type("\x1b" "2");
     ASSERT_TRUE(p.wait_for("Downstairs door/window open at", 5));
     p.type("\x1bh");
     ASSERT_TRUE(p.wait_for("Cursor Pad Keys", 5));
-    p.type("\x1b[21~");  // kept until the page is left
+    p.type(F10);  // kept until the page is left
     p.type("q");
     EXPECT_EQ(p.finish(10), 0);
     EXPECT_EQ(count_lines("house.log", "System in simulate I/O test mode. "), 1);

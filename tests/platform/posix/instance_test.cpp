@@ -10,14 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
-
-const std::vector<std::string> Simulated{"HOUSECTL_HARDWARE=sim"};
-const char Heading[] = "HOME CONTROL AND ALARM SYSTEM";
-const char F10[] = "\x1b[21~";
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -26,7 +23,7 @@ TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
     give_to_controller_user(dir.path());
     std::filesystem::create_directory("elsewhere");
     spawn::OnTerminal first({HOUSECTL_PATH}, Simulated);
-    ASSERT_TRUE(first.wait_for(Heading, 20)) << first.standard_error();
+    ASSERT_TRUE(first.wait_for(Title, 20)) << first.standard_error();
 
     // The lock is looked at before the terminal: this one has none, and is
     // refused for the other controller.
@@ -51,7 +48,7 @@ TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
     EXPECT_EQ(first.finish(10), 128 + SIGKILL);
     EXPECT_TRUE(std::filesystem::exists("housectl.lock"));
     spawn::OnTerminal next({HOUSECTL_PATH}, Simulated);
-    ASSERT_TRUE(next.wait_for(Heading, 20)) << next.standard_error();
+    ASSERT_TRUE(next.wait_for(Title, 20)) << next.standard_error();
     next.type(F10);
     EXPECT_EQ(next.finish(10), 0);
     EXPECT_EQ(next.standard_error(), "");
@@ -69,7 +66,7 @@ TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheContr
         ASSERT_EQ(chmod(".", 0555), 0);
     }
     spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
-    ASSERT_TRUE(p.wait_for(Heading, 20)) << p.standard_error();
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     std::string err = p.standard_error();

@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
+#include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
 namespace {
 
-const char Title[] = "HOME CONTROL AND ALARM SYSTEM";
 const char No_capabilities[] = "0000000000000000";
 // The POST diagnostic port, which reading never disturbs: one the test can
 // hand to housectl as root, where the kernel lets it.
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
     if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
-    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=sim"});
+    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
     auto status = fields(whole_file("/proc/" + std::to_string(p.pid()) + "/status"), ':');
@@ -88,7 +88,7 @@ TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
     EXPECT_EQ(status["NoNewPrivs"], "1");
     // It still writes its files, in a directory that user owns.
     EXPECT_TRUE(wait_for_file("house.log", "System reset.", 5));
-    p.type("\x1b[21~");
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
     };
     for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
                           Case{"", "cannot write the working directory"}}) {
-        std::vector<std::string> env = {"HOUSECTL_HARDWARE=sim"};
+        std::vector<std::string> env = Simulated;
         // No user named: the default user, in a directory that is root's.
         if (*k.user) env.push_back(std::string("HOUSECTL_USER=") + k.user);
         else ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
@@ -130,7 +130,7 @@ TEST_F(Privilege, TheLogViewsPagerHasNoPrivilegeAndNoShellEscapes) {
     // The pager ended: the status screen is back.
     size_t before = p.output().size();
     EXPECT_TRUE(p.wait_for(Title, 10, before));
-    p.type("\x1b[21~");
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Privilege, TheLogViewsPagerInheritsNoPortAccess) {
     spawn::OnTerminal p({HOUSECTL_PATH}, with_probe(), how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     EXPECT_EQ(view_log(p)["port"], "none");
-    p.type("\x1b[21~");
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 }
 
