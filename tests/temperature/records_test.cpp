@@ -28,10 +28,7 @@ TEST_F(Temperatures, TheFourthReadingLogsBothSetsAndSendsTheSummary) {
         SCOPED_TRACE(k.name);
         WorkDir d;
         sim::House h(2025, 3, 3, 13 * 3600 + 2);
-        h.controller.temp.AD_port = 816;
-        std::string ignored;
-        h.controller.x10.Line_feed = "\n";
-        h.controller.x10.Com2 = h.serial.open(2, ignored);
+        ready_for_readings(h);
         h.game_port_counts({500, 500, 500, 500});
         h.lm335(k.lm335);
         TemperatureState& t = h.controller.temp;
@@ -39,7 +36,7 @@ TEST_F(Temperatures, TheFourthReadingLogsBothSetsAndSendsTheSummary) {
         // outside 35, in this reading and the three before.
         const int16_t therm[5] = {0, 66, 61, 68, 35};
         for (size_t ch = 1; ch <= 4; ++ch) {
-            t.Therm_calibration[ch] = {1, 0, 1 / (therm[ch] + 459.69f), 0, 0};
+            flat_calibration(t, static_cast<int>(ch), therm[ch]);
             for (size_t slot = 0; slot <= 4; ++slot) {
                 t.Therm_samples[ch][slot] = k.thermistors ? therm[ch] : 0;
                 t.LM335_samples[ch][slot] = static_cast<int16_t>(k.lm335[ch - 1]);

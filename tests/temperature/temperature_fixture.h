@@ -6,18 +6,25 @@
 class Temperatures : public HouseTest {
 protected:
     Temperatures() {
-        c.temp.AD_port = 816;
+        ready_for_readings(house);
         c.temp.Temp_source_flag = 1;
-        c.x10.Line_feed = "\n";
+    }
+
+    // A house whose controller reads the A/D card at 816 and sends the
+    // hourly summary on COM2, lines ended by a plain line feed.
+    static void ready_for_readings(sim::House& h) {
+        h.controller.temp.AD_port = 816;
+        h.controller.x10.Line_feed = "\n";
         std::string ignored;
-        c.x10.Com2 = house.serial.open(2, ignored);
+        h.controller.x10.Com2 = h.serial.open(2, ignored);
     }
 
     // Channel n of the thermistors reads `degrees` whatever its count: a
     // resistance of 1 (ln R = 0) leaves only SH_a in the equation.
-    void flat_calibration(int channel, float degrees) {
-        c.temp.Therm_calibration[static_cast<size_t>(channel)] = {1, 0, 1 / (degrees + 459.69f), 0, 0};
+    static void flat_calibration(TemperatureState& t, int channel, float degrees) {
+        t.Therm_calibration[static_cast<size_t>(channel)] = {1, 0, 1 / (degrees + 459.69f), 0, 0};
     }
+    void flat_calibration(int channel, float degrees) { flat_calibration(c.temp, channel, degrees); }
     // One thermistor reading with the four channels at these degrees.
     void read_thermistors_at(const std::array<int, 4>& degrees) {
         for (int ch = 1; ch <= 4; ++ch) flat_calibration(ch, static_cast<float>(degrees[static_cast<size_t>(ch - 1)]));
