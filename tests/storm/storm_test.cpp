@@ -131,8 +131,9 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
     storm::Storm s;
     s.start_of_day = 12 * 3600;
     s.length = 100;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("storm-check-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    WorkDir work;
+    // Each case starts from an empty house directory.
+    const std::filesystem::path dir = std::filesystem::path(work.path()) / "house";
     const std::string good_log =
         "12:00:01  03-15-2025    System reset.\r\n12:00:09  [ 12 ]   03-15-2025    Upstairs window OPEN.\r\n";
     const std::string transcript =
@@ -175,7 +176,6 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("EXIT"), std::string::npos);
     EXPECT_NE(problems[1].find("no siren"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
