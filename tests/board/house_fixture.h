@@ -24,10 +24,7 @@ protected:
     sim::House house{2025, 3, 3, Start};
     Controller& c = house.controller;
 
-    static std::string file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string file(const std::string& name) { return whole_file(name); }
     static void write_file(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }

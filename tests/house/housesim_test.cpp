@@ -41,12 +41,7 @@ protected:
         std::ofstream(name) << scenario;
         return run_args(name);
     }
-    static std::string file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string file(const std::string& name) { return whole_file(name); }
     static bool exists(const std::string& name) { return std::ifstream(name).good(); }
     // The lines of a result with this tag after the stamp.
     static std::vector<std::string> tagged(const Result& r, const std::string& tag) {
@@ -169,10 +164,7 @@ TEST_F(Housesim, HouseDevicesAndTimeCommands) {
     EXPECT_NE(r.out.find("00:00:05.00 SCREEN\n"), std::string::npos);
     // The door was seen unlocked: the board's sensor byte was 0xFE.
     EXPECT_NE(r.out.find("Kitchen Door unlocked."), std::string::npos);
-    std::ifstream log("house.log");
-    std::stringstream s;
-    s << log.rdbuf();
-    EXPECT_NE(s.str().find("03-15-2025    23:59 Xmas lights on"), std::string::npos);
+    EXPECT_NE(whole_file("house.log").find("03-15-2025    23:59 Xmas lights on"), std::string::npos);
 }
 
 TEST_F(Housesim, KeysAtTheEndGetOneMoreSecond) {

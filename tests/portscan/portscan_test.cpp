@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "platform/posix/posix.h"
@@ -37,8 +36,7 @@ public:
 };
 
 std::vector<std::string> showbits_lines() {
-    std::ifstream in(Showbits_file, std::ios::binary);
-    std::string all(std::istreambuf_iterator<char>(in), {});
+    std::string all = whole_file(Showbits_file);
     std::vector<std::string> lines;
     size_t at = 0, end;
     while ((end = all.find("\r\n", at)) != std::string::npos) {

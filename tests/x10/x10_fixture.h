@@ -67,12 +67,7 @@ protected:
     Controller& c = house.controller;
 
     std::string row(int r) const { return row_text(c.screen, 0, r); }
-    std::string file(const char* name) const {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string file(const char* name) const { return whole_file(name); }
     // The texts of the transcript lines with this tag, without the stamps.
     std::vector<std::string> texts(const std::string& tag) const {
         std::vector<std::string> out;
