@@ -67,7 +67,8 @@ def spawn(argv, work, env_extra):
     if pid == 0:
         os.chdir(work)
         os.environ.update(env_extra)
-        os.environ["TERM"] = "xterm-256color"
+        # BENCH_TERM=linux: the terminal the service runs on.
+        os.environ["TERM"] = os.environ.get("BENCH_TERM", "xterm-256color")
         try:
             os.execvp(argv[0], argv)
         finally:

@@ -1,4 +1,6 @@
 // The page image on the terminal's screen.
+#include <cstdlib>
+
 #include "platform/posix/posix.h"
 #include "platform/posix/render.h"
 
@@ -7,7 +9,10 @@ namespace {
 
 class TerminalConsole : public Console {
 public:
-    TerminalConsole(Terminal& terminal, const std::string& program) : terminal_(terminal), renderer_(program) { measure(); }
+    TerminalConsole(Terminal& terminal, const std::string& program)
+        : terminal_(terminal), renderer_(program, bright_colours_of(std::getenv("TERM"))) {
+        measure();
+    }
 
     void present(const PageImage& page) override {
         // A terminal that has not taken the last frame yet gets no new one;

@@ -1,5 +1,8 @@
 #include "platform/posix/render.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "page/attribute.h"
 #include "page/cp437.h"
 
@@ -95,11 +98,32 @@ void Renderer::set_style(std::string& out, const Cell& cell) {
         int fg = foreground_of(cell.attr);
         bool blink = blinks(cell.attr);
         if (blink != blink_) add(blink ? 5 : 25);
-        if (fg != fg_) add((fg < 8 ? 30 : 90) + Ansi_of_pc[fg & 7]);
+        if (fg != fg_) {
+            if (bright_ == BrightColours::own) {
+                add((fg < 8 ? 30 : 90) + Ansi_of_pc[fg & 7]);
+            } else {
+                bool bold = fg >= 8;
+                if (bold != (fg_ >= 8)) add(bold ? 1 : 22);
+                // Green after light green needs the intensity alone.
+                if (fg_ < 0 || (fg & 7) != (fg_ & 7)) add(30 + Ansi_of_pc[fg & 7]);
+            }
+        }
         fg_ = fg;
         blink_ = blink;
     }
     out += "\x1b[" + parts + "m";
+}
+
+BrightColours bright_colours_of(const char* term) {
+    if (!term) return BrightColours::own;
+    // A family name and a number: vt100, vt220, cons25, con80x25, not vte.
+    auto numbered = [term](const char* family) {
+        size_t n = std::strlen(family);
+        return std::strncmp(term, family, n) == 0 && std::isdigit(static_cast<unsigned char>(term[n]));
+    };
+    if (std::strncmp(term, "linux", 5) == 0 || numbered("vt") || numbered("cons") || numbered("con"))
+        return BrightColours::bold;
+    return BrightColours::own;
 }
 
 std::string small_terminal_notice(const std::string& program) { return program + " needs an 80x25 terminal"; }

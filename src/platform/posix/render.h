@@ -1,7 +1,7 @@
 #pragma once
 // The page image on a terminal: the bytes that change what the terminal
 // shows into a page, sending only the cells that differ, with as few cursor
-// moves and colour changes as it can.
+// moves and colour changes as it can, in the colours the terminal has.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,10 +13,23 @@ namespace posix {
 // What a terminal smaller than the page shows instead of it.
 std::string small_terminal_notice(const std::string& program);
 
+// How a terminal shows the eight bright foregrounds. `own`: as colours of
+// their own (SGR 90-97), as terminal emulators do. `bold`: as the bold
+// (intense) version of the dark colour, the VGA's bright bit, which stays on
+// through later colour changes until SGR 22 or 0: the Linux console (which
+// also reads 90-97 as bold plus a colour), the BSD consoles and the terminals
+// that take a DEC VT's name.
+enum class BrightColours { own, bold };
+// The kind of the terminal named by TERM: `bold` for a name starting with
+// "linux", or with "vt", "cons" or "con" and a number (vt220, cons25,
+// con80x25); `own` for any other, or none.
+BrightColours bright_colours_of(const char* term);
+
 class Renderer {
 public:
     // `program` names the program in the small-terminal notice.
-    explicit Renderer(const std::string& program) : notice_text_(small_terminal_notice(program)) {}
+    explicit Renderer(const std::string& program, BrightColours bright = BrightColours::own)
+        : notice_text_(small_terminal_notice(program)), bright_(bright) {}
 
     // The bytes that show `page` on a terminal of `rows` x `cols`. Empty when
     // the terminal already shows it. A terminal smaller than the page gets
@@ -47,13 +60,17 @@ private:
     }
 
     std::string notice_text_;
+    BrightColours bright_;
     std::array<Cell, Screen_rows * Screen_cols> shown_{};
     // The page the terminal was last brought in line with.
     PageImage last_page_{};
     bool valid_ = false;
     bool notice_ = false;
     int row_ = 0, col_ = 0;  // 1-based cursor position; 0 when not known
-    int fg_ = -1, bg_ = 0;   // PC colours of the terminal's pen; fg_ -1 when not known
+    // PC colours of the terminal's pen; fg_ -1 when not known. Where bright
+    // is bold, the pen is intense exactly when fg_ is a bright colour: the
+    // intensity changes only with the foreground, and a reset clears both.
+    int fg_ = -1, bg_ = 0;
     bool blink_ = false;
 };
 

@@ -7,142 +7,25 @@
 #include "page/cp437.h"
 #include "page/page.h"
 #include "platform/posix/render.h"
+#include "platform/posix/terminal_model.h"
 
 namespace {
 
+using posix::BrightColours;
 using posix::Renderer;
 
-// A terminal 80 columns wide without automatic wrap, as the console sets it
-// up, understanding the sequences a renderer may use. Anything else, or a
-// scroll, is a fault of the renderer.
-class Terminal {
-public:
-    Terminal(int rows = Screen_rows, int cols = Screen_cols)
-        : rows_(rows), cols_(cols), cells_(rows * cols) {}
+using model::Sgr;
+using model::Terminal;
 
-    void feed(const std::string& s) {
-        for (size_t i = 0; i < s.size();) {
-            unsigned char b = static_cast<unsigned char>(s[i]);
-            if (b == 27) {
-                i = escape(s, i);
-            } else if (b == '\r') {
-                col_ = 1, ++i;
-            } else if (b == '\n') {
-                if (++row_ > rows_) fault("scrolled");
-                ++i;
-            } else if (b == '\b') {
-                col_ = std::max(1, col_ - 1), ++i;
-            } else if (b < 32) {
-                fault("control byte " + std::to_string(b)), ++i;
-            } else {
-                size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-                Cell& c = at(row_, col_);
-                c.glyph = s.substr(i, len);
-                c.fg = fg_, c.bg = bg_, c.blink = blink_;
-                if (col_ < cols_) ++col_;
-                i += len;
-            }
-        }
-    }
-
-    // The differences between the screen and how `page` must look.
-    std::string differences(const PageImage& page) const {
-        // SGR foreground of each PC colour; the background of colours 0..7
-        // is 10 more.
-        static const int Sgr_of_pc[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-        std::string out;
-        for (int r = 1; r <= Screen_rows; ++r)
-            for (int col = 1; col <= Screen_cols; ++col) {
-                int i = ((r - 1) * Screen_cols + col - 1) * 2;
-                uint8_t ch = page[i], attr = page[i + 1];
-                int fg = attr & 15, bg = (attr >> 4) & 7;
-                const Cell& c = cells_[(r - 1) * cols_ + col - 1];
-                std::string where = " at " + std::to_string(r) + "," + std::to_string(col) + "; ";
-                if (c.bg != Sgr_of_pc[bg] + 10) out += "background " + std::to_string(c.bg) + where;
-                // Text in the colour of its background cannot be seen.
-                bool invisible = ch == 0 || ch == ' ' || ch == 255 || fg == bg;
-                if (invisible) {
-                    if (c.glyph != " ") out += "'" + c.glyph + "' instead of a blank" + where;
-                    continue;
-                }
-                if (c.glyph != cp437_to_utf8(ch)) out += "'" + c.glyph + "' for " + std::to_string(ch) + where;
-                if (c.fg != Sgr_of_pc[attr & 15]) out += "colour " + std::to_string(c.fg) + where;
-                if (c.blink != ((attr & 0x80) != 0)) out += "blink" + where;
-            }
-        return out + faults_;
-    }
-
-    std::string text_of_row(int r) const {
-        std::string s;
-        for (int col = 1; col <= cols_; ++col) s += cells_[(r - 1) * cols_ + col - 1].glyph;
-        return s;
-    }
-
-private:
-    struct Cell {
-        std::string glyph = "?";  // never drawn
-        int fg = 0, bg = 0;
-        bool blink = false;
-    };
-
-    Cell& at(int r, int c) { return cells_[(r - 1) * cols_ + (c - 1)]; }
-    void fault(const std::string& what) { faults_ += what + "; "; }
-
-    size_t escape(const std::string& s, size_t i) {
-        if (i + 1 >= s.size() || s[i + 1] != '[') {
-            fault("bare escape");
-            return i + 1;
-        }
-        size_t j = i + 2;
-        bool private_mode = j < s.size() && s[j] == '?';
-        if (private_mode) ++j;
-        std::vector<int> p;
-        int n = -1;
-        for (; j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';'); ++j) {
-            if (s[j] == ';') p.push_back(n), n = -1;
-            else n = (n < 0 ? 0 : n) * 10 + (s[j] - '0');
-        }
-        p.push_back(n);
-        if (j >= s.size()) {
-            fault("unfinished sequence");
-            return j;
-        }
-        char fin = s[j];
-        auto arg = [&](size_t k, int fallback) { return k < p.size() && p[k] >= 0 ? p[k] : fallback; };
-        if (private_mode) return j + 1;  // modes: not part of what is shown
-        switch (fin) {
-            case 'H': row_ = arg(0, 1), col_ = arg(1, 1); break;
-            case 'r': row_ = 1, col_ = 1; break;  // whole screen scrolls, cursor home
-            case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
-            case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
-            case 'C': col_ = std::min(cols_, col_ + arg(0, 1)); break;
-            case 'D': col_ = std::max(1, col_ - arg(0, 1)); break;
-            case 'J':
-                if (arg(0, 0) != 2) fault("partial erase");
-                for (Cell& c : cells_) c = Cell{" ", fg_, bg_, false};
-                break;
-            case 'm':
-                for (size_t k = 0; k < p.size(); ++k) {
-                    int v = arg(k, 0);
-                    if (v == 0) fg_ = 39, bg_ = 49, blink_ = false;
-                    else if (v == 5) blink_ = true;
-                    else if (v == 25) blink_ = false;
-                    else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) fg_ = v;
-                    else if (v >= 40 && v <= 47) bg_ = v;
-                    else fault("attribute " + std::to_string(v));
-                }
-                break;
-            default: fault(std::string("sequence ") + fin);
-        }
-        return j + 1;
-    }
-
-    int rows_, cols_;
-    std::vector<Cell> cells_;
-    int row_ = 1, col_ = 1;
-    int fg_ = 39, bg_ = 49;
-    bool blink_ = false;
-    std::string faults_;
+// The two kinds of terminal, each with the rules it reads colours by.
+struct Kind {
+    BrightColours bright;
+    Sgr rules;
+    const char* name;
+};
+const Kind Kinds[] = {
+    {BrightColours::own, Sgr::emulator, "terminal emulator"},
+    {BrightColours::bold, Sgr::kernel_console, "Linux console"},
 };
 
 PageImage blank_page() {
@@ -172,25 +55,13 @@ PageImage status_like_page() {
     return p;
 }
 
-TEST(Renderer, FirstFrameDrawsTheWholePage) {
-    PageImage page = status_like_page();
-    Renderer r("housectl");
-    Terminal t;
-    std::string bytes = r.frame(page, 25, 80);
-    t.feed(bytes);
-    EXPECT_EQ(t.differences(page), "");
-    EXPECT_NE(t.text_of_row(21).find("░▒▓█ ☺☻→← é£ß°"), std::string::npos) << t.text_of_row(21);
-    // Nothing changed: nothing to send.
-    EXPECT_EQ(r.frame(page, 25, 80), "");
-}
-
-TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
-    // Random edits, from one cell to whole rows, frame after frame: any slip
-    // in cursor or colour bookkeeping shows as a wrong cell.
+// Random edits, from one cell to whole rows, frame after frame: any slip
+// in cursor or colour bookkeeping shows as a wrong cell.
+void changes_leave_the_terminal_showing_the_page(const Kind& kind) {
     std::mt19937 random(12345);
     PageImage page = status_like_page();
-    Renderer r("housectl");
-    Terminal t;
+    Renderer r("housectl", kind.bright);
+    Terminal t(kind.rules);
     t.feed(r.frame(page, 25, 80));
     for (int frame = 0; frame < 300; ++frame) {
         int edits = 1 + static_cast<int>(random() % 12);
@@ -208,32 +79,118 @@ TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
     }
 }
 
+TEST(Renderer, FirstFrameDrawsTheWholePage) {
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        PageImage page = status_like_page();
+        Renderer r("housectl", kind.bright);
+        Terminal t(kind.rules);
+        std::string bytes = r.frame(page, 25, 80);
+        t.feed(bytes);
+        EXPECT_EQ(t.differences(page), "");
+        EXPECT_NE(t.text_of_row(21).find("░▒▓█ ☺☻→← é£ß°"), std::string::npos) << t.text_of_row(21);
+        // Nothing changed: nothing to send.
+        EXPECT_EQ(r.frame(page, 25, 80), "");
+    }
+}
+
+TEST(Renderer, BrightForegroundsAsEachKindOfTerminalShowsThem) {
+    // Light green, green, light red, red, light red again, light cyan: the
+    // console keeps its intensity until told otherwise, and needs no more
+    // than the intensity between a colour and its bright version.
+    PageImage page = blank_page();
+    put(page, 1, 1, 10, "A");
+    put(page, 1, 2, 2, "B");
+    put(page, 1, 3, 12, "C");
+    put(page, 1, 4, 4, "D");
+    put(page, 1, 5, 12, "E");
+    put(page, 1, 6, 11, "F");
+    const std::string Cleared = "\x1b[0;40m\x1b[r\x1b[2J\x1b[H";
+    const std::string Expected[] = {
+        Cleared + "\x1b[92mA\x1b[32mB\x1b[91mC\x1b[31mD\x1b[91mE\x1b[96mF",
+        Cleared + "\x1b[1;32mA\x1b[22mB\x1b[1;31mC\x1b[22mD\x1b[1mE\x1b[36mF",
+    };
+    for (size_t k = 0; k < std::size(Kinds); ++k) {
+        Renderer r("housectl", Kinds[k].bright);
+        // The rest of the row is blanks, in whatever pen.
+        EXPECT_EQ(r.frame(page, 25, 80).substr(0, Expected[k].size() + 1), Expected[k] + " ") << Kinds[k].name;
+    }
+}
+
+TEST(Renderer, EveryAttributeByteInTheColoursOfEachKindOfTerminal) {
+    // All 256 attributes, as a snapshot may hold them, in three orders:
+    // counting up, counting down and scattered, so that every colour
+    // follows bright and dark ones, blinking or not, on every background.
+    PageImage page = blank_page();
+    for (int a = 0; a < 256; ++a) {
+        page[2 * a] = static_cast<uint8_t>('A' + a % 26), page[2 * a + 1] = static_cast<uint8_t>(a);
+        page[2 * (600 + a)] = 'x', page[2 * (600 + a) + 1] = static_cast<uint8_t>(255 - a);
+        page[2 * (1200 + a)] = '\xdb', page[2 * (1200 + a) + 1] = static_cast<uint8_t>(a * 97 % 256);
+    }
+    for (const Kind& kind : Kinds) {
+        Renderer r("PAGEVIEW", kind.bright);
+        Terminal t(kind.rules);
+        t.feed(r.frame(page, 25, 80));
+        EXPECT_EQ(t.differences(page), "") << kind.name;
+    }
+}
+
+TEST(Renderer, ChangesLeaveTheTerminalShowingThePage) {
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        changes_leave_the_terminal_showing_the_page(kind);
+    }
+}
+
+TEST(Renderer, TerminalNamesWithoutBrightColoursOfTheirOwn) {
+    struct Case {
+        const char* term;
+        BrightColours bright;
+    };
+    const Case cases[] = {
+        {"linux", BrightColours::bold},      {"linux-16color", BrightColours::bold},
+        {"vt100", BrightColours::bold},      {"vt220", BrightColours::bold},
+        {"cons25", BrightColours::bold},     {"con80x25", BrightColours::bold},
+        {"xterm", BrightColours::own},       {"xterm-256color", BrightColours::own},
+        {"tmux-256color", BrightColours::own}, {"screen", BrightColours::own},
+        {"rxvt-unicode", BrightColours::own}, {"vte-256color", BrightColours::own},
+        {"contour", BrightColours::own},     {"console", BrightColours::own},
+        {"", BrightColours::own},            {nullptr, BrightColours::own},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(posix::bright_colours_of(k.term), k.bright) << (k.term ? k.term : "no TERM");
+}
+
 TEST(Renderer, ClockTickSendsTheFewestBytes) {
-    PageImage page = status_like_page();
-    Renderer r("housectl");
-    Terminal t;
-    t.feed(r.frame(page, 25, 80));
     // Idle seconds: only digits of the time text change. Each frame is the
     // changed digits and the shortest way there from the end of the last
     // one: a backspace or two, ESC[nD further back, and an unchanged ':' in
-    // between written again rather than stepped over.
-    struct Case { const char* time; size_t bytes; };
+    // between written again rather than stepped over. Only the first frame
+    // changes colour, and the console's light red after green takes its
+    // intensity too; after that the pen is known to be right.
+    struct Case { const char* time; size_t bytes[2]; };
     const Case cases[] = {
-        {"12:34:57", 13},  // from the bottom row: ESC[24;9H, the clock's colour, a digit
-        {"12:34:58", 2},   // \b and one digit
-        {"12:34:59", 2},
-        {"12:35:00", 8},   // ESC[4D, "5:00"
-        {"12:35:01", 2},
-        {"12:35:09", 2},
-        {"12:35:10", 4},   // \b\b and two digits
-        {"12:40:00", 8},   // ESC[5D, "40:0"
+        {"12:34:57", {13, 15}},  // from the bottom row: ESC[24;9H, ESC[91m or ESC[1;31m, a digit
+        {"12:34:58", {2, 2}},    // \b and one digit
+        {"12:34:59", {2, 2}},
+        {"12:35:00", {8, 8}},    // ESC[4D, "5:00"
+        {"12:35:01", {2, 2}},
+        {"12:35:09", {2, 2}},
+        {"12:35:10", {4, 4}},    // \b\b and two digits
+        {"12:40:00", {8, 8}},    // ESC[5D, "40:0"
     };
-    for (const Case& k : cases) {
-        put(page, 24, 2, 12, k.time);
-        std::string bytes = r.frame(page, 25, 80);
-        t.feed(bytes);
-        EXPECT_EQ(t.differences(page), "") << k.time;
-        EXPECT_EQ(bytes.size(), k.bytes) << k.time << ": " << ::testing::PrintToString(bytes);
+    for (size_t kind = 0; kind < std::size(Kinds); ++kind) {
+        PageImage page = status_like_page();
+        Renderer r("housectl", Kinds[kind].bright);
+        Terminal t(Kinds[kind].rules);
+        t.feed(r.frame(page, 25, 80));
+        for (const Case& k : cases) {
+            put(page, 24, 2, 12, k.time);
+            std::string bytes = r.frame(page, 25, 80);
+            t.feed(bytes);
+            EXPECT_EQ(t.differences(page), "") << Kinds[kind].name << ", " << k.time;
+            EXPECT_EQ(bytes.size(), k.bytes[kind]) << Kinds[kind].name << ", " << k.time << ": " << ::testing::PrintToString(bytes);
+        }
     }
 }
 
@@ -255,26 +212,29 @@ TEST(Renderer, BlanksInAnyColourLookAlike) {
 TEST(Renderer, BackgroundsAndBlinkAsStored) {
     // Pages the controller never makes: any attribute byte, as a snapshot
     // may hold it.
-    PageImage page = status_like_page();
-    put(page, 2, 1, 0x1F, " white on blue ");
-    put(page, 3, 20, 0xCE, "blinking yellow on red");
-    put(page, 4, 1, 0x30, "     ");  // blanks on cyan
-    put(page, 5, 1, 0x44, "red on red");
-    put(page, 6, 1, 0x70, "black on grey");
-    Renderer r("housectl");
-    Terminal t;
-    t.feed(r.frame(page, 25, 80));
-    EXPECT_EQ(t.differences(page), "");
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        PageImage page = status_like_page();
+        put(page, 2, 1, 0x1F, " white on blue ");
+        put(page, 3, 20, 0xCE, "blinking yellow on red");
+        put(page, 4, 1, 0x30, "     ");  // blanks on cyan
+        put(page, 5, 1, 0x44, "red on red");
+        put(page, 6, 1, 0x70, "black on grey");
+        Renderer r("housectl", kind.bright);
+        Terminal t(kind.rules);
+        t.feed(r.frame(page, 25, 80));
+        EXPECT_EQ(t.differences(page), "");
 
-    // A blank whose background changes is drawn again; one whose
-    // foreground or blink changes is not.
-    put(page, 4, 1, 0x50, "  ");
-    put(page, 4, 3, 0xBE, "   ");
-    std::string bytes = r.frame(page, 25, 80);
-    t.feed(bytes);
-    EXPECT_EQ(t.differences(page), "");
-    EXPECT_NE(bytes.find("\x1b["), std::string::npos);
-    EXPECT_LE(bytes.size(), 20u) << ::testing::PrintToString(bytes);
+        // A blank whose background changes is drawn again; one whose
+        // foreground or blink changes is not.
+        put(page, 4, 1, 0x50, "  ");
+        put(page, 4, 3, 0xBE, "   ");
+        std::string bytes = r.frame(page, 25, 80);
+        t.feed(bytes);
+        EXPECT_EQ(t.differences(page), "");
+        EXPECT_NE(bytes.find("\x1b["), std::string::npos);
+        EXPECT_LE(bytes.size(), 20u) << ::testing::PrintToString(bytes);
+    }
 }
 
 TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
@@ -287,7 +247,7 @@ TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
     EXPECT_EQ(r.frame(page, 24, 80), "");
     EXPECT_EQ(r.frame(page, 40, 20).find("HOME CONTROL"), std::string::npos);
 
-    Terminal t(30, 100);
+    Terminal t(Sgr::emulator, 30, 100);
     t.feed(r.frame(page, 30, 100));
     EXPECT_EQ(t.differences(page), "");
 }
