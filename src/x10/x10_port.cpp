@@ -11,9 +11,11 @@ namespace {
 constexpr int Fast_reads = 50000;
 constexpr int Slow_reads = 55;
 // A try of an interface that stopped answering: one read at once, then one
-// a tick for two ticks. An interface that works has long answered by then.
+// a tick for five ticks, about a quarter of a second: time for an interface
+// that first puts a symbol on the power line, and little enough for a
+// control cycle to spend every second.
 constexpr int Try_fast_reads = 1;
-constexpr int Try_slow_reads = 2;
+constexpr int Try_slow_reads = 5;
 // While the interface does not answer, it is tried at most this often
 // (from the start of one try to the start of the next).
 constexpr float Try_every_seconds = 1;

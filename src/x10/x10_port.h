@@ -9,7 +9,7 @@ void x10_write(Controller& c, int port, uint8_t value);
 // Wait until status bit 3 reads `high`. The wait is bounded: false after
 // about three seconds without the interface answering, and the interface
 // then counts as not answering; while it does, a wait is a short try of a
-// tenth of a second. The line going down again completes a handshake: the
+// quarter of a second. The line going down again completes a handshake: the
 // interface answers again.
 bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&) = nullptr);
 // Whether a command or poll may wait on the interface now: always while it

@@ -125,8 +125,8 @@ TEST_F(Silent, WhileSilentItIsTriedBrieflyOnceASecondAndCommandsAreLost) {
         });
     house.run(32);
     EXPECT_EQ(texts("X10"), (std::vector<std::string>{"X10 4 1 16"}));
-    // From 12 s on: tries at least a second apart, each three reads at
-    // most within a tenth of a second.
+    // From 12 s on: tries at least a second apart, each six reads at most
+    // within about a quarter of a second.
     std::vector<double> reads;
     for (double t : tap.at)
         if (t >= Noon + 12) reads.push_back(t);
@@ -134,8 +134,9 @@ TEST_F(Silent, WhileSilentItIsTriedBrieflyOnceASecondAndCommandsAreLost) {
     std::vector<double> tries{reads.front()};
     int in_try = 1;
     for (size_t i = 1; i < reads.size(); ++i) {
-        if (reads[i] - tries.back() < 0.2) {
-            EXPECT_LE(++in_try, 3) << reads[i] - Noon;
+        if (reads[i] - tries.back() < 0.5) {
+            EXPECT_LE(++in_try, 6) << reads[i] - Noon;
+            EXPECT_LT(reads[i] - tries.back(), 0.3) << reads[i] - Noon;
             continue;
         }
         EXPECT_GE(reads[i] - tries.back(), 1.0) << reads[i] - Noon;
