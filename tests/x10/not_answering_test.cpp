@@ -161,5 +161,28 @@ TEST_F(Silent, TheInterfaceThatAnswersAgainGetsTheNextCommand) {
     EXPECT_EQ(row(1).substr(0, 3), "x10");
 }
 
+TEST(NotAnsweringClock, TriesGoOnAcrossMidnightAndAClockSetBackOrForward) {
+    // Silent at 6 s with the monitor on; at 12 s the clock passes midnight
+    // or is set; at 15 s the interface answers again.
+    struct Case { double start, jump; const char* what; };
+    const Case cases[] = {{24 * 3600.0 - 12, 0, "midnight"}, {Noon, -3600, "set back"}, {Noon, 7200, "set forward"}};
+    for (const Case& k : cases) {
+        WorkDir d;
+        sim::House h(2025, 3, 15, k.start);
+        h.x10_at(0x378);
+        h.at(2, [](sim::House& x) { x.press("alt-x"); });
+        h.at(6, [](sim::House& x) { x.x10_silent(); });
+        h.at(12, [&](sim::House& x) { x.clock.set_forward(k.jump); });
+        h.at(15, [](sim::House& x) {
+            x.x10_receive(6, 20);
+            x.x10_at(0x378);
+        });
+        h.run(18);
+        EXPECT_EQ(h.controller.x10.X10_silent_flag, 0) << k.what;
+        EXPECT_EQ(h.x10.codes_waiting(), 0u) << k.what;  // read by a poll
+        EXPECT_EQ(row_text(h.controller.screen, 0, 1).substr(0, 3), "x10") << k.what;
+    }
+}
+
 }  // namespace
 }  // namespace x10test
