@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""scenario.py quiet|busy DAYS: a housesim scenario of DAYS simulated days.
+"""scenario.py quiet|busy|monitor|silent DAYS: a housesim scenario of DAYS
+simulated days.
 
-quiet: the house locked, nothing happening.
-busy:  the house lived in: a sensor changes every minute (someone walking
-       through the living room, the house unlocked), and every three hours
-       it is locked and broken into: a window forced, motion inside, quiet
-       again until the alarm shuts itself off, then unlocked.
+quiet:   the house locked, nothing happening.
+busy:    the house lived in: a sensor changes every minute (someone walking
+         through the living room, the house unlocked), and every three hours
+         it is locked and broken into: a window forced, motion inside, quiet
+         again until the alarm shuts itself off, then unlocked.
+monitor: the quiet house with an X-10 interface at 0x378 and the line
+         monitor on (Alt-X): a poll every cycle.
+silent:  the same, the interface silent from the start.
 """
 import sys
 
@@ -28,12 +32,17 @@ def main():
     kind, days = sys.argv[1], int(sys.argv[2])
     out = sys.stdout
     out.write("start 03-10-2026 12:00:00\n")
-    if kind == "quiet":
+    if kind in ("monitor", "silent"):
+        out.write("x10 at 0x378\n")
+        if kind == "silent":
+            out.write("x10 silent\n")
+        out.write("key alt-x\n")
+    if kind in ("quiet", "monitor", "silent"):
         for _ in range(days):
             out.write("run 86400\n")
         return
     if kind != "busy":
-        sys.exit("usage: scenario.py quiet|busy DAYS")
+        sys.exit("usage: scenario.py quiet|busy|monitor|silent DAYS")
     steps = block()
     last = None
     for _ in range(days * 8):

@@ -31,6 +31,17 @@ struct X10State {
     int16_t X10_house_code = 0, X10_key_code = 0;
     std::string X10_device_text, X10_function_text;
     int16_t X10_house = 0, X10_unit = 0, X10_function = 0;
+
+    // 1 from the moment a command or poll ran into the handshake's time
+    // limit until a handshake completes again; meanwhile commands and polls
+    // leave the interface alone but for a short try now and then, and the
+    // mark at the top left reads "x? ". It began at X10_silent_since
+    // (seconds after midnight) on X10_silent_date; X10_last_try is the
+    // clock reading of the last try.
+    int16_t X10_silent_flag = 0;
+    float X10_silent_since = 0;
+    std::string X10_silent_date;
+    float X10_last_try = 0;
 };
 
 // Serial link (serial_link.cpp)

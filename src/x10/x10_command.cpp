@@ -5,12 +5,6 @@
 
 namespace {
 
-// Reads without a pause first, then one per clock tick, up to about 3 s.
-// The fast reads cover an interface that answers within some tens of
-// milliseconds (a port read takes about a microsecond) at full speed.
-constexpr int Fast_reads = 50000;
-constexpr int Slow_reads = 55;
-
 // The spinner in the top left corner, turned at each read. Between two
 // reads it shows its last character; drawing it again over itself would
 // change nothing, so it is drawn only when something else has changed it.
@@ -24,20 +18,6 @@ void spin(Controller& c) {
 }
 
 }  // namespace
-
-uint8_t x10_read(Controller& c, int port) { return c.io.ports->in(static_cast<uint16_t>(port)); }
-
-void x10_write(Controller& c, int port, uint8_t value) { c.io.ports->out(static_cast<uint16_t>(port), value); }
-
-bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&)) {
-    for (int i = 0; i < Fast_reads + Slow_reads; ++i) {
-        if (i >= Fast_reads) wait_ticks(c, 1);
-        bool bit = (x10_read(c, c.x10.X10_status_port) >> 3) & 1;
-        if (each_read) each_read(c);
-        if (bit == high) return true;
-    }
-    return false;
-}
 
 bool x10_send_symbol(Controller& c, int symbol) {
     X10State& x = c.x10;
@@ -66,7 +46,8 @@ bool x10_send_symbol(Controller& c, int symbol) {
 void send_x10_command(Controller& c) {
     X10State& x = c.x10;
     probe_x10_interface(c);
-    if (x.X10_present_flag == 0) return;
+    // A command the interface is not tried with is lost.
+    if (x.X10_present_flag == 0 || !x10_may_wait(c)) return;
     x10_write(c, x.X10_data_port, 0xFF);
     x.X10_control_shadow = 3;
     x10_write(c, x.X10_control_port, 9);

@@ -20,6 +20,9 @@ void probe_x10_interface(Controller& c) {
         x.X10_status_text = "x10";
         if (x10_read(c, x.X10_status_port) != before) {
             x.X10_present_flag = 1;
+            // There, but not answering the handshake: usable no more than
+            // one that is not there, until it answers again.
+            if (x.X10_silent_flag == 1) x.X10_status_text = "x? ";
             return;
         }
     }
@@ -50,6 +53,10 @@ void clear_x10_received(Controller& c) { c.x10.X10_received_flag = 0; }
 
 void poll_x10_monitor(Controller& c) {
     X10State& x = c.x10;
+    if (!x10_may_wait(c)) {
+        x.X10_received_flag = 0;
+        return;
+    }
     x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow & ~4);
     x10_write(c, x.X10_data_port, 0xE0);
     x.X10_received_flag = 1;

@@ -7,5 +7,11 @@ struct Controller;
 uint8_t x10_read(Controller& c, int port);
 void x10_write(Controller& c, int port, uint8_t value);
 // Wait until status bit 3 reads `high`. The wait is bounded: false after
-// about three seconds without the interface answering.
+// about three seconds without the interface answering, and the interface
+// then counts as not answering; while it does, a wait is a short try of a
+// quarter of a second. The line going down again completes a handshake: the
+// interface answers again.
 bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&) = nullptr);
+// Whether a command or poll may wait on the interface now: always while it
+// answers; while it does not, once a second (the try is then recorded).
+bool x10_may_wait(Controller& c);

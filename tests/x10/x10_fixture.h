@@ -60,6 +60,14 @@ private:
     sim::X10Interface* inner_;
 };
 
+// Seconds of the day of a transcript line.
+inline double when(const std::string& line) {
+    int h, m;
+    double s;
+    std::sscanf(line.c_str(), "%d:%d:%lf", &h, &m, &s);
+    return h * 3600.0 + m * 60.0 + s;
+}
+
 class X10Test : public ::testing::Test {
 protected:
     WorkDir dir;
@@ -73,13 +81,6 @@ protected:
         std::vector<std::string> out;
         for (const std::string& l : house.lines(tag)) out.push_back(l.substr(sim::Stamp_width));
         return out;
-    }
-    // Seconds of the day of a transcript line.
-    static double when(const std::string& line) {
-        int h, m;
-        double s;
-        std::sscanf(line.c_str(), "%d:%d:%lf", &h, &m, &s);
-        return h * 3600.0 + m * 60.0 + s;
     }
 };
 

@@ -116,7 +116,8 @@ TEST_F(Command, AStuckInterfaceIsGivenUpAndTheControllerGoesOn) {
     double f1 = at("00000001"), f2 = at("00000011"), f3 = at("00000111");
     ASSERT_GT(f1, 0);
     ASSERT_GT(f2, 0);
-    // F1's command waits out its bound on the first symbol, then F2 runs.
+    // F1's command waits out its bound on the first symbol, then F2 runs
+    // and its command is lost; F3's finds the interface answering again.
     EXPECT_GT(f2 - f1, 2.5);
     EXPECT_LT(f2 - f1, 4.0);
     EXPECT_LT(f3 - 12 * 3600.0, 22.5);
@@ -249,7 +250,7 @@ TEST_F(Monitoring, AStuckInterfaceEndsThePollWithoutACode) {
     house.run(20);
     EXPECT_FALSE(contains(logged(), "12:00 Xmas lights on"));
     EXPECT_EQ(row(15).substr(0, 24), "x10>                    ");
-    // Each cycle waits out the bound once and goes on.
+    // The first poll waits out the bound; the cycles go on.
     EXPECT_GT(c.core.Now_seconds, 12 * 3600.0f + 14);
 }
 
