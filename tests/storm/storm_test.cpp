@@ -84,10 +84,12 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     const double days = env_number("STORM_DAYS", Default_days);
     storm::Storm s = storm::generate(seed, days);
 
-    // Kept for replay when the seed fails; removed when it passes.
-    std::filesystem::path keep = std::filesystem::temp_directory_path() / ("storm-seed-" + std::to_string(seed));
+    // Kept for replay when the seed fails; removed when it passes. A folder
+    // of this run's own, so two runs at once never share one.
+    std::string name = (std::filesystem::temp_directory_path() / ("storm-seed-" + std::to_string(seed) + "-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr) << "cannot make a folder like " << name;
+    std::filesystem::path keep = name;
     std::error_code ec;
-    std::filesystem::remove_all(keep, ec);
     std::filesystem::create_directories(keep / "house");
     std::filesystem::path scenario = keep / "storm.scn";
     std::ofstream(scenario) << s.scenario;
