@@ -44,6 +44,9 @@ constexpr int Inflight_limit = 16;
 constexpr milliseconds Goodbye_time{1500};
 constexpr milliseconds Join_time{3000};
 constexpr int Qos = 1;
+// The discovery record holds a few dozen topics; a file far larger than
+// that is read no further.
+constexpr size_t Record_limit = 64 * 1024;
 
 std::once_flag library_once;
 
@@ -63,7 +66,8 @@ struct Bridge::Link {
     bool ended = false;
     std::condition_variable ended_cv;
     std::atomic<bool> session{false};
-    // The discovery documents and take-backs, newest first counted.
+    // The discovery documents and take-backs to send; the generation counts
+    // the announcements.
     std::vector<Message> plan;
     uint64_t plan_generation = 0;
     // The newest plan the broker has acknowledged whole.
@@ -328,7 +332,7 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     mosquitto_publish_callback_set(m, on_publish);
 
     std::unique_ptr<Bridge> bridge(new Bridge(link, files));
-    bridge->record_known_ = files.read(Discovery_record_file, bridge->record_);
+    bridge->record_known_ = files.read_start(Discovery_record_file, bridge->record_, Record_limit);
     // Without discovery there is nothing to wait for: whatever an earlier
     // run announced is taken back at once.
     if (!config.discovery) bridge->announce({});
