@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -328,6 +329,25 @@ TEST(MqttMessages, TemperaturesNullWhereNotMeasured) {
         EXPECT_EQ(mqtt::measured_places(h.controller), mqtt::Places(k.card && !k.stuck ? 0xF0 : 0));
         parsed(t);
     }
+}
+
+// A calibrated thermistor whose game-port input reads 0 keeps an old
+// slot: not measured, so null, while the others read.
+TEST(MqttMessages, ThermistorWhoseInputReadsZeroIsNull) {
+    WorkDir dir;
+    // Every channel at 70 F: a resistance of 1 leaves only SH_a.
+    std::string channel = "1,0," + std::to_string(1 / (70 + 459.69)) + ",0,0,";
+    std::ofstream("temp.ini") << channel << channel << channel << channel;
+    sim::House h(2025, 1, 15, Noon);
+    // Joystick A X, A Y (the basement), B X, B Y.
+    h.game_port_counts({500, 0, 500, 500});
+    h.run(5);
+    std::string t = mqtt::temperature_json(h.controller);
+    EXPECT_EQ(t.rfind("{\"source\":\"lm335\",\"thermistor\":{\"basement\":null,\"first_floor\":70,\"second_floor\":70,"
+                      "\"outside\":70},",
+                      0),
+              0u)
+        << t;
 }
 
 TEST(MqttMessages, EventTextsAreValidJsonStrings) {
