@@ -353,10 +353,20 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
     ::unlink(mqtt::Discovery_record_file);
 
     c.discovery = true;
+    Subscriber watch(broker, "homeassistant/#");
     auto bridge = start(c);
     sim::House h(2025, 1, 15, Noon);
     h.controller.publisher = bridge.get();
     h.run(5);
+    // The new documents, then the eight temperatures taken back.
+    ASSERT_TRUE(Subscriber::wait([&] {
+        size_t fresh = 0, emptied = 0;
+        for (const testbroker::Received& r : watch.messages()) {
+            fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
+            emptied += r.payload.empty();
+        }
+        return fresh == 23 && emptied == 8;
+    }, 10));
     Subscriber late(broker, "homeassistant/#");
     ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 23; }, 10));
     Subscriber::wait([] { return false; }, 0.5);
