@@ -24,7 +24,8 @@ std::string dropped_topic(const std::string& prefix);
 std::string json_string(const std::string& text);
 
 // The alarm as a hub shows it. A siren on is `triggered` whatever else
-// holds; an alarm level, or an entry without clearance, is `pending`;
+// holds; an alarm level while the door is watched (locked, or its
+// clearance not done), or an entry without clearance, is `pending`;
 // otherwise a locked door is `armed`, and an unlocked one `disarming` until
 // its clearance sequence is done and `disarmed` after.
 enum class Alarm { disarmed, disarming, armed, pending, triggered };
