@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     // and goes on at once. Its thread starts after the privilege is given up,
     // so it never holds any.
     std::unique_ptr<mqtt::Bridge> bridge;
-    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error))) return fail(error);
+    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error, *files))) return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.

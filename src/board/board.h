@@ -95,6 +95,10 @@ void sound_outputs(Controller& c, int bits);
 void read_sensors(Controller& c);        // the sensor reading step
 void detect_sensor_change(Controller& c);  // the sensor value line and change detection
 void sensor_changed(Controller& c);
+// The event text of sensor bit 0..7 going quiet ("Kitchen Door locked.")
+// or active ("Kitchen Door UNLOCKED."); a change of several bits is their
+// texts joined by a blank.
+const char* sensor_event_text(int bit, bool quiet);
 void flip_fake_sensor(Controller& c, int bit);  // Alt-1..Alt-8: bit 0..7
 // restart_point: no sensor seen active yet, and no sensor byte seen (255),
 // so the first reading counts as a change.

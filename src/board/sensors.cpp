@@ -119,6 +119,10 @@ void sensor_changed(Controller& c) {
     else set_event_text(c, text);
 }
 
+const char* sensor_event_text(int bit, bool quiet) {
+    return quiet ? Sensors[bit].quiet_event : Sensors[bit].active_event;
+}
+
 void flip_fake_sensor(Controller& c, int bit) {
     c.board.Fake_sensor_byte = static_cast<int16_t>(c.board.Fake_sensor_byte ^ (1 << bit));
 }

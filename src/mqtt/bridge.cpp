@@ -18,8 +18,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
+#include "core/controller.h"
+#include "mqtt/discovery.h"
 #include "mqtt/messages.h"
+#include "platform/files.h"
 
 namespace mqtt {
 namespace {
@@ -40,6 +44,9 @@ constexpr int Inflight_limit = 16;
 constexpr milliseconds Goodbye_time{1500};
 constexpr milliseconds Join_time{3000};
 constexpr int Qos = 1;
+// The discovery record holds a few dozen topics; a file far larger than
+// that is read no further.
+constexpr size_t Record_limit = 64 * 1024;
 
 std::once_flag library_once;
 
@@ -59,12 +66,21 @@ struct Bridge::Link {
     bool ended = false;
     std::condition_variable ended_cv;
     std::atomic<bool> session{false};
+    // The discovery documents and take-backs to send; the generation counts
+    // the announcements.
+    std::vector<Message> plan;
+    uint64_t plan_generation = 0;
+    // The newest plan the broker has acknowledged whole.
+    std::atomic<uint64_t> confirmed_generation{0};
 
     // The network thread's own.
     bool fresh = false;     // CONNACK accepted, "online" not yet sent
     bool refused = false;   // CONNACK refused
     int inflight = 0;
     uint64_t unreported_drops = 0;
+    uint64_t sent_generation = 0;  // of the plan sent in this session
+    uint64_t awaited_generation = 0;
+    std::set<int> awaited;  // message ids of that plan not yet acknowledged
 
     void wake() {
         uint64_t one = 1;
@@ -79,12 +95,44 @@ struct Bridge::Link {
         [[maybe_unused]] ssize_t r = ::read(wake_fd, &n, sizeof n);
     }
 
-    bool publish(const std::string& topic, const std::string& payload, bool retain) {
-        int rc = mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
-                                   Qos, retain);
+    bool publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr) {
+        int rc = mosquitto_publish(mosq, mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), Qos,
+                                   retain);
         if (rc != MOSQ_ERR_SUCCESS) return false;
         ++inflight;
         return true;
+    }
+
+    bool plan_due() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return plan_generation != sent_generation;
+    }
+
+    // The discovery plan, whole, once per session and again when it
+    // changes.
+    bool send_plan() {
+        std::vector<Message> messages;
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            generation = plan_generation;
+            if (generation == sent_generation) return true;
+            messages = plan;
+        }
+        awaited.clear();
+        for (const Message& m : messages) {
+            int mid = 0;
+            if (!publish(m.topic, m.payload, m.retain, &mid)) return false;
+            awaited.insert(mid);
+        }
+        sent_generation = awaited_generation = generation;
+        if (awaited.empty()) confirmed_generation = generation;
+        return true;
+    }
+
+    void acknowledged(int mid) {
+        if (inflight > 0) --inflight;
+        if (awaited.erase(mid) && awaited.empty()) confirmed_generation = awaited_generation;
     }
 
     // What the new session owes first, then the queue, while room in flight.
@@ -92,11 +140,10 @@ struct Bridge::Link {
         const std::string& prefix = config.prefix;
         if (fresh) {
             if (!publish(status_topic(prefix), "online", true)) return false;
-            if (config.discovery)
-                for (const Message& m : discovery_messages(prefix))
-                    if (!publish(m.topic, m.payload, m.retain)) return false;
             fresh = false;
+            sent_generation = 0;
         }
+        if (!send_plan()) return false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             unreported_drops += outbox.take_dropped();
@@ -160,7 +207,7 @@ struct Bridge::Link {
                 std::lock_guard<std::mutex> lock(mutex);
                 queue_empty = outbox.empty();
             }
-            if (!queue_empty || fresh) {
+            if (!queue_empty || fresh || plan_due()) {
                 if (!send_pending()) break;
             } else if (!offline_sent) {
                 if (!publish(status_topic(config.prefix), "offline", true)) break;
@@ -234,10 +281,10 @@ void on_connect(mosquitto*, void* obj, int rc) {
 
 void on_disconnect(mosquitto*, void* obj, int) { link_of(obj)->session = false; }
 
-void on_publish(mosquitto*, void* obj, int) {
-    Bridge::Link* l = link_of(obj);
-    if (l->inflight > 0) --l->inflight;
-}
+void on_publish(mosquitto*, void* obj, int mid) { link_of(obj)->acknowledged(mid); }
+
+// The controller's own time: the events' time stamps come from it too.
+std::string moment_of(const Controller& c) { return c.io.clock ? timestamp(c.io.clock->now()) : timestamp("", ""); }
 
 std::string library_error(const char* what, int rc) {
     return std::string("cannot set up the MQTT client (") + what + "): " + mosquitto_strerror(rc);
@@ -245,7 +292,7 @@ std::string library_error(const char* what, int rc) {
 
 }  // namespace
 
-std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, size_t capacity) {
+std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity) {
     std::call_once(library_once, [] { mosquitto_lib_init(); });
     auto link = std::make_shared<Link>(config, capacity);
     // A client id of the library's choosing, and a clean session: nothing
@@ -284,7 +331,11 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     mosquitto_disconnect_callback_set(m, on_disconnect);
     mosquitto_publish_callback_set(m, on_publish);
 
-    std::unique_ptr<Bridge> bridge(new Bridge(link));
+    std::unique_ptr<Bridge> bridge(new Bridge(link, files));
+    bridge->record_known_ = files.read_start(Discovery_record_file, bridge->record_, Record_limit);
+    // Without discovery there is nothing to wait for: whatever an earlier
+    // run announced is taken back at once.
+    if (!config.discovery) bridge->announce({});
     // The thread takes no signals: they stay with the controller, whose
     // waits they end.
     sigset_t all, before;
@@ -295,7 +346,8 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     return bridge;
 }
 
-Bridge::Bridge(std::shared_ptr<Link> link) : link_(std::move(link)), prefix_(link_->config.prefix) {}
+Bridge::Bridge(std::shared_ptr<Link> link, Files& files)
+    : link_(std::move(link)), prefix_(link_->config.prefix), discovery_(link_->config.discovery), files_(files) {}
 
 Bridge::~Bridge() {
     bool ended;
@@ -310,6 +362,7 @@ Bridge::~Bridge() {
     if (ended) {
         thread_.join();
         ::close(link_->wake_fd);
+        settle_record();
     } else {
         thread_.detach();
     }
@@ -325,19 +378,56 @@ void Bridge::send(Message m) {
 
 bool Bridge::connected() const { return link_->session; }
 
+void Bridge::announce(const std::vector<Message>& docs) {
+    DiscoveryPlan plan = plan_discovery(prefix_, docs, record_known_ ? &record_ : nullptr);
+    // Written before anything is sent: a run that ends half-way still
+    // leaves the next one all it must take back.
+    files_.replace(Discovery_record_file, plan.record);
+    record_known_ = true;
+    record_ = plan.record;
+    settled_record_ = plan.settled_record;
+    settled_ = false;
+    {
+        std::lock_guard<std::mutex> lock(link_->mutex);
+        link_->plan = std::move(plan.messages);
+        generation_ = ++link_->plan_generation;
+    }
+    link_->wake();
+}
+
+void Bridge::settle_record() {
+    if (settled_ || link_->confirmed_generation != generation_) return;
+    settled_ = true;
+    if (settled_record_ == record_) return;
+    files_.replace(Discovery_record_file, settled_record_);
+    record_ = settled_record_;
+}
+
 void Bridge::event_logged(const std::string& time, const std::string& date, const std::string& text) {
     send({event_topic(prefix_), event_json(time, date, text), false});
 }
 
 void Bridge::cycle_ended(const Controller& c) {
-    std::string state = state_json(c);
+    settle_record();
+    cause_.observe(c);
+    std::string state = state_json(c, cause_);
     if (state == last_state_) return;
     last_state_ = state;
-    send({state_topic(prefix_), std::move(state), true});
+    send({state_topic(prefix_), with_timestamp(state, moment_of(c)), true});
 }
 
 void Bridge::temperatures_read(const Controller& c) {
-    send({temperature_topic(prefix_), temperature_json(c), true});
+    // A place is announced once it has been measured; one never measured
+    // in this run has no entity, and no series of invented values.
+    if (discovery_) {
+        Places places = places_ | measured_places(c);
+        if (!announced_ || places != places_) {
+            announced_ = true;
+            places_ = places;
+            announce(discovery_messages(prefix_, places_));
+        }
+    }
+    send({temperature_topic(prefix_), with_timestamp(temperature_json(c), moment_of(c)), true});
 }
 
 }  // namespace mqtt

@@ -8,13 +8,23 @@
 // broker that is away costs the controller nothing: the queue keeps the
 // newest messages, and the count of those dropped is published once the
 // link is back.
+//
+// With discovery on it announces the house's entities to a hub once the
+// first temperatures show which places are measured, and again when a
+// place is measured for the first time; the discovery documents it no
+// longer announces (all of them with discovery off) are taken back. What
+// may be left on the broker is remembered in the working directory.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "core/publisher.h"
 #include "mqtt/config.h"
+#include "mqtt/messages.h"
 #include "mqtt/outbox.h"
+
+class Files;
 
 namespace mqtt {
 
@@ -24,8 +34,10 @@ public:
 
     // The client set up from `config` and its thread started; null with
     // `error` set when the client library refuses the settings. Connecting
-    // is the thread's business: a broker that is down is no error.
-    static std::unique_ptr<Bridge> start(const Config& config, std::string& error,
+    // is the thread's business: a broker that is down is no error. The
+    // discovery record is kept in `files`, which only the controller's
+    // thread uses.
+    static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
                                          size_t capacity = Default_capacity);
     // Sends what is still queued and "offline" while the broker is there,
     // and says goodbye; waits a few seconds at most.
@@ -44,11 +56,28 @@ public:
     struct Link;
 
 private:
-    explicit Bridge(std::shared_ptr<Link> link);
+    Bridge(std::shared_ptr<Link> link, Files& files);
+    // The record written, and `docs` and the take-backs handed to the thread.
+    void announce(const std::vector<Message>& docs);
+    // The record cut down to what is announced, once the broker has it all.
+    void settle_record();
+
     std::shared_ptr<Link> link_;
     std::thread thread_;
     std::string prefix_;
+    bool discovery_;
+    Files& files_;
+    AlarmCause cause_;
     std::string last_state_;
+
+    // The discovery record as last written (or read), and as it will be.
+    bool record_known_ = false;
+    std::string record_;
+    std::string settled_record_;
+    uint64_t generation_ = 0;  // of the last announcement; 0 before any
+    bool settled_ = true;
+    bool announced_ = false;
+    Places places_;  // the temperatures announced
 };
 
 }  // namespace mqtt

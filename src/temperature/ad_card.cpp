@@ -48,6 +48,7 @@ void read_ad_card(Controller& c) {
     Ports& ports = *c.io.ports;
     const uint16_t base = static_cast<uint16_t>(t.AD_port);
     const size_t k = static_cast<size_t>(t.LM335_sample_count) % 4;
+    t.LM335_measured.fill(0);
 
     for (int channel = 1; channel <= 4; ++channel) {
         ports.out(static_cast<uint16_t>(base + Control), static_cast<uint8_t>(channel - 1));
@@ -67,6 +68,7 @@ void read_ad_card(Controller& c) {
         int input = status & 7;
         int16_t degrees = lm335_degrees(ad_count, input);
         t.LM335_samples[static_cast<size_t>(channel)][k] = degrees;
+        t.LM335_measured[static_cast<size_t>(channel)] = 1;
         if (c.test.AD_debug_flag == 1) write_debug_lines(c, input, high, low, ad_count, degrees, k);
     }
 

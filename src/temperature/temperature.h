@@ -38,6 +38,9 @@ struct TemperatureState {
     std::array<std::array<int16_t, 5>, 5> Therm_samples{};
     int16_t Therm_sample_count = 0;
     std::array<int16_t, 5> Therm_avg{};
+    // 1 for each channel the last reading gave a temperature; the others
+    // kept an older or the initial sample (nothing at all while disabled).
+    std::array<int16_t, 5> Therm_measured{};
 
     // LM335 sensors on the A/D card (channel 1 outside, 2 second floor,
     // 3 first floor, 4 basement, on inputs 0..3). Samples in slots 0..3.
@@ -45,6 +48,8 @@ struct TemperatureState {
     std::array<std::array<int16_t, 5>, 5> LM335_samples{};
     int16_t LM335_sample_count = 0;
     std::array<int16_t, 5> LM335_avg{};
+    // 1 for each channel the last scan converted before the card gave up.
+    std::array<int16_t, 5> LM335_measured{};
     int16_t Outside_now = 0;
 
     // 0 = the screen and the sample line show the thermistors, 1 = LM335.

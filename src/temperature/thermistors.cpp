@@ -64,6 +64,7 @@ void read_thermistors(Controller& c) {
     std::array<int16_t, 4> counts{};
     if (c.io.joystick) counts = c.io.joystick->read();
     t.Therm_sample_count = static_cast<int16_t>(t.Therm_sample_count + 1);
+    t.Therm_measured.fill(0);
     size_t slot = static_cast<size_t>(t.Therm_sample_count);
     for (int channel = 1; channel <= 4; ++channel) {
         int16_t count = counts[static_cast<size_t>(channel - 1)];
@@ -72,7 +73,10 @@ void read_thermistors(Controller& c) {
         if (count == 0) continue;
         std::optional<float> degrees = therm_to_degrees(c, count, channel);
         int16_t whole;
-        if (degrees && whole_degrees(*degrees, whole)) t.Therm_samples[static_cast<size_t>(channel)][slot] = whole;
+        if (degrees && whole_degrees(*degrees, whole)) {
+            t.Therm_samples[static_cast<size_t>(channel)][slot] = whole;
+            t.Therm_measured[static_cast<size_t>(channel)] = 1;
+        }
     }
     if (c.test.Auto_test_flag == 1 && t.Temp_source_flag == 0) show_sample_line(c);
     if (t.Therm_sample_count >= 4) {

@@ -1,14 +1,25 @@
 // The bridge against a real broker: a simulated house through an alarm,
 // the broker away at start and in the middle, the queue's bound, TLS with
-// a login, discovery and the goodbye.
+// a login, discovery as a hub reads it through a rehearsal, discovery
+// taken back, and the goodbye.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "house/house.h"
 #include "mqtt/bridge.h"
-#include "mqtt/messages.h"
 #include "mqtt/broker.h"
+#include "mqtt/discovery.h"
+#include "mqtt/discovery_schema.h"
+#include "mqtt/json.h"
+#include "mqtt/messages.h"
+#include "platform/posix/posix.h"
 #include "support/workdir.h"
 
 namespace {
@@ -31,11 +42,33 @@ mqtt::Config config_for(const Broker& b) {
     return c;
 }
 
+// The working directory, as housectl's own files see it.
+Files& files() {
+    static std::unique_ptr<Files> f = posix::make_files();
+    return *f;
+}
+
 std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqtt::Bridge::Default_capacity) {
     std::string error;
-    auto bridge = mqtt::Bridge::start(c, error, capacity);
+    auto bridge = mqtt::Bridge::start(c, error, files(), capacity);
     EXPECT_TRUE(bridge) << error;
     return bridge;
+}
+
+// A state or temperature payload: its time stamp first, then what the
+// controller's state gives.
+std::string without_ts(const std::string& payload) {
+    std::optional<testjson::Value> v = testjson::parse(payload);
+    EXPECT_TRUE(v && v->keys().size() > 1 && v->keys()[0] == "ts") << payload;
+    size_t comma = payload.find("\",", 6);
+    return comma == std::string::npos ? payload : "{" + payload.substr(comma + 2);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", "event " + std::to_string(i)); }
@@ -72,12 +105,15 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 
     // The state follows the alarm: armed and quiet, the bell, the loops
     // given up after a minute, and quiet again after the reset.
-    std::string final_state = mqtt::state_json(h.controller);
+    mqtt::AlarmCause none;
+    std::string final_state = mqtt::state_json(h.controller, none);
     ASSERT_TRUE(Subscriber::wait([&] {
         auto s = sub.payloads("housectl/state");
-        return !s.empty() && s.back() == final_state;
+        return !s.empty() && without_ts(s.back()) == final_state;
     }, 10));
-    std::vector<std::string> states = sub.payloads("housectl/state");
+    std::vector<std::string> stamped = sub.payloads("housectl/state");
+    std::vector<std::string> states;
+    for (const std::string& s : stamped) states.push_back(without_ts(s));
     auto first_with = [&](const std::vector<std::string>& parts, size_t from) {
         for (size_t i = from; i < states.size(); ++i) {
             bool all = true;
@@ -86,10 +122,14 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
         }
         return states.size();
     };
-    size_t quiet = first_with({"\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
-    size_t bell = first_with({"\"alarm_level\":1", "\"bell\":true", "\"downstairs_shut\":false"}, quiet);
+    size_t quiet = first_with({"\"alarm\":\"armed\"", "\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
+    size_t bell = first_with({"\"alarm\":\"triggered\",\"test\":false,\"alarm_cause\":[\"downstairs_doors_windows\"]",
+                              "\"alarm_level\":1", "\"bell\":true", "\"downstairs_shut\":false"},
+                             quiet);
     size_t given_up = first_with({"\"alarm_level\":1", "\"loops_given_up\":true"}, bell);
-    size_t reset = first_with({"\"alarm_level\":0", "\"bell\":false", "\"loops_given_up\":false"}, given_up);
+    size_t reset = first_with({"\"alarm\":\"armed\",\"test\":false,\"alarm_cause\":[]", "\"alarm_level\":0",
+                               "\"bell\":false", "\"loops_given_up\":false"},
+                              given_up);
     EXPECT_EQ(quiet, 0u);
     EXPECT_LT(bell, states.size());
     EXPECT_LT(given_up, states.size());
@@ -101,7 +141,7 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
     // A subscriber that comes later finds the last state and the status.
     Subscriber late(broker, "housectl/#");
     ASSERT_TRUE(Subscriber::wait([&] { return late.payloads("housectl/state").size() == 1; }, 5));
-    EXPECT_EQ(late.payloads("housectl/state")[0], states.back());
+    EXPECT_EQ(late.payloads("housectl/state")[0], stamped.back());
     EXPECT_EQ(late.payloads("housectl/status"), std::vector<std::string>{"online"});
     for (const testbroker::Received& r : late.messages()) EXPECT_TRUE(r.retain) << r.topic;
 
@@ -152,48 +192,210 @@ TEST_F(MqttBridge, TemperaturesAfterEachReadingTheNewestRetained) {
     h.controller.publisher = bridge.get();
     h.run(3600);
     std::string read = mqtt::temperature_json(h.controller);
-    ASSERT_TRUE(Subscriber::wait([&] {
-        auto t = sub.payloads("housectl/temperature");
-        return !t.empty() && t.back() == read;
-    }, 10));
+    auto newest_is = [&](const std::string& body) {
+        return Subscriber::wait([&] {
+            auto t = sub.payloads("housectl/temperature");
+            return !t.empty() && without_ts(t.back()) == body;
+        }, 10);
+    };
+    ASSERT_TRUE(newest_is(read));
     EXPECT_GE(sub.payloads("housectl/temperature").size(), 2u);
 
     TemperatureState& t = h.controller.temp;
     t.Therm_avg = {0, 50, 60, 70, 20};
     t.LM335_avg = {0, 51, 61, 71, 21};
+    t.Therm_measured = t.LM335_measured = {0, 1, 1, 1, 1};
     publish_temperatures(h.controller);
     std::string first = mqtt::temperature_json(h.controller);
     t.LM335_avg[4] = -3;
     publish_temperatures(h.controller);
     std::string second = mqtt::temperature_json(h.controller);
     ASSERT_NE(first, second);
-    ASSERT_TRUE(sub.wait_for("housectl/temperature", second, 10));
+    ASSERT_TRUE(newest_is(second));
     std::vector<std::string> got = sub.payloads("housectl/temperature");
     ASSERT_GE(got.size(), 2u);
-    EXPECT_EQ(got[got.size() - 2], first);
+    EXPECT_EQ(without_ts(got[got.size() - 2]), first);
 
     Subscriber late(broker, "housectl/temperature");
-    ASSERT_TRUE(late.wait_for("housectl/temperature", second, 5));
-    EXPECT_EQ(late.payloads("housectl/temperature").size(), 1u);
+    ASSERT_TRUE(Subscriber::wait([&] { return !late.payloads("housectl/temperature").empty(); }, 5));
+    EXPECT_EQ(late.payloads("housectl/temperature"), std::vector<std::string>{got.back()});
 }
 
-TEST_F(MqttBridge, DiscoveryDocumentsRetainedOnConnection) {
+// A hub's view: the discovery documents as the broker keeps them, checked
+// field by field; then the alarm entity through a rehearsal under
+// simulate I/O. A later run without discovery takes every document back.
+TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     Broker broker(dir.path() + "/broker", false);
+    Subscriber all(broker, "#");
     mqtt::Config c = config_for(broker);
     c.prefix = "home/ctl";
     c.discovery = true;
     auto bridge = start(c);
     ASSERT_TRUE(Subscriber::wait([&] { return bridge->connected(); }, 10));
-    Subscriber sub(broker, "homeassistant/#");
-    std::vector<mqtt::Message> expected = mqtt::discovery_messages("home/ctl");
-    ASSERT_TRUE(Subscriber::wait([&] { return sub.messages().size() >= expected.size(); }, 10));
-    std::vector<testbroker::Received> got = sub.messages();
-    ASSERT_EQ(got.size(), expected.size());
-    for (const mqtt::Message& m : expected) {
-        bool found = false;
-        for (const testbroker::Received& r : got) found = found || (r.topic == m.topic && r.payload == m.payload && r.retain);
-        EXPECT_TRUE(found) << m.topic;
+
+    // The A/D card measures; without TEMP.INI the thermistors do not.
+    sim::House h(2025, 1, 15, Noon);
+    h.controller.publisher = bridge.get();
+    h.ad_card_present();
+    h.lm335({30, 68, 70, 55});
+    h.at(5, [](sim::House& x) { x.press("right"); });
+    h.at(10, [](sim::House& x) { x.press("alt-3"); });
+    h.at(30, [](sim::House& x) { x.press("alt-3"); });
+    h.run(400);
+    std::string last_state = mqtt::state_json(h.controller, mqtt::AlarmCause());
+    ASSERT_TRUE(Subscriber::wait([&] {
+        auto s = all.payloads("home/ctl/state");
+        return !s.empty() && without_ts(s.back()) == last_state;
+    }, 10));
+
+    // Without a record, what an earlier release may have announced and this
+    // run does not is taken back: the thermistors' places.
+    std::map<std::string, std::string> docs;
+    std::set<std::string> taken_back;
+    for (const testbroker::Received& r : all.messages()) {
+        if (r.topic.rfind("homeassistant/", 0) != 0) continue;
+        if (r.payload.empty()) taken_back.insert(r.topic);
+        else docs[r.topic] = r.payload;
     }
+    EXPECT_EQ(taken_back.size(), 4u);
+    for (const std::string& t : taken_back) EXPECT_NE(t.find("/thermistor_"), std::string::npos) << t;
+    std::optional<testjson::Value> state = testjson::parse(without_ts(all.payloads("home/ctl/state").back()));
+    std::optional<testjson::Value> temperature =
+        testjson::parse(without_ts(all.payloads("home/ctl/temperature").back()));
+    ASSERT_TRUE(state && temperature);
+    // 23 entities and the four places of the LM335 set.
+    EXPECT_EQ(docs.size(), 27u);
+    std::string alarm_state_topic;
+    for (const auto& [topic, payload] : docs) {
+        testschema::check_document("home/ctl", topic, payload, *state, *temperature);
+        EXPECT_EQ(topic.find("thermistor"), std::string::npos);
+        testjson::Value d = testjson::parse(payload).value_or(testjson::Value{});
+        if (d["device_class"].s == "enum") alarm_state_topic = d["state_topic"].s;
+    }
+    // A hub that starts later finds the same documents, retained.
+    Subscriber hub(broker, "homeassistant/#");
+    ASSERT_TRUE(Subscriber::wait([&] { return hub.messages().size() >= docs.size(); }, 10));
+    for (const testbroker::Received& r : hub.messages()) {
+        EXPECT_TRUE(r.retain) << r.topic;
+        EXPECT_EQ(r.payload, docs[r.topic]) << r.topic;
+    }
+    EXPECT_TRUE(docs.count("homeassistant/binary_sensor/home_ctl/test/config"));
+    EXPECT_TRUE(docs.count("homeassistant/binary_sensor/home_ctl/horn_1/config"));
+    EXPECT_TRUE(docs.count("homeassistant/binary_sensor/home_ctl/attic_fan/config"));
+    EXPECT_TRUE(docs.count("homeassistant/sensor/home_ctl/lm335_outside/config"));
+
+    // The alarm entity's values, with the test flag and the cause.
+    ASSERT_EQ(alarm_state_topic, "home/ctl/state");
+    std::vector<std::string> alarms;
+    for (const std::string& payload : all.payloads(alarm_state_topic)) {
+        testjson::Value s = testjson::parse(payload).value_or(testjson::Value{});
+        if (!alarms.empty() && alarms.back() == s["alarm"].s) continue;
+        alarms.push_back(s["alarm"].s);
+        if (alarms.size() > 1) { EXPECT_TRUE(s["test"].b) << payload; }
+        if (s["alarm"].s == "pending" || s["alarm"].s == "triggered") {
+            ASSERT_EQ(s["alarm_cause"].items.size(), 1u) << payload;
+            EXPECT_EQ(s["alarm_cause"].items[0].s, "upstairs_windows");
+        }
+    }
+    EXPECT_EQ(alarms, (std::vector<std::string>{"armed", "pending", "triggered", "armed"}));
+
+    // What is announced is remembered, one topic a line: all that may be on
+    // the broker until it has acknowledged the take-backs, at the latest
+    // when the bridge ends.
+    bridge.reset();
+    std::string record = read_text(mqtt::Discovery_record_file);
+    std::set<std::string> lines;
+    std::istringstream in(record);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    std::set<std::string> topics;
+    for (const auto& d : docs) topics.insert(d.first);
+    EXPECT_EQ(lines, topics);
+
+    // Discovery off: every document goes, and nothing is left to a hub
+    // that comes later.
+    c.discovery = false;
+    bridge = start(c);
+    ASSERT_TRUE(Subscriber::wait([&] {
+        size_t emptied = 0;
+        for (const testbroker::Received& r : all.messages())
+            emptied += r.topic.rfind("homeassistant/", 0) == 0 && r.payload.empty() && docs.count(r.topic);
+        return emptied == docs.size();
+    }, 10));
+    Subscriber late(broker, "homeassistant/#");
+    Subscriber::wait([] { return false; }, 0.5);
+    EXPECT_TRUE(late.messages().empty());
+    bridge.reset();
+    EXPECT_EQ(read_text(mqtt::Discovery_record_file), "");
+}
+
+// The 18 documents of a release that kept no record: the temperatures of
+// sets that are not measured are taken back, the rest announced anew.
+TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
+    Broker broker(dir.path() + "/broker", false);
+    mqtt::Config c = config_for(broker);
+    {
+        Subscriber seed(broker, "homeassistant/#");
+        auto old = start(c);
+        ASSERT_TRUE(Subscriber::wait([&] { return old->connected(); }, 10));
+        for (const mqtt::Message& m : mqtt::discovery_messages("housectl", mqtt::Places().set()))
+            if (m.topic.find("_light/") == std::string::npos && m.topic.find("fan/") == std::string::npos &&
+                m.topic.find("horn") == std::string::npos && m.topic.find("alarm/") == std::string::npos &&
+                m.topic.find("alarm_cause") == std::string::npos && m.topic.find("/test/") == std::string::npos &&
+                m.topic.find("/bell/") == std::string::npos && m.topic.find("aux_alarm") == std::string::npos)
+                old->send({m.topic, "{\"name\":\"old\"}", true});
+        ASSERT_TRUE(Subscriber::wait([&] {
+            size_t old_docs = 0;
+            for (const testbroker::Received& r : seed.messages()) old_docs += !r.payload.empty();
+            return old_docs == 18;
+        }, 10));
+        old.reset();
+    }
+    ::unlink(mqtt::Discovery_record_file);
+
+    c.discovery = true;
+    Subscriber watch(broker, "homeassistant/#");
+    auto bridge = start(c);
+    sim::House h(2025, 1, 15, Noon);
+    h.controller.publisher = bridge.get();
+    h.run(5);
+    // The new documents, then the eight temperatures taken back.
+    ASSERT_TRUE(Subscriber::wait([&] {
+        size_t fresh = 0, emptied = 0;
+        for (const testbroker::Received& r : watch.messages()) {
+            fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
+            emptied += r.payload.empty();
+        }
+        return fresh == 23 && emptied == 8;
+    }, 10));
+    Subscriber late(broker, "homeassistant/#");
+    ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 23; }, 10));
+    Subscriber::wait([] { return false; }, 0.5);
+    std::set<std::string> retained;
+    for (const testbroker::Received& r : late.messages()) {
+        EXPECT_NE(r.payload, "{\"name\":\"old\"}") << r.topic;
+        retained.insert(r.topic);
+    }
+    EXPECT_EQ(retained.size(), 23u);
+    for (const std::string& t : retained) EXPECT_EQ(t.find("thermistor"), std::string::npos) << t;
+    for (const std::string& t : retained) EXPECT_EQ(t.find("lm335"), std::string::npos) << t;
+}
+
+// The record is written like housectl's other files: a link at its name is
+// replaced by a file of its own, and what the link named stays as it was.
+TEST_F(MqttBridge, TheRecordNeverWritesThroughALink) {
+    std::ofstream("elsewhere") << "keep me\n";
+    ASSERT_EQ(::symlink("elsewhere", mqtt::Discovery_record_file), 0);
+    mqtt::Config c;
+    c.host = "127.0.0.1";
+    c.port = testbroker::free_port();
+    auto bridge = start(c);
+    bridge.reset();
+    struct stat st {};
+    ASSERT_EQ(::lstat(mqtt::Discovery_record_file, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_text("elsewhere"), "keep me\n");
+    // Nothing it can take back of its own was in the file it pointed at.
+    EXPECT_EQ(read_text(mqtt::Discovery_record_file).find("keep me"), std::string::npos);
 }
 
 TEST_F(MqttBridge, TlsWithALoginAndWhatItRefuses) {

@@ -1,10 +1,16 @@
-// The bridge's payloads as a subscriber reads them: the state of a real
-// controller, temperatures, text escaping and the discovery documents.
+// The bridge's payloads as a subscriber reads them: the alarm as a hub
+// sees it through a rehearsal, the state of a real controller, event
+// kinds, time stamps, temperatures that were or were not measured, text
+// escaping and the discovery documents.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <set>
 
 #include "house/house.h"
+#include "mqtt/json.h"
 #include "mqtt/messages.h"
 #include "support/workdir.h"
 
@@ -12,13 +18,98 @@ namespace {
 
 constexpr double Noon = 12 * 3600.0;
 
+testjson::Value parsed(const std::string& text) {
+    std::optional<testjson::Value> v = testjson::parse(text);
+    EXPECT_TRUE(v) << text;
+    return v.value_or(testjson::Value{});
+}
+
+// What the bridge hands over, without a broker: every logged line, and
+// the state whenever it changed.
+struct Recorder : Publisher {
+    mqtt::AlarmCause cause;
+    std::vector<std::string> states;
+    std::vector<std::string> events;
+    void event_logged(const std::string& time, const std::string& date, const std::string& text) override {
+        events.push_back(mqtt::event_json(time, date, text));
+    }
+    void cycle_ended(const Controller& c) override {
+        cause.observe(c);
+        std::string s = mqtt::state_json(c, cause);
+        if (states.empty() || states.back() != s) states.push_back(s);
+    }
+    void temperatures_read(const Controller&) override {}
+};
+
+// TZ for one test, put back after it.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~LocalZone() {
+        if (old_) ::setenv("TZ", old_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
 }  // namespace
+
+TEST(MqttMessages, AlarmValueOfTheControllersStates) {
+    WorkDir dir;
+    struct Case {
+        const char* name;
+        int locked, door_step, opened, level, control_byte;
+        int simulate = 0, test_byte = 0;
+        const char* alarm;
+    };
+    const Case cases[] = {
+        {"armed and quiet", 1, 0, 0, 0, 0, 0, 0, "armed"},
+        {"armed, a light on", 1, 0, 0, 0, Living_light_bit | Kitchen_light_bit, 0, 0, "armed"},
+        {"an opening, the bell not yet on", 1, 0, 0, 1, 0, 0, 0, "pending"},
+        {"level 1 with the bell", 1, 0, 0, 1, Bell_bit, 0, 0, "triggered"},
+        {"house quiet again, the horns still on", 1, 0, 0, 0, Bell_bit | Horn1_bit | Horn2_bit, 0, 0, "triggered"},
+        {"the aux alarm alone", 1, 0, 0, 0, Aux_bit, 0, 0, "triggered"},
+        {"unlocked, clearance at 1", 0, 1, 0, 0, 0, 0, 0, "disarming"},
+        {"unlocked, clearance at 6", 0, 6, 0, 0, 0, 0, 0, "disarming"},
+        {"unlocked, clearance past 6", 0, 7, 0, 0, 0, 0, 0, "disarmed"},
+        {"unlocked and welcomed", 0, 10, 0, 0, 0, 0, 0, "disarmed"},
+        {"an opening before the OK", 0, 4, 0, 1, 0, 0, 0, "pending"},
+        {"a level left standing once disarmed", 0, 10, 0, 1, 0, 0, 0, "disarmed"},
+        {"entry without clearance, sirens off after a reset", 0, 14, 1, 0, 0, 0, 0, "pending"},
+        {"entry without clearance, sirens on", 0, 14, 1, 3, Bell_bit | Horn1_bit | Horn2_bit, 0, 0, "triggered"},
+        // While simulating the test byte takes the switching; the board's
+        // byte reads whatever the empty address gives.
+        {"simulating, the test bell on", 1, 0, 0, 1, 0, 1, Bell_bit, "triggered"},
+        {"simulating, nothing on", 1, 0, 0, 0, 255, 1, 0, "armed"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sim::House h(2025, 1, 15, Noon);
+        Controller& c = h.controller;
+        c.board.Door_locked_flag = static_cast<int16_t>(k.locked);
+        c.alarm.Door_step = static_cast<int16_t>(k.door_step);
+        c.alarm.Door_opened_flag = static_cast<int16_t>(k.opened);
+        c.alarm.Alarm_level_flag = static_cast<int16_t>(k.level);
+        c.board.Control_byte = static_cast<int16_t>(k.control_byte);
+        c.test.Simulate_flag = static_cast<int16_t>(k.simulate);
+        c.board.Test_control_byte = static_cast<int16_t>(k.test_byte);
+        EXPECT_STREQ(mqtt::alarm_name(mqtt::alarm_of(c)), k.alarm);
+    }
+}
 
 TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
     WorkDir dir;
     sim::House h(2025, 1, 15, Noon);
+    mqtt::AlarmCause cause;
     std::string quiet;
-    h.at(8, [&quiet](sim::House& x) { quiet = mqtt::state_json(x.controller); });
+    h.at(8, [&](sim::House& x) { quiet = mqtt::state_json(x.controller, cause); });
     // F6 tests the bell; the kitchen door unlocked and motion in the kitchen.
     h.at(9, [](sim::House& x) {
         x.press("F6");
@@ -26,17 +117,164 @@ TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
     });
     h.run(14);
     EXPECT_EQ(quiet,
-              "{\"armed\":true,\"alarm_level\":0,\"outputs\":{\"living_room_light\":false,\"kitchen_light\":false,"
-              "\"backroom_light\":false,\"bed_room_light\":false,\"aux_alarm\":false,\"bell\":false,\"horn1\":false,"
-              "\"horn2\":false},\"door_step\":0,\"loops_given_up\":false,\"alarmed_events\":0,\"sensors\":{"
+              "{\"alarm\":\"armed\",\"test\":false,\"alarm_cause\":[],\"armed\":true,\"alarm_level\":0,\"outputs\":{"
+              "\"living_room_light\":false,\"kitchen_light\":false,\"back_room_light\":false,\"bed_room_light\":false,"
+              "\"aux_alarm\":false,\"bell\":false,\"horn_1\":false,\"horn_2\":false,\"living_room_fan\":false,"
+              "\"attic_fan\":false},\"door_step\":0,\"loops_given_up\":false,\"alarmed_events\":0,\"sensors\":{"
               "\"door_locked\":true,\"downstairs_shut\":true,\"upstairs_shut\":true,\"upstairs_clear\":true,"
               "\"living_clear\":true,\"dining_clear\":true,\"kitchen_clear\":true,\"backroom_clear\":true}}");
 
-    std::string s = mqtt::state_json(h.controller);
-    EXPECT_NE(s.find("\"armed\":false"), std::string::npos) << s;
-    EXPECT_NE(s.find("\"bell\":true,\"horn1\":false"), std::string::npos) << s;
-    EXPECT_NE(s.find("\"door_locked\":false"), std::string::npos) << s;
-    EXPECT_NE(s.find("\"kitchen_clear\":false,\"backroom_clear\":true"), std::string::npos) << s;
+    // The bell of the output test sounds: triggered, and no sensor is its
+    // cause, though the kitchen sees motion.
+    cause.observe(h.controller);
+    testjson::Value s = parsed(mqtt::state_json(h.controller, cause));
+    EXPECT_EQ(s["alarm"].s, "triggered");
+    EXPECT_TRUE(s["alarm_cause"].items.empty());
+    EXPECT_FALSE(s["armed"].b);
+    EXPECT_TRUE(s["outputs"]["bell"].b);
+    EXPECT_FALSE(s["outputs"]["horn_1"].b);
+    EXPECT_FALSE(s["sensors"]["door_locked"].b);
+    EXPECT_FALSE(s["sensors"]["kitchen_clear"].b);
+    EXPECT_TRUE(s["sensors"]["backroom_clear"].b);
+}
+
+// A rehearsal under simulate I/O: the downstairs door opens in the locked
+// house, motion joins, both go quiet while the sirens sound, and the
+// shutoff resets the house.
+TEST(MqttMessages, RehearsalGoesArmedPendingTriggeredArmedAsATestWithItsCause) {
+    WorkDir dir;
+    sim::House h(2025, 1, 15, Noon);
+    Recorder r;
+    h.controller.publisher = &r;
+    h.at(5, [](sim::House& x) { x.press("right"); });
+    h.at(10, [](sim::House& x) { x.press("alt-2"); });
+    h.at(20, [](sim::House& x) { x.press("alt-5"); });
+    h.at(40, [](sim::House& x) {
+        x.press("alt-2");
+        x.press("alt-5");
+    });
+    h.run(400);
+
+    std::vector<std::string> alarms;
+    bool quiet_while_sounding = false;
+    for (const std::string& text : r.states) {
+        testjson::Value s = parsed(text);
+        const testjson::Value& out = s["outputs"];
+        bool siren = out["bell"].b || out["horn_1"].b || out["horn_2"].b || out["aux_alarm"].b;
+        if (siren) { EXPECT_EQ(s["alarm"].s, "triggered") << text; }
+        if (siren && s["alarm_level"].n == 0) {
+            quiet_while_sounding = true;
+            ASSERT_EQ(s["alarm_cause"].items.size(), 2u) << text;
+            EXPECT_EQ(s["alarm_cause"].items[0].s, "downstairs_doors_windows");
+            EXPECT_EQ(s["alarm_cause"].items[1].s, "living_room_motion");
+        }
+        if (s["alarm"].s == "armed") { EXPECT_TRUE(s["alarm_cause"].items.empty()) << text; }
+        if (alarms.empty() || alarms.back() != s["alarm"].s) alarms.push_back(s["alarm"].s);
+        // From the toggle on, everything is a test.
+        if (alarms.size() > 1) { EXPECT_TRUE(s["test"].b) << text; }
+    }
+    EXPECT_TRUE(quiet_while_sounding);
+    EXPECT_EQ(alarms, (std::vector<std::string>{"armed", "pending", "triggered", "armed"}));
+    testjson::Value first = parsed(r.states.front());
+    EXPECT_FALSE(first["test"].b);
+    EXPECT_EQ(first.keys(), (std::vector<std::string>{"alarm", "test", "alarm_cause", "armed", "alarm_level", "outputs",
+                                                      "door_step", "loops_given_up", "alarmed_events", "sensors"}));
+    EXPECT_EQ(first["outputs"].keys(),
+              (std::vector<std::string>{"living_room_light", "kitchen_light", "back_room_light", "bed_room_light",
+                                        "aux_alarm", "bell", "horn_1", "horn_2", "living_room_fan", "attic_fan"}));
+
+    // The lines of HOUSE.LOG with their kinds and sensors.
+    std::map<std::string, std::pair<std::string, std::string>> seen;
+    for (const std::string& e : r.events) {
+        testjson::Value v = parsed(e);
+        seen[v["text"].s] = {v["kind"].s, v["sensor"].s};
+        std::string ts = "2025-01-15T" + v["time"].s;
+        EXPECT_EQ(v["ts"].s.substr(0, ts.size()), ts) << e;
+        EXPECT_EQ(v["date"].s, "01-15-2025");
+    }
+    using Kind = std::pair<std::string, std::string>;
+    EXPECT_EQ(seen["System in simulate I/O test mode. "], Kind("test", ""));
+    EXPECT_EQ(seen["Downstairs door/window OPEN."], Kind("sensor", "downstairs_doors_windows"));
+    EXPECT_EQ(seen["MOTION in living room."], Kind("sensor", "living_room_motion"));
+    EXPECT_EQ(seen["Bell + Horn1 + Horn2 activated."], Kind("alarm", ""));
+    EXPECT_EQ(seen["System reset."], Kind("reset", ""));
+}
+
+TEST(MqttMessages, EventKindsAndTheirSensor) {
+    struct Case {
+        const char* text;
+        const char* kind;
+        int sensor;
+    };
+    const Case cases[] = {
+        {"Bell activated.", "alarm", -1},
+        {"Aux alarm activated.", "alarm", -1},
+        {"Cycle bell.", "alarm", -1},
+        {"System reset.", "reset", -1},
+        {"Kitchen Door UNLOCKED.", "door", 0},
+        {"Kitchen Door locked.", "door", 0},
+        {"Downstairs doors/windows closed.", "sensor", 1},
+        {"Upstairs window OPEN.", "sensor", 2},
+        {"Clear upstairs.", "sensor", 3},
+        {"MOTION in back room.", "sensor", 7},
+        // Several sensors at once name none of them.
+        {"Kitchen Door UNLOCKED. Downstairs door/window OPEN.", "sensor", -1},
+        {"Kitchen light on.", "schedule", -1},
+        {"Bed room light off.", "schedule", -1},
+        {"All lights turned off.   3 cycles", "schedule", -1},
+        {"System OK", "schedule", -1},
+        {"Living rm fan on.", "temperature", -1},
+        {"Attic fan off.", "temperature", -1},
+        {"System in auto test mode. ", "test", -1},
+        {"System out of simulate I/O test mode. ", "test", -1},
+        {"New alarm log file started.", "system", -1},
+        {"12:00 C3 ON", "system", -1},
+        // Almost a sensor's text is none.
+        {"Kitchen Door UNLOCKED.X", "system", -1},
+        {"Kitchen Door UNLOCKED. ", "system", -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        mqtt::EventKind kind = mqtt::event_kind(k.text);
+        EXPECT_STREQ(kind.kind, k.kind);
+        EXPECT_EQ(kind.sensor, k.sensor);
+        testjson::Value e = parsed(mqtt::event_json("10:00:00", "01-15-2025", k.text));
+        EXPECT_EQ(e["kind"].s, k.kind);
+        EXPECT_EQ(e["sensor"].s, k.sensor >= 0 ? mqtt::sensor_name(k.sensor) : "");
+        EXPECT_EQ(e.has("sensor"), k.sensor >= 0);
+    }
+}
+
+TEST(MqttMessages, TimeStampsCarryTheLocalOffset) {
+    struct Case {
+        const char* zone;
+        ClockReading at;
+        std::time_t now;  // 0: long past, no hint
+        const char* ts;
+    };
+    // 2026-10-25, 02:30 in Berlin happens twice: at 00:30 UTC (summer
+    // time) and at 01:30 UTC (winter time).
+    const std::time_t first_0230 = 1792888200, second_0230 = first_0230 + 3600;
+    const Case cases[] = {
+        {"Europe/Berlin", {2026, 12, 26, 20, 2, 3, 0}, 0, "2026-12-26T20:02:03+01:00"},
+        {"Europe/Berlin", {2026, 7, 1, 9, 0, 0, 0}, 0, "2026-07-01T09:00:00+02:00"},
+        {"Europe/Berlin", {2026, 10, 25, 2, 30, 0, 0}, first_0230, "2026-10-25T02:30:00+02:00"},
+        {"Europe/Berlin", {2026, 10, 25, 2, 30, 0, 0}, second_0230, "2026-10-25T02:30:00+01:00"},
+        {"America/New_York", {2025, 1, 15, 0, 0, 59, 0}, 0, "2025-01-15T00:00:59-05:00"},
+        {"Asia/Kolkata", {2025, 1, 15, 23, 59, 59, 0}, 0, "2025-01-15T23:59:59+05:30"},
+        {"UTC", {2025, 1, 15, 12, 0, 0, 0}, 0, "2025-01-15T12:00:00+00:00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.zone) + " " + k.ts);
+        LocalZone zone(k.zone);
+        EXPECT_EQ(mqtt::timestamp(k.at, k.now), k.ts);
+    }
+    LocalZone zone("Europe/Berlin");
+    EXPECT_EQ(parsed(mqtt::event_json("20:02:03", "12-26-2026", "System reset."))["ts"].s, "2026-12-26T20:02:03+01:00");
+    // Texts that are no time and date give the moment of publishing.
+    std::string ts = parsed(mqtt::event_json("20:02", "26.12.2026", "System reset."))["ts"].s;
+    EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << ts;
+    EXPECT_EQ(mqtt::with_timestamp("{\"a\":1}", "T"), "{\"ts\":\"T\",\"a\":1}");
 }
 
 TEST(MqttMessages, TemperaturesOfBothSets) {
@@ -45,6 +283,8 @@ TEST(MqttMessages, TemperaturesOfBothSets) {
     TemperatureState& t = h.controller.temp;
     t.Therm_avg = {0, 55, 68, 71, -4};
     t.LM335_avg = {0, 56, 69, 72, -32768};
+    t.Therm_measured = {0, 1, 1, 1, 1};
+    t.LM335_measured = {0, 1, 1, 1, 1};
     t.Temp_source_flag = 1;
     // Each place from its own channel: thermistor 1 is the first floor and
     // 2 the basement; LM335 1 is outside and 4 the basement.
@@ -52,8 +292,62 @@ TEST(MqttMessages, TemperaturesOfBothSets) {
               "{\"source\":\"lm335\",\"thermistor\":{\"basement\":68,\"first_floor\":55,\"second_floor\":71,"
               "\"outside\":-4},\"lm335\":{\"basement\":-32768,\"first_floor\":72,\"second_floor\":69,"
               "\"outside\":56}}");
+    // One channel not measured is null, the others keep their values.
+    t.Therm_measured[2] = 0;
     t.Temp_source_flag = 0;
-    EXPECT_EQ(mqtt::temperature_json(h.controller).rfind("{\"source\":\"thermistor\",", 0), 0u);
+    EXPECT_EQ(mqtt::temperature_json(h.controller).rfind("{\"source\":\"thermistor\",\"thermistor\":{\"basement\":null,"
+                                                         "\"first_floor\":55,", 0), 0u);
+    EXPECT_EQ(mqtt::measured_places(h.controller), mqtt::Places(0xFE));
+}
+
+// Only what was measured at the last reading has a value: no TEMP.INI
+// leaves the thermistors out, a missing or stuck A/D card the LM335 set.
+TEST(MqttMessages, TemperaturesNullWhereNotMeasured) {
+    struct Case {
+        const char* name;
+        bool card, stuck;
+        const char* lm335;
+    };
+    const Case cases[] = {
+        {"card present", true, false,
+         "\"lm335\":{\"basement\":50,\"first_floor\":68,\"second_floor\":72,\"outside\":-4}"},
+        {"no card", false, false,
+         "\"lm335\":{\"basement\":null,\"first_floor\":null,\"second_floor\":null,\"outside\":null}"},
+        {"card stuck", true, true,
+         "\"lm335\":{\"basement\":null,\"first_floor\":null,\"second_floor\":null,\"outside\":null}"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorkDir dir;
+        sim::House h(2025, 1, 15, Noon);
+        if (k.card) h.lm335({-4, 72, 68, 50});
+        h.ad_card.stuck = k.stuck;
+        h.run(5);
+        std::string t = mqtt::temperature_json(h.controller);
+        EXPECT_EQ(t, std::string("{\"source\":\"lm335\",\"thermistor\":{\"basement\":null,\"first_floor\":null,"
+                                 "\"second_floor\":null,\"outside\":null},") + k.lm335 + "}");
+        EXPECT_EQ(mqtt::measured_places(h.controller), mqtt::Places(k.card && !k.stuck ? 0xF0 : 0));
+        parsed(t);
+    }
+}
+
+// A calibrated thermistor whose game-port input reads 0 keeps an old
+// slot: not measured, so null, while the others read.
+TEST(MqttMessages, ThermistorWhoseInputReadsZeroIsNull) {
+    WorkDir dir;
+    // Every channel at 70 F: a resistance of 1 leaves only SH_a.
+    std::string channel = "1,0," + std::to_string(1 / (70 + 459.69)) + ",0,0,";
+    std::ofstream("temp.ini") << channel << channel << channel << channel;
+    sim::House h(2025, 1, 15, Noon);
+    // Joystick A X, A Y (the basement), B X, B Y.
+    h.game_port_counts({500, 0, 500, 500});
+    h.run(5);
+    std::string t = mqtt::temperature_json(h.controller);
+    EXPECT_EQ(t.rfind("{\"source\":\"lm335\",\"thermistor\":{\"basement\":null,\"first_floor\":70,\"second_floor\":70,"
+                      "\"outside\":70},",
+                      0),
+              0u)
+        << t;
 }
 
 TEST(MqttMessages, EventTextsAreValidJsonStrings) {
@@ -68,32 +362,43 @@ TEST(MqttMessages, EventTextsAreValidJsonStrings) {
         // Code page 437: 0x81 is u with diaeresis, 0xB0 a shade block.
         {"\x81\xB0", "\"\xC3\xBC\xE2\x96\x91\""},
     };
-    for (const Case& k : cases) EXPECT_EQ(mqtt::json_string(k.text), k.json) << k.text;
-    EXPECT_EQ(mqtt::event_json("12:00:05", "01-15-2025", "System reset."),
-              "{\"time\":\"12:00:05\",\"date\":\"01-15-2025\",\"text\":\"System reset.\"}");
+    for (const Case& k : cases) {
+        EXPECT_EQ(mqtt::json_string(k.text), k.json) << k.text;
+        EXPECT_EQ(parsed(mqtt::event_json("12:00:05", "01-15-2025", k.text))["text"].kind, testjson::Value::string);
+    }
 }
 
-TEST(MqttMessages, DiscoveryDocumentsOnePerEntityReadingThePrefixTopics) {
-    std::vector<mqtt::Message> docs = mqtt::discovery_messages("home/house-1");
-    // Alarm level, armed, eight sensors, two sets of four temperatures.
-    EXPECT_EQ(docs.size(), 18u);
-    std::set<std::string> topics, ids;
+TEST(MqttMessages, DiscoveryAnnouncesOnlyTheMeasuredPlaces) {
+    const std::string prefix = "home/house-1";
+    auto topics_of = [&](mqtt::Places places) {
+        std::set<std::string> topics;
+        for (const mqtt::Message& m : mqtt::discovery_messages(prefix, places)) topics.insert(m.topic);
+        return topics;
+    };
+    // The alarm, its cause, test, armed, the level, eight sensors, eight
+    // outputs and two fans; then the places measured.
+    std::set<std::string> none = topics_of(mqtt::Places());
+    EXPECT_EQ(none.size(), 23u);
+    EXPECT_EQ(topics_of(mqtt::Places().set()).size(), 31u);
+    std::set<std::string> two = topics_of(mqtt::Places(0x11));
+    EXPECT_EQ(two.size(), 25u);
+    EXPECT_TRUE(two.count("homeassistant/sensor/home_house_1/thermistor_basement/config"));
+    EXPECT_TRUE(two.count("homeassistant/sensor/home_house_1/lm335_basement/config"));
+    EXPECT_FALSE(two.count("homeassistant/sensor/home_house_1/lm335_outside/config"));
+    for (const std::string& t : none) EXPECT_TRUE(two.count(t)) << t;
+
+    std::vector<mqtt::Message> docs = mqtt::discovery_messages(prefix, mqtt::Places().set());
+    std::set<std::string> ids;
     for (const mqtt::Message& m : docs) {
         SCOPED_TRACE(m.topic);
         EXPECT_TRUE(m.retain);
-        EXPECT_EQ(m.topic.rfind("homeassistant/", 0), 0u);
-        EXPECT_EQ(m.topic.substr(m.topic.size() - 7), "/config");
-        topics.insert(m.topic);
-        size_t at = m.payload.find("\"unique_id\":\"");
-        ASSERT_NE(at, std::string::npos);
-        ids.insert(m.payload.substr(at, m.payload.find('"', at + 13) - at));
-        bool reads_state = m.payload.find("\"state_topic\":\"home/house-1/state\"") != std::string::npos;
-        bool reads_temperature = m.payload.find("\"state_topic\":\"home/house-1/temperature\"") != std::string::npos;
-        EXPECT_TRUE(reads_state != reads_temperature);
-        EXPECT_NE(m.payload.find("\"availability_topic\":\"home/house-1/status\""), std::string::npos);
-        // Topic levels hold no "/" of the prefix.
-        EXPECT_NE(m.topic.find("/home_house_1/"), std::string::npos);
+        testjson::Value d = parsed(m.payload);
+        ids.insert(d["unique_id"].s);
+        bool reads_temperature = d["state_topic"].s == "home/house-1/temperature";
+        EXPECT_TRUE(reads_temperature || d["state_topic"].s == "home/house-1/state");
+        EXPECT_EQ(reads_temperature, m.topic.find("/thermistor_") != std::string::npos ||
+                                         m.topic.find("/lm335_") != std::string::npos);
+        EXPECT_EQ(d["availability_topic"].s, "home/house-1/status");
     }
-    EXPECT_EQ(topics.size(), docs.size());
     EXPECT_EQ(ids.size(), docs.size());
 }
