@@ -22,11 +22,11 @@ const cli::Command Command{
     1,
     "Runs the housectl controller against a simulated house in virtual time and\n"
     "writes everything the house sees to standard output.",
-    "SCENARIO - reads the scenario from standard input. The current directory is\n"
-    "the controller's working directory: house.log and the other files land there.\n"
-    "Bad lines of SCENARIO are reported as SCENARIO:LINE: problem, and nothing\n"
-    "runs. Exit status: 0 done, 1 failed while running, 2 bad command line or\n"
-    "scenario.",
+    "The SCENARIO - is read from standard input. The current directory is the\n"
+    "controller's working directory: house.log and the other files land there.\n"
+    "Bad lines of SCENARIO are reported as SCENARIO:LINE: problem (stdin:LINE for\n"
+    "-), and nothing runs. Exit status: 0 done, 1 failed while running, 2 bad\n"
+    "command line or scenario.",
     {}};
 
 }  // namespace

@@ -162,8 +162,12 @@ void House::record(const std::string& line) {
 void House::name_date() {
     ClockReading now = clock.now();
     long today = date_order(now.year, now.month, now.day);
-    if (today < date_order(named_year_, named_month_, named_day_)) return name_date(now, stamp(now.seconds));
-    // Each midnight since, one a day that showed nothing included.
+    if (today < date_order(named_year_, named_month_, named_day_)) {
+        // The clock was set back other than through set_clock_forward.
+        name_date(now, stamp(now.seconds));
+        return;
+    }
+    // Each midnight since, one of a day that showed nothing included.
     while (date_order(named_year_, named_month_, named_day_) < today) {
         next_date(named_year_, named_month_, named_day_);
         write(stamp(0) + " " + date_line(named_year_, named_month_, named_day_));
