@@ -281,11 +281,11 @@ TEST_F(Housesim, EachNewDateIsNamedOnceAtItsMidnight) {
         last = at;
     }
     // A day that ends the run is named even when nothing follows its
-    // midnight.
-    r = run("start 12-23-2026 23:59:59\nrun 1\n");
+    // midnight; here a new year's.
+    r = run("start 12-31-2026 23:59:59\nrun 1\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(tagged(r, "DATE"), std::vector<std::string>{"00:00:00.00 DATE 12-24-2026"});
-    EXPECT_EQ(r.lines().back(), "00:00:00.00 DATE 12-24-2026");
+    EXPECT_EQ(tagged(r, "DATE"), std::vector<std::string>{"00:00:00.00 DATE 01-01-2027"});
+    EXPECT_EQ(r.lines().back(), "00:00:00.00 DATE 01-01-2027");
 }
 
 TEST(ScenarioRun, AScriptChangedAfterItsCheckIsNotRun) {
