@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -21,10 +22,11 @@ const cli::Command Command{
     1,
     "Runs the housectl controller against a simulated house in virtual time and\n"
     "writes everything the house sees to standard output.",
-    "The current directory is the controller's working directory: house.log and\n"
-    "the other files land there. Bad lines of SCENARIO are reported as\n"
-    "SCENARIO:LINE: problem, and nothing runs. Exit status: 0 done, 1 failed while\n"
-    "running, 2 bad command line or scenario.",
+    "The SCENARIO - is read from standard input. The current directory is the\n"
+    "controller's working directory: house.log and the other files land there.\n"
+    "Bad lines of SCENARIO are reported as SCENARIO:LINE: problem (stdin:LINE for\n"
+    "-), and nothing runs. Exit status: 0 done, 1 failed while running, 2 bad\n"
+    "command line or scenario.",
     {}};
 
 }  // namespace
@@ -34,15 +36,21 @@ int main(int argc, char** argv) {
     cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
     if (!outcome.run) return outcome.status;
     const std::string usage = cli::usage(Command);
-    const char* name = arguments.operands[0].c_str();
-    std::ifstream in(name);
-    if (!in) {
-        std::fprintf(stderr, "housesim: cannot read %s: %s\n%s\n", name, std::strerror(errno), usage.c_str());
-        return 2;
+    // "-" is standard input, named so in the messages about its lines.
+    const bool from_input = arguments.operands[0] == "-";
+    const char* name = from_input ? "stdin" : arguments.operands[0].c_str();
+    std::ifstream file;
+    if (!from_input) {
+        file.open(name);
+        if (!file) {
+            std::fprintf(stderr, "housesim: cannot read %s: %s\n%s\n", name, std::strerror(errno), usage.c_str());
+            return 2;
+        }
     }
+    std::istream& in = from_input ? std::cin : file;
     // A file is checked whole, then read again as it runs; what cannot be
-    // read twice (a pipe) is kept whole in memory.
-    const bool again = in.tellg() != std::streampos(-1);
+    // read twice (a pipe, standard input) is kept whole in memory.
+    const bool again = !from_input && file.tellg() != std::streampos(-1);
     sim::Scenario scenario;
     auto problems = again ? sim::check_scenario(in, scenario) : sim::parse_scenario(in, scenario);
     if (in.bad()) {

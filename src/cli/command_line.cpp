@@ -10,9 +10,11 @@ namespace {
 
 const Option Help{"--help", "", "show this help and exit"};
 const Option Version{"--version", "", "show the version and exit"};
+// The short spelling of --help, which every program takes too.
+const char* const Help_short = "-h";
 
 const Option* find(const Command& command, const std::string& name) {
-    if (name == Help.name) return &Help;
+    if (name == Help.name || name == Help_short) return &Help;
     if (name == Version.name) return &Version;
     for (const Option& o : command.options)
         if (o.name == name) return &o;
@@ -32,7 +34,10 @@ void print_help(const Command& command, std::FILE* out) {
     std::vector<const Option*> all{&Help, &Version};
     for (const Option& o : command.options) all.push_back(&o);
     size_t width = 0;
-    auto left = [](const Option* o) { return o->argument.empty() ? o->name : o->name + " " + o->argument; };
+    auto left = [](const Option* o) {
+        if (o == &Help) return std::string(Help_short) + ", " + o->name;
+        return o->argument.empty() ? o->name : o->name + " " + o->argument;
+    };
     for (const Option* o : all) width = std::max(width, left(o).size());
     for (const Option* o : all)
         std::fprintf(out, "  %-*s  %s\n", static_cast<int>(width), left(o).c_str(), o->help.c_str());

@@ -1,7 +1,7 @@
 #pragma once
-// The command line of a house program: --help and --version, the program's
-// own options, its operands, and one rule for everything else. Nothing is
-// opened or touched before the command line has been accepted.
+// The command line of a house program: --help (also -h) and --version, the
+// program's own options, its operands, and one rule for everything else.
+// Nothing is opened or touched before the command line has been accepted.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,7 +36,7 @@ struct Outcome {
     int status = 0;
 };
 
-// Reads argv. --help prints the help to `out`, --version prints
+// Reads argv. --help (or -h) prints the help to `out`, --version prints
 // "NAME VERSION" to `out`; anything not understood prints one line naming it
 // and the usage line to `err`. A long option's value may follow it or be
 // joined with '='; "--" ends the options of a program that takes operands.

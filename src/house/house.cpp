@@ -17,6 +17,29 @@ std::string stamp(double s) {
     return buf;
 }
 
+namespace {
+
+// The day after year-month-day.
+void next_date(int& year, int& month, int& day) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (++day <= days[month - 1] + (month == 2 && leap)) return;
+    day = 1;
+    if (++month <= 12) return;
+    month = 1;
+    ++year;
+}
+
+long date_order(int year, int month, int day) { return (year * 100L + month) * 100 + day; }
+
+std::string date_line(int year, int month, int day) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "DATE %02d-%02d-%04d", month, day, year);
+    return buf;
+}
+
+}  // namespace
+
 House::House(int year, int month, int day, double seconds)
     : clock(year, month, day, seconds),
       bus(&clock),
@@ -29,7 +52,10 @@ House::House(int year, int month, int day, double seconds)
       ad_card(sensors_as_calibrated(LM335_calibration), [this](int input) { return lm335_degrees[static_cast<size_t>(input)]; }),
       directory(posix::make_files()),
       disk(*directory),
-      controller(platform()) {
+      controller(platform()),
+      named_year_(year),
+      named_month_(month),
+      named_day_(day) {
     bus.attach(&board);
     if (const char* dir = std::getenv("HOUSE_TRANSCRIPT_DIR")) {
         // One file per house of the process, in the order they are made;
@@ -107,11 +133,20 @@ void House::press(const std::string& key_name) {
     keys.press(key);
 }
 
+void House::set_clock_forward(double seconds) {
+    clock.set_forward(seconds);
+    ClockReading now = clock.now();
+    if (date_order(now.year, now.month, now.day) != date_order(named_year_, named_month_, named_day_))
+        name_date(now, stamp(now.seconds));
+}
+
 bool House::run(double seconds) {
     clock.stop_at(clock.elapsed() + seconds);
     try {
         exit_status = start_up(controller, start_error);
     } catch (const Stop&) {
+        // A midnight at the very end is named although nothing followed it.
+        name_date();
         return false;
     }
     if (exit_status != 0) return false;  // start-up failed: COM1 did not open
@@ -120,7 +155,33 @@ bool House::run(double seconds) {
 }
 
 void House::record(const std::string& line) {
-    std::string stamped = stamp(clock.seconds_of_day()) + " " + line;
+    name_date();
+    write(stamp(clock.seconds_of_day()) + " " + line);
+}
+
+void House::name_date() {
+    ClockReading now = clock.now();
+    long today = date_order(now.year, now.month, now.day);
+    if (today < date_order(named_year_, named_month_, named_day_)) {
+        // The clock was set back other than through set_clock_forward.
+        name_date(now, stamp(now.seconds));
+        return;
+    }
+    // Each midnight since, one of a day that showed nothing included.
+    while (date_order(named_year_, named_month_, named_day_) < today) {
+        next_date(named_year_, named_month_, named_day_);
+        write(stamp(0) + " " + date_line(named_year_, named_month_, named_day_));
+    }
+}
+
+void House::name_date(const ClockReading& date, const std::string& at) {
+    named_year_ = date.year;
+    named_month_ = date.month;
+    named_day_ = date.day;
+    write(at + " " + date_line(date.year, date.month, date.day));
+}
+
+void House::write(std::string stamped) {
     if (echo) std::fprintf(echo, "%s\n", stamped.c_str());
     if (dump_) std::fprintf(dump_, "%s\n", stamped.c_str());
     if (keep_transcript) transcript.push_back(std::move(stamped));

@@ -48,11 +48,18 @@ public:
     // B X, B Y); without it every count reads 0.
     void game_port_counts(const std::array<int, 4>& counts);
 
+    // The operator sets the house's clock forward (seconds > 0) or back;
+    // another day it comes to is named in the transcript at once, stamped
+    // with the new time.
+    void set_clock_forward(double seconds);
+
     // Run the controller from start-up for `seconds` of virtual time, or
     // until F10. Returns true when the program ended through F10.
     bool run(double seconds);
 
-    // The transcript: one line per thing the house saw, time-stamped.
+    // The transcript: one line per thing the house saw, time-stamped, and
+    // at each midnight a line naming the new date ("00:00:00.00 DATE
+    // 12-24-2026"), as when the clock is set to another day.
     std::vector<std::string> transcript;
     // Also write each line to this stream as it happens (housesim).
     std::FILE* echo = nullptr;
@@ -90,6 +97,13 @@ public:
 
 private:
     Platform platform();
+    // Names every date the house's clock has run into since the last one
+    // named (the start date needs none), each at its midnight.
+    void name_date();
+    // Names `date`, stamped `at`: a day the clock was set to.
+    void name_date(const ClockReading& date, const std::string& at);
+    void write(std::string stamped);
+    int named_year_, named_month_, named_day_;
     bool x10_attached_ = false;
     bool ad_card_attached_ = false;
     bool game_port_attached_ = false;

@@ -314,7 +314,7 @@ void apply(House& h, const ScenarioStep& step) {
             h.printer.jammed = step.a != 0;
             if (!h.printer.jammed) h.printer.absent = false;
             break;
-        case Kind::Clock: h.clock.set_forward(step.seconds); break;
+        case Kind::Clock: h.set_clock_forward(step.seconds); break;
     }
 }
 

@@ -43,8 +43,12 @@ void write_temp_log(Controller& c) {
 }
 
 void send_temp_summary(Controller& c) {
-    std::string line = time_text(c) + " hrs.";
-    for (size_t channel = 1; channel <= 4; ++channel)
-        line += number_text(c.temp.LM335_avg[channel]) + (channel < 4 ? "F," : "F");
-    send_com2_line(c, line);
+    // The time of day is read after the line feed's wait: the time the
+    // line goes out.
+    send_com2_line(c, [&c] {
+        std::string line = time_text(c) + " hrs.";
+        for (size_t channel = 1; channel <= 4; ++channel)
+            line += number_text(c.temp.LM335_avg[channel]) + (channel < 4 ? "F," : "F");
+        return line;
+    });
 }

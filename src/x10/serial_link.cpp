@@ -27,7 +27,11 @@ void send_event_line(Controller& c, const std::string& text) {
 }
 
 void send_com2_line(Controller& c, const std::string& text) {
+    send_com2_line(c, [&text] { return text; });
+}
+
+void send_com2_line(Controller& c, const std::function<std::string()>& make_text) {
     send_line(c.x10.Com2.get(), c.x10.Line_feed);
     wait_seconds(c, 0.1);
-    send_line(c.x10.Com2.get(), text);
+    send_line(c.x10.Com2.get(), make_text());
 }

@@ -2,6 +2,7 @@
 // X-10 and serial link: the two serial text lines, the X-10 interface probe,
 // the line monitor and the command sender.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,8 +50,12 @@ struct X10State {
 void send_serial_message(Controller& c, const std::string& text);
 // Last_logged_text = `text`, sent on COM2 with the outside temperature.
 void send_event_line(Controller& c, const std::string& text);
-// `text` on COM2 as it stands (the hourly temperature summary).
+// `text` on COM2 as it stands.
 void send_com2_line(Controller& c, const std::string& text);
+// The line that `make_text` makes once the line feed's 0.1 s wait is over,
+// on COM2 (the hourly temperature summary, which carries the time it is
+// sent).
+void send_com2_line(Controller& c, const std::function<std::string()>& make_text);
 // F10 closes the first serial port (channel 8) before the program ends.
 void close_com1(Controller& c);
 

@@ -227,10 +227,65 @@ TEST_F(Housesim, AScenarioReadStepByStepRunsAsOneHeldWhole) {
         "key F9\n";
     std::ofstream("scenario.scn") << scenario;
     Result file = run_args("scenario.scn"), pipe = run_args("/dev/stdin", "cat scenario.scn");
+    Result input = run_args("-", "cat scenario.scn");
     ASSERT_EQ(file.status, 0) << file.err;
     ASSERT_EQ(pipe.status, 0) << pipe.err;
+    ASSERT_EQ(input.status, 0) << input.err;
     EXPECT_EQ(tagged(file, "SCREEN").size(), 2u);
     EXPECT_EQ(file.out, pipe.out);
+    EXPECT_EQ(file.out, input.out);
+}
+
+TEST_F(Housesim, ADashReadsTheScenarioFromStandardInput) {
+    Result r = run_args("-", "printf 'start 03-15-2025 12:00:00\\nrun 4\\n'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(tagged(r, "COM1").empty()) << r.out;
+    // Its bad lines are named as standard input's, and nothing runs.
+    r = run_args("-", "printf 'start 03-15-2025 12:00:00\\nfly away\\n'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("stdin:2: unknown command 'fly'"), std::string::npos) << r.err;
+}
+
+// The date each line of a transcript falls on: the start date until the
+// first DATE line, then the date the last one named.
+TEST_F(Housesim, EachNewDateIsNamedOnceAtItsMidnight) {
+    // An alarm that sends a line every second, across a leap day, a clock
+    // set back over midnight and one set forward by a whole day.
+    Result r = run(
+        "start 02-28-2024 23:59:50\n"
+        "sensors 0xFD            # locked, the downstairs door open\n"
+        "until 00:00:20\n"
+        "clock back 60           # 02-28 23:59:20\n"
+        "until 00:00:10\n"
+        "clock forward 86400     # 03-01 00:00:10\n"
+        "run 5\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> dates = tagged(r, "DATE");
+    ASSERT_EQ(dates.size(), 4u) << r.out;
+    EXPECT_EQ(dates[0], "00:00:00.00 DATE 02-29-2024");
+    EXPECT_EQ(dates[1].substr(0, 9), "23:59:20.");
+    EXPECT_EQ(dates[1].substr(sim::Stamp_width), "DATE 02-28-2024");
+    EXPECT_EQ(dates[2], "00:00:00.00 DATE 02-29-2024");
+    EXPECT_EQ(dates[3].substr(0, 9), "00:00:10.");
+    EXPECT_EQ(dates[3].substr(sim::Stamp_width), "DATE 03-01-2024");
+    // Between two DATE lines time only goes forward: each stands where the
+    // clock went round or was set to another day.
+    std::string last;
+    for (const std::string& l : r.lines()) {
+        if (l.size() < sim::Stamp_width || l[2] != ':') continue;  // a screen row
+        std::string at = l.substr(0, sim::Stamp_width - 1);
+        if (l.compare(sim::Stamp_width, 4, "DATE") != 0) {
+            EXPECT_GE(at, last) << l;
+        }
+        last = at;
+    }
+    // A day that ends the run is named even when nothing follows its
+    // midnight; here a new year's.
+    r = run("start 12-31-2026 23:59:59\nrun 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tagged(r, "DATE"), std::vector<std::string>{"00:00:00.00 DATE 01-01-2027"});
+    EXPECT_EQ(r.lines().back(), "00:00:00.00 DATE 01-01-2027");
 }
 
 TEST(ScenarioRun, AScriptChangedAfterItsCheckIsNotRun) {

@@ -1,5 +1,5 @@
 // The bitscan program in a pseudo-terminal: a scan of the simulated house,
-// a file it cannot write, and port access refused.
+// a terminal too small, a file it cannot write, and port access refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +34,34 @@ TEST_F(BitscanProgram, ScansTheSimulatedHouseAndLeavesTheLastLinesOnTheScreen) {
     size_t left = out.rfind(Leave_alternate_screen);
     ASSERT_NE(left, std::string::npos);
     EXPECT_NE(out.find("3FE           11111111      11111111", left), std::string::npos) << out.substr(left);
+}
+
+TEST_F(BitscanProgram, OnATerminalTooSmallTheNoticeShowsAndTheScanWaitsUntilItGrows) {
+    const char notice[] = "bitscan needs an 80x25 terminal";
+    spawn::Start small;
+    small.rows = 24;
+    {
+        spawn::OnTerminal p({BITSCAN_PATH}, hardware("sim"), small);
+        ASSERT_TRUE(p.wait_for(notice, 10)) << p.standard_error();
+        EXPECT_FALSE(std::filesystem::exists("showbits"));
+        p.resize(25, 80);
+        EXPECT_EQ(p.finish(20), 0) << p.standard_error();
+        std::string lines = whole_file("showbits");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 250);
+    }
+    // Ctrl-C, a key on the raw terminal, or a signal to end, while it
+    // waits, ends it before the scan.
+    std::filesystem::remove("showbits");
+    for (bool by_key : {true, false}) {
+        spawn::OnTerminal p({BITSCAN_PATH}, hardware("sim"), small);
+        ASSERT_TRUE(p.wait_for(notice, 10)) << by_key;
+        if (by_key) p.type("\x03");
+        else p.signal(SIGTERM);
+        EXPECT_EQ(p.finish(10), 1) << by_key;
+        EXPECT_TRUE(p.terminal_restored()) << by_key;
+        EXPECT_EQ(p.standard_error(), "bitscan: ended while waiting for an 80x25 terminal; nothing was scanned\n");
+        EXPECT_FALSE(std::filesystem::exists("showbits")) << by_key;
+    }
 }
 
 TEST_F(BitscanProgram, AFileItCannotWriteEndsItWithTheReason) {

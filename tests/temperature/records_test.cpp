@@ -54,6 +54,23 @@ TEST_F(Temperatures, TheFourthReadingLogsBothSetsAndSendsTheSummary) {
     }
 }
 
+// The summary goes out after a line feed and a 0.1 s wait, and carries the
+// time of day it goes out at: here the wait crosses a second, and TEMP.LOG,
+// written before it, keeps the second before.
+TEST_F(Temperatures, TheSummaryCarriesTheTimeItIsSentAt) {
+    // The scan of the card takes 0.4 s.
+    clock_to(Start + 1.5);
+    c.temp.LM335_sample_count = 3;
+    read_ad_card_at({50, 50, 50, 50});
+    ASSERT_EQ(file_lines("temp.log").size(), 1u);
+    EXPECT_EQ(file_lines("temp.log")[0].substr(0, 11), "\"10:00:01\",");
+    std::vector<std::string> com2 = house.lines("COM2 ");
+    ASSERT_EQ(com2.size(), 2u);
+    EXPECT_EQ(com2[0].substr(0, 9), "10:00:01.");  // the line feed
+    EXPECT_EQ(com2[1].substr(0, 9), "10:00:02.");
+    EXPECT_EQ(com2[1].substr(sim::Stamp_width + 5, 14), "10:00:02 hrs. ");
+}
+
 // TEMP.LOG deleted while the controller runs is made again by the next
 // line, without a heading; a disk that takes no line loses only the line.
 TEST_F(Temperatures, TempLogIsWrittenOneWholeLineAtATime) {
