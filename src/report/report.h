@@ -26,12 +26,16 @@ struct ReportData {
     HouseLog house;
     TempLog temps;
     std::vector<Snapshot> snapshots;    // by number
-    std::vector<std::string> file_problems;  // whole files that could not be read
+    std::vector<std::string> file_problems;  // whole files skipped or read in part
 };
 
 // Reads the logs and snapshots of `dir` without changing anything in it.
 // False, with `error` set, when the directory itself cannot be read.
 bool read_working_directory(const std::string& dir, ReportData& data, std::string& error);
+
+// One line per log with lines it could not read: "house.log: 5,000,000
+// lines not understood, first at line 2: why".
+std::vector<std::string> problem_summaries(const ReportData& data);
 
 // Keeps only what happened on `since` or later.
 void keep_since(ReportData& data, const LogDate& since);

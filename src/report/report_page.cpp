@@ -111,20 +111,32 @@ void day_section(std::string& out, const Day& day, bool open) {
 }
 
 void problems_section(std::string& out, const ReportData& data) {
-    auto count = data.file_problems.size() + data.house.problems.size() + data.temps.problems.size();
-    if (count == 0) return;
-    out += "<section id=\"problems\"><h2>Not read (" + std::to_string(count) + ")</h2><ul>\n";
+    std::vector<std::string> summaries = problem_summaries(data);
+    if (data.file_problems.empty() && summaries.empty()) return;
+    out += "<section id=\"problems\"><h2>Not read</h2><ul>\n";
     for (const std::string& p : data.file_problems) {
         out += "<li>";
         append_escaped(out, p);
         out += "</li>\n";
     }
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}})
-        for (const LineProblem& p : *problems) {
-            out += "<li>";
-            append_escaped(out, *name + " line " + std::to_string(p.line) + ": " + p.what);
-            out += "</li>\n";
+    size_t summary = 0;
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}}) {
+        if (problems->empty()) continue;
+        out += "<li>";
+        append_escaped(out, summaries[summary++]);
+        if (problems->count > 1) {
+            out += "<ul>";
+            for (const LineProblem& p : problems->first) {
+                out += "<li>";
+                append_escaped(out, "line " + grouped(p.line) + ": " + p.what);
+                out += "</li>";
+            }
+            if (problems->count > static_cast<long>(problems->first.size()))
+                out += "<li>and " + grouped(problems->count - static_cast<long>(problems->first.size())) + " more</li>";
+            out += "</ul>";
         }
+        out += "</li>\n";
+    }
     out += "</ul></section>\n";
 }
 

@@ -117,39 +117,45 @@ TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
     EXPECT_EQ(count_of(page, "<tr><td>"), 144u);
 }
 
-TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
+TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string house = whole_file("house/house.log");
     int lines = static_cast<int>(count_of(house, "\n"));
     write_bytes("house/house.log", house + "21:00:00  03-15-2025 Cycle bell.\r\n" + std::string(12, '\0'));
     write_bytes("house/temp.log", temp_log_week() + "\"13:00:02\",\"03-22-2025\",\"therm\",55\r\n");
     write_bytes("house/menu7.log", encode_menu_file(PageImage{}).substr(0, 100));
+    write_bytes("house/menu8.log", encode_menu_file(PageImage{}) + "x");
 
     ShellRun r = report("house -o page.html");
     EXPECT_EQ(r.status, 0);
-    std::string n = std::to_string(lines + 1), m = std::to_string(lines + 2);
-    EXPECT_NE(r.err.find("house.log:" + n + ": the date is not followed by four blanks\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("house.log:" + m + ": "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("temp.log:170: expected 12 fields, found 4"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("menu7.log: not a screen image"), std::string::npos) << r.err;
+    std::string n = std::to_string(lines + 1);
+    EXPECT_EQ(r.err,
+              "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
+              "menu8.log: not a screen image (longer than 4008 bytes)\n"
+              "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
+              "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
+              "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
 
     std::string page = whole_file("page.html");
     expect_well_formed("page.html");
-    EXPECT_NE(page.find("house.log line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    EXPECT_NE(page.find("line " + n + ": the date is not followed by four blanks"), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
     EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
 }
 
 TEST_F(ReportPage, CommandLine) {
+    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [DIR]\n";
     const struct Case {
         const char* args;
         int status;
         const char* err;
     } cases[] = {
-        {"--bogus", 2, "unknown option --bogus"},
-        {"house other", 2, "one directory only"},
-        {"house -o", 2, "-o needs a value"},
-        {"house --since", 2, "--since needs a value"},
-        {"house --since 02-30-2025", 2, "--since needs a date MM-DD-YYYY"},
+        {"--bogus", 2, "unknown option \"--bogus\""},
+        {"house other", 2, "unexpected argument \"other\""},
+        {"house -o", 2, "option -o needs FILE"},
+        {"house -o ''", 2, "option -o needs a file name"},
+        {"house --since", 2, "option --since needs DATE"},
+        {"house --since 02-30-2025", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY, not \"02-30-2025\""},
+        {"house --since 2025-13-01", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY"},
         {"no-such-dir", 2, "cannot read the directory"},
         {"house/house.log", 2, "cannot read the directory"},
         {"house -o house/house.log", 2, "would overwrite house.log"},
@@ -160,22 +166,41 @@ TEST_F(ReportPage, CommandLine) {
         ShellRun r = report(k.args);
         EXPECT_EQ(r.status, k.status) << k.args;
         EXPECT_NE(r.err.find(k.err), std::string::npos) << k.args << " gave: " << r.err;
-        EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
+        // A usage error in the form every house program gives: what is
+        // wrong, then the usage line; any other failure in one line.
+        if (k.status == 2 && r.err.find("directory") == std::string::npos && r.err.find("overwrite") == std::string::npos) {
+            EXPECT_EQ(r.err.rfind("housereport: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(" (see housereport --help)\n" + usage), std::string::npos) << k.args << " gave: " << r.err;
+            EXPECT_EQ(count_of(r.err, "\n"), 2u) << k.args << " gave: " << r.err;
+        } else {
+            EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
+        }
     }
     EXPECT_EQ(contents("house"), before);
 
     ShellRun version = report("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("housereport ") + House_version + "\n");
-    ShellRun help = report("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: housereport [DIR] [-o FILE] [--since MM-DD-YYYY]", 0), 0u);
+    for (const char* help : {"--help", "-h", "house -h", "-o page.html -h"}) {
+        ShellRun r = report(help);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.rfind(usage, 0), 0u) << help << " gave: " << r.out;
+    }
+    EXPECT_FALSE(fs::exists("page.html")) << "help writes no page";
 
     // The defaults: the current directory, house-report.html in it.
     ASSERT_EQ(chdir("house"), 0);
     EXPECT_EQ(run_shell(HOUSEREPORT_PATH).status, 0);
     EXPECT_NE(whole_file("house-report.html").find("Bell activated."), std::string::npos);
     ASSERT_EQ(chdir(".."), 0);
+}
+
+TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
+    ShellRun logged = report("house -o - --since 03-16-2025"), iso = report("house --since 2025-03-16 -o -");
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    EXPECT_EQ(iso.out, logged.out);
+    EXPECT_NE(iso.out.find("Sunday 03-16-2025"), std::string::npos);
+    EXPECT_FALSE(fs::exists("-")) << "- is standard output, not a file";
 }
 
 TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {
