@@ -258,7 +258,7 @@ TEST(TemperatureChart, AYearKeepsItsExtremesAndBreaksAtGaps) {
         r.lm335 = {30, 30, 30, hour == 4321 ? -40 : 30};
         records.push_back(r);
     }
-    std::string svg = temperature_chart(records);
+    std::string svg = temperature_chart(records, measured_series(records), ChartForm::wide);
     std::vector<std::string> paths = chart_paths(svg);
     ASSERT_EQ(paths.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
