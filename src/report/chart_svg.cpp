@@ -23,7 +23,7 @@ struct Layout {
     long time_marks;  // about as many marks on the time axis
 };
 const Layout Wide{1000, 64, 984, 16, 360, 16, 4, 12};
-const Layout Narrow{400, 46, 392, 10, 240, 13, 2, 5};
+const Layout Narrow{400, 50, 392, 10, 240, 14, 2, 5};
 
 long moment(const TempRecord& r) { return day_number(r.date) * 86400L + r.seconds; }
 
@@ -141,16 +141,18 @@ struct Entry {
 // The legend under the chart: each series' line in its style and its name.
 std::string legend(const Layout& l, const std::vector<Entry>& entries, double& height) {
     std::string out = "<g class=\"legend\">";
-    double column = (l.right - l.left) / l.legend_columns, row = l.font * 1.6;
+    // A phone's legend takes a line per series once both sets are drawn.
+    int columns = entries.size() > Temp_places && l.width < Wide.width ? 1 : l.legend_columns;
+    double column = (l.right - l.left) / columns, row = l.font * 1.6;
     double first = l.bottom + l.font * 3;
     for (size_t i = 0; i < entries.size(); ++i) {
-        double x = l.left + column * double(i % l.legend_columns), y = first + row * double(i / l.legend_columns);
+        double x = l.left + column * double(i % columns), y = first + row * double(i / columns);
         const Entry& e = entries[i];
         out += std::string("<line class=\"p") + std::to_string(e.place) + (e.lm335 ? " lm335" : " therm") + "\" x1=\"" +
                num(x) + "\" x2=\"" + num(x + l.font * 2.2) + "\" y1=\"" + num(y - l.font * 0.35) + "\" y2=\"" +
                num(y - l.font * 0.35) + "\"/>" + text_at(x + l.font * 2.7, y, "start", e.label);
     }
-    height = first + row * double((entries.size() + l.legend_columns - 1) / l.legend_columns);
+    height = first + row * double((entries.size() + columns - 1) / columns);
     return out + "</g>";
 }
 
@@ -187,7 +189,17 @@ MeasuredSeries measured_series(const std::vector<TempRecord>& records) {
     return m;
 }
 
-std::string temperature_chart(const std::vector<TempRecord>& unsorted, const MeasuredSeries& shown, ChartForm form) {
+MeasuredSeries one_set_per_place(const MeasuredSeries& m) {
+    MeasuredSeries out;
+    for (int p = 0; p < Temp_places; ++p) {
+        out.lm335[p] = m.lm335[p];
+        out.therm[p] = !m.lm335[p] && m.therm[p];
+    }
+    return out;
+}
+
+std::string temperature_chart(const std::vector<TempRecord>& unsorted, const MeasuredSeries& shown, ChartForm form,
+                              bool with_legend) {
     if (unsorted.empty() || !shown.any()) return "";
     std::vector<const TempRecord*> records = in_time_order(unsorted);
     std::vector<Entry> entries;
@@ -205,8 +217,8 @@ std::string temperature_chart(const std::vector<TempRecord>& unsorted, const Mea
     fit_axis(lo, hi, axis_lo, axis_hi, step);
     const Layout& l = layout_of(form);
     Scale s{l, moment(*records.front()), moment(*records.back()), axis_lo, axis_hi};
-    double height;
-    std::string key = legend(l, entries, height);
+    double height = l.bottom + l.font * 2;
+    std::string key = with_legend ? legend(l, entries, height) : "";
     std::string out = svg_open(l, height, form_name(form),
                                "Temperatures in degrees F, " + date_text(records.front()->date) + " to " +
                                    date_text(records.back()->date));
@@ -219,12 +231,11 @@ std::string temperature_chart(const std::vector<TempRecord>& unsorted, const Mea
 
 std::string temperature_bands(const std::vector<TempRecord>& records, const MeasuredSeries& shown, ChartForm form) {
     if (records.empty() || !shown.any()) return "";
-    // Per place one set: the LM335 sensors where they measured, else the
-    // thermistors.
+    MeasuredSeries one = one_set_per_place(shown);
     std::vector<Entry> entries;
     for (int p = 0; p < Temp_places; ++p)
-        if (shown.lm335[p] || shown.therm[p])
-            entries.push_back({p, shown.lm335[p], std::string(Temp_place_names[p]) + (shown.lm335[p] ? ", LM335" : ", thermistor")});
+        if (one.lm335[p] || one.therm[p])
+            entries.push_back({p, one.lm335[p], std::string(Temp_place_names[p]) + (one.lm335[p] ? ", LM335" : ", thermistor")});
     struct Daily {
         int low = 1 << 20, high = -(1 << 20);
         long sum = 0, count = 0;

@@ -40,7 +40,7 @@ pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier Ne
 pre.screen i{font-style:normal;display:inline-block;width:1ch;text-align:center;overflow:hidden;vertical-align:top}
 @keyframes blink{50%{color:transparent}}
 svg.chart{display:block;width:100%;height:auto;background:var(--bg)}
-svg.wide{max-width:1000px}svg.narrow{max-width:600px}
+svg.wide{max-width:1000px}svg.narrow{max-width:600px}details.day svg.narrow{max-width:440px}
 svg.chart text{font-family:system-ui,"DejaVu Sans",Arial,sans-serif;fill:var(--fg)}
 svg.chart .grid line{stroke:var(--grid);stroke-width:1}
 svg.chart .frame{fill:none;stroke:var(--frame)}

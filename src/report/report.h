@@ -67,12 +67,17 @@ struct MeasuredSeries {
 };
 MeasuredSeries measured_series(const std::vector<TempRecord>& records);
 
+// Per place one set: the LM335 sensors where they measured, else the
+// thermistors.
+MeasuredSeries one_set_per_place(const MeasuredSeries& m);
+
 // A chart in the drawing units of a desktop window or of a phone.
 enum class ChartForm { wide, narrow };
 // The shown series, record by record; empty when none is shown.
-std::string temperature_chart(const std::vector<TempRecord>& records, const MeasuredSeries& shown, ChartForm form);
+std::string temperature_chart(const std::vector<TempRecord>& records, const MeasuredSeries& shown, ChartForm form,
+                              bool with_legend = true);
 // Each place's daily lowest to highest reading as a band, its daily mean as
-// the line.
+// the line, one set per place.
 std::string temperature_bands(const std::vector<TempRecord>& records, const MeasuredSeries& shown, ChartForm form);
 
 // Text for the page: & < > and quotes escaped, bytes 128 and up taken as

@@ -90,9 +90,9 @@ void day_section(std::string& out, const Day& day, bool open, const MeasuredSeri
         if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
     if (!day.snapshots.empty())
         parts += (parts.empty() ? "" : ", ") + count_text(day.snapshots.size(), "snapshot", "snapshots");
-    if (parts.empty()) parts = "nothing logged";
+    if (parts.empty()) parts = "no events logged";
     out += " <span class=\"sum\">" + parts + "</span></summary>\n";
-    out += temperature_chart(day.temps, shown, ChartForm::narrow);
+    out += temperature_chart(day.temps, one_set_per_place(shown), ChartForm::narrow, false);
     out += "<ol class=\"log\">\n";
 
     // Each snapshot goes before the first line logged at or after its moment.
@@ -228,7 +228,7 @@ void temperature_section(std::string& out, const ReportData& data, const Measure
     }
     if (by_day) {
         out += "<p class=\"note\">Over more than 14 days: each place's band runs from its lowest to its highest reading "
-               "of the day, the line is the day's mean; each day's own readings are drawn in its section below.</p>\n";
+               "of the day, the line is the day's mean; each day's own readings are drawn in its section below, in the same styles.</p>\n";
         out += temperature_bands(records, m, ChartForm::wide) + temperature_bands(records, m, ChartForm::narrow);
         daily_table(out, records, m);
     } else {
