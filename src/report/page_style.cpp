@@ -51,7 +51,7 @@ svg.chart .p2{stroke:var(--p2);stroke-dasharray:2 3}svg.chart .p3{stroke:var(--p
 svg.chart path.band{stroke:none;fill-opacity:.25}
 svg.chart .band.p0{fill:var(--p0)}svg.chart .band.p1{fill:var(--p1)}svg.chart .band.p2{fill:var(--p2)}svg.chart .band.p3{fill:var(--p3)}
 .table{max-width:100%;overflow-x:auto}
-table{border-collapse:collapse;font-size:13px}td,th{border:1px solid var(--box);padding:1px 6px;text-align:right}
+table{border-collapse:collapse;font-size:13px}td,th{border:1px solid var(--box);padding:1px 6px;text-align:right;overflow-wrap:normal}td{white-space:nowrap}
 @media (max-width:799px){#temperatures>svg.wide{display:none}}
 @media (min-width:800px){#temperatures>svg.narrow{display:none}}
 @media print{
@@ -61,7 +61,8 @@ table{border-collapse:collapse;font-size:13px}td,th{border:1px solid var(--box);
  #temperatures>svg.wide{display:block}#temperatures>svg.narrow{display:none}
  details.day.incident{break-before:page}
  h2,h3,summary{break-after:avoid}
- pre.screen{font-size:8pt;break-inside:avoid}
+ pre.screen{font-size:8pt}.shot{break-inside:avoid}
+ table{font-size:8pt}td,th{padding:0 3px}.table{overflow:visible}
  svg.chart{break-inside:avoid}
  li.alarm,li.reset,li.door,.k{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
 )";
