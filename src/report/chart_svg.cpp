@@ -27,11 +27,13 @@ const Layout Narrow{400, 50, 392, 10, 240, 14, 2, 5};
 
 long moment(const TempRecord& r) { return day_number(r.date) * 86400L + r.seconds; }
 
+// A coordinate to a tenth, without a trailing ".0".
 std::string num(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    std::string s = text;
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    long tenths = std::lround(v * 10);
+    std::string s = tenths < 0 ? "-" : "";
+    unsigned long a = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
+    s += std::to_string(a / 10);
+    if (a % 10) s += '.', s += static_cast<char>('0' + a % 10);
     return s;
 }
 
