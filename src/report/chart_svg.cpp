@@ -181,6 +181,10 @@ bool MeasuredSeries::any() const {
     return std::count(therm.begin(), therm.end(), true) + std::count(lm335.begin(), lm335.end(), true) > 0;
 }
 
+std::string series_name(int place, bool lm335) {
+    return std::string(Temp_place_names[place]) + (lm335 ? ", LM335" : ", thermistor");
+}
+
 MeasuredSeries measured_series(const std::vector<TempRecord>& records) {
     MeasuredSeries m;
     for (const TempRecord& r : records)
@@ -208,7 +212,7 @@ std::string temperature_chart(const std::vector<TempRecord>& unsorted, const Mea
     for (int set = 0; set < 2; ++set)
         for (int p = 0; p < Temp_places; ++p)
             if ((set ? shown.lm335 : shown.therm)[p])
-                entries.push_back({p, set == 1, std::string(Temp_place_names[p]) + (set ? ", LM335" : ", thermistor")});
+                entries.push_back({p, set == 1, series_name(p, set == 1)});
     int lo = 1 << 20, hi = -(1 << 20);
     for (const TempRecord* r : records)
         for (const Entry& e : entries) {
@@ -237,7 +241,7 @@ std::string temperature_bands(const std::vector<TempRecord>& records, const Meas
     std::vector<Entry> entries;
     for (int p = 0; p < Temp_places; ++p)
         if (one.lm335[p] || one.therm[p])
-            entries.push_back({p, one.lm335[p], std::string(Temp_place_names[p]) + (one.lm335[p] ? ", LM335" : ", thermistor")});
+            entries.push_back({p, one.lm335[p], series_name(p, one.lm335[p])});
     struct Daily {
         int low = 1 << 20, high = -(1 << 20);
         long sum = 0, count = 0;

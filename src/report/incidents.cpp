@@ -12,6 +12,8 @@ constexpr long Shutoff_seconds = 300, Test_shutoff_seconds = 10;
 // How long after unlocking an opening still falls inside the clearance
 // sequence (steps 1 to 4 and the cycle before them).
 constexpr long Clearance_seconds = 6;
+// The longest an opening's first stage can follow it: the loops' timeout.
+constexpr long Stage_after_opening_seconds = 60;
 
 const char* const Stage_texts[] = {"Bell activated.", "Bell + Horn1 activated.", "Bell + Horn1 + Horn2 activated.",
                                    "Aux alarm activated."};
@@ -38,6 +40,7 @@ std::vector<Incident> find_incidents(const std::vector<HouseEvent>& events) {
     bool open = false, locked = false, auto_test = false, latched = false;
     long unlocked_at = -1'000'000, last_activity = 0;
     const HouseEvent* previous = nullptr;
+    const HouseEvent* last_opening = nullptr;  // outside an alarm, when the log does not say the house was armed
     std::set<std::string_view> sensors;
     auto begin = [&](const HouseEvent& e, std::string_view text) {
         out.push_back({});
@@ -68,9 +71,15 @@ std::vector<Incident> find_incidents(const std::vector<HouseEvent>& events) {
             bool alarms = is_motion(text) || locked || t - unlocked_at <= Clearance_seconds;
             if (!open && alarms) begin(e, text);
             else if (open && sensors.insert(text).second) out.back().joined.push_back(&e);
+            else if (!open) last_opening = &e;
             if (open) last_activity = t;
         } else if (is_stage(text)) {
-            if (!open) begin(e, "");
+            // A stage with no alarm begun: the log started with the house
+            // armed, so the opening just before it started the alarm.
+            if (!open && last_opening && t - event_moment(*last_opening) <= Stage_after_opening_seconds)
+                begin(*last_opening, trimmed(last_opening->text));
+            else if (!open)
+                begin(e, "");
             Incident& i = out.back();
             if (std::none_of(i.stages.begin(), i.stages.end(), [&](const HouseEvent* s) { return trimmed(s->text) == text; }))
                 i.stages.push_back(&e);

@@ -76,6 +76,11 @@ int weekday(const LogDate& date) {
     return static_cast<int>(n >= -4 ? (n + 4) % 7 : (n + 5) % 7 + 6);
 }
 
+const char* weekday_name(const LogDate& date) {
+    static const char* const names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    return names[weekday(date)];
+}
+
 std::string date_text(const LogDate& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100, date.year % 10000);

@@ -22,6 +22,8 @@ long day_number(const LogDate& date);
 LogDate date_of_day(long days);
 // Day of the week, 0 Sunday.
 int weekday(const LogDate& date);
+// "Sunday" ... "Saturday".
+const char* weekday_name(const LogDate& date);
 
 std::string date_text(const LogDate& date);
 std::string time_text(int seconds);

@@ -66,6 +66,8 @@ struct MeasuredSeries {
     bool any() const;
 };
 MeasuredSeries measured_series(const std::vector<TempRecord>& records);
+// "outside, LM335", "basement, thermistor".
+std::string series_name(int place, bool lm335);
 
 // Per place one set: the LM335 sensors where they measured, else the
 // thermistors.

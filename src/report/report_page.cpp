@@ -48,8 +48,6 @@ Kind kind_of(std::string_view text) {
 
 bool folded(Kind k) { return k == Kind::switching || k == Kind::daily; }
 
-const char* const Weekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
 struct Day {
     LogDate date;
     std::vector<const HouseEvent*> events;  // file order
@@ -83,7 +81,7 @@ void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t 
 
 void day_section(std::string& out, const Day& day, bool open, const MeasuredSeries& shown) {
     out += std::string("<details class=\"day") + (day.incident ? " incident" : "") + "\" id=\"" + day_anchor(day.date) +
-           "\"" + (open ? " open=\"open\"" : "") + "><summary><b>" + Weekdays[weekday(day.date)] + " " +
+           "\"" + (open ? " open=\"open\"" : "") + "><summary><b>" + weekday_name(day.date) + " " +
            date_text(day.date) + "</b>";
     std::string parts;
     for (int k = 0; k < 7; ++k)
@@ -162,7 +160,7 @@ std::string unmeasured_note(const MeasuredSeries& m) {
                (missing == Temp_places ? "of all four places" : places);
     }
     if (out.empty()) return "";
-    return "<p class=\"note\">Not drawn, no measurement (every reading 0 F: no temp.ini, or no sensor): " + out + ".</p>\n";
+    return "<p class=\"note\">Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): " + out + ".</p>\n";
 }
 
 void temperature_table(std::string& out, const std::vector<TempRecord>& records, const MeasuredSeries& m) {
@@ -171,7 +169,7 @@ void temperature_table(std::string& out, const std::vector<TempRecord>& records,
     for (int set = 0; set < 2; ++set)
         for (int p = 0; p < Temp_places; ++p)
             if ((set ? m.lm335 : m.therm)[p])
-                out += std::string("<th>") + Temp_place_names[p] + (set ? ", LM335" : ", thermistor") + "</th>";
+                out += "<th>" + series_name(p, set == 1) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const TempRecord& r : records) {
         out += "<tr><td>" + date_text(r.date) + "</td><td>" + time_text(r.seconds) + "</td>";
@@ -193,7 +191,7 @@ void daily_table(std::string& out, const std::vector<TempRecord>& records, const
            " as a table: lowest, mean and highest (degrees F)</summary>\n<table><thead><tr><th>Date</th>";
     for (int p = 0; p < Temp_places; ++p)
         if (m.lm335[p] || m.therm[p])
-            out += std::string("<th>") + Temp_place_names[p] + (m.lm335[p] ? ", LM335" : ", thermistor") + "</th>";
+            out += "<th>" + series_name(p, m.lm335[p]) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const auto& [day, list] : days) {
         out += "<tr><td><a href=\"#" + day_anchor(date_of_day(day)) + "\">" + date_text(date_of_day(day)) + "</a></td>";

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const Weekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
 std::string duration_text(long seconds) {
     long d = seconds / 86400, h = seconds / 3600 % 24, m = seconds / 60 % 60, s = seconds % 60;
     if (d) return std::to_string(d) + " d " + std::to_string(h) + " h";
@@ -43,7 +41,7 @@ const char* end_text(IncidentEnd end) {
 void incident_entry(std::string& out, const Incident& i, const ReportData& data) {
     const HouseEvent& s = *i.start;
     out += std::string("<li class=\"incident") + (i.end == IncidentEnd::still_on ? " on" : "") + "\"><p><a href=\"#" +
-           day_anchor(s.date) + "\">" + Weekdays[weekday(s.date)] + " " + date_text(s.date) + " " + time_text(s.seconds) +
+           day_anchor(s.date) + "\">" + weekday_name(s.date) + " " + date_text(s.date) + " " + time_text(s.seconds) +
            "</a>, " + duration_text(i.seconds) + ": " +
            (i.started_by.empty() ? std::string("the siren stages, no sensor logged before them") : escaped(i.started_by)) +
            (i.without_clearance ? " (an entry without clearance: the door opened before \u201cOK\u201d)" : "") +

@@ -17,12 +17,6 @@ namespace {
 using namespace report_test;
 namespace fs = std::filesystem;
 
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 const char* const Secret = "root:$6$not-for-the-page:19000:0:99999:7:::";
 const char* const Good_line = "20:00:02  03-15-2025    System reset.\r\n";
 

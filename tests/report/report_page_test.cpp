@@ -22,12 +22,6 @@ namespace {
 using namespace report_test;
 namespace fs = std::filesystem;
 
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 // The page's structure, one item a line (tests/report/page_outline.py).
 std::string outline(const std::string& file) {
     ShellRun r = run_shell("python3 " TEST_SOURCE_DIR "/report/page_outline.py " + file);
@@ -163,7 +157,7 @@ TEST_F(ReportPage, ARecordWithoutAlarmsSaysSoAndDrawsOnlyWhatWasMeasured) {
     expect_in_order(o, {"section what-happened\n", "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00.\n",
                         "fault No line logged on 03-16-2025 (the controller logs one every day at 01:00): it was not running\n",
                         "section temperatures\n",
-                        "said Not drawn, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "
+                        "said Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "
                         "all four places.\n",
                         "chart top wide series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= "});
     EXPECT_EQ(o.find("incident "), std::string::npos);
