@@ -1,5 +1,7 @@
-// The page as a browser draws it: Chromium, headless, takes a screenshot,
-// and the snapshot's cells and the chart's lines must show in their colours.
+// The page as a browser draws it, Chromium headless: a screenshot, where
+// the snapshot's cells and the chart's lines must show in their colours; the
+// page measured in a phone's width in both colour schemes; and the page
+// printed to PDF and read back as text.
 #include <gtest/gtest.h>
 
 #include <sstream>
