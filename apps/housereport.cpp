@@ -1,6 +1,8 @@
-// housereport [DIR] [-o FILE] [--since MM-DD-YYYY]: the house's record of
-// DIR (HOUSE.LOG, the MENU<n>.LOG snapshots, TEMP.LOG) as one self-contained
+// housereport [DIR] [-o FILE] [--since DATE]: the house's record of DIR
+// (HOUSE.LOG, the MENU<n>.LOG snapshots, TEMP.LOG) as one self-contained
 // page. Reads and never changes DIR.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,61 +10,75 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "report/report.h"
-#include "version.h"
 
 namespace {
 
-const char* const Usage = "usage: housereport [DIR] [-o FILE] [--since MM-DD-YYYY]";
-const char* const Help =
-    "Writes the record of a housectl working directory as one HTML page:\n"
-    "the events of HOUSE.LOG day by day with the MENU<n>.LOG snapshots among\n"
-    "them, and TEMP.LOG as a chart and a table. DIR is not changed.\n"
-    "\n"
-    "  DIR                 the working directory (default: the current one)\n"
-    "  -o FILE             the page to write (default: house-report.html)\n"
-    "  --since MM-DD-YYYY  only what happened on that day or later\n"
-    "  --help              this text\n"
-    "  --version           the version\n"
-    "\n"
-    "Lines that cannot be read are named on standard error as FILE:LINE: what\n"
-    "and listed on the page; the rest is still used. Exit status 0 when the\n"
-    "page is written, 1 when it cannot be, 2 for bad arguments or a\n"
-    "directory that cannot be read.\n";
+const cli::Command Command{
+    "housereport",
+    "[DIR]",
+    0,
+    1,
+    "Writes the record of a housectl working directory DIR (default: the current\n"
+    "one) as one HTML page: what happened first, then the events of house.log day\n"
+    "by day with the menu<n>.log snapshots among them, and temp.log as a chart and\n"
+    "a table. DIR is not changed.",
+    "Only regular files of DIR are read; a link or any other kind of file is named\n"
+    "on standard error and left out. Lines that cannot be read are counted: one\n"
+    "line per file on standard error, the first few listed on the page; the rest\n"
+    "is still used. Exit status 0 when the page is written, 1 when it cannot be,\n"
+    "2 for bad arguments or a directory that cannot be read. See housereport(1).",
+    {{"-o", "FILE", "the page to write (default: house-report.html; - for standard output)"},
+     {"--since", "DATE", "only what happened on DATE or later: YYYY-MM-DD or MM-DD-YYYY"}}};
 
-int usage_error(const std::string& what) {
-    std::fprintf(stderr, "housereport: %s (%s)\n", what.c_str(), Usage);
+int usage_error(const std::string& problem) {
+    std::fprintf(stderr, "housereport: %s (see housereport --help)\n%s\n", problem.c_str(), cli::usage(Command).c_str());
     return 2;
 }
 
-struct Options {
-    std::string dir = ".", output = "house-report.html";
-    bool has_since = false;
-    LogDate since;
-};
+int fail(int status, const std::string& reason) {
+    std::fprintf(stderr, "housereport: %s\n", reason.c_str());
+    return status;
+}
 
-// The page goes to a file beside FILE and takes its name only when it is
-// whole, so a failed run leaves any earlier page as it was.
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The page goes to a fresh file beside FILE (whatever had that name is
+// removed first, and a link put there in the meantime makes the creation
+// fail rather than be followed) and takes FILE's name only when it is whole,
+// so a failed run leaves any earlier page as it was.
 bool write_page(const std::string& path, const std::string& page, std::string& error) {
     std::string part = path + ".part";
-    FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) {
+    ::unlink(part.c_str());
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(page.data(), 1, page.size(), f) == page.size();
+    bool ok = write_all(fd, page);
     int saved = errno;
-    if (std::fclose(f) != 0 && ok) {
+    if (::close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
-    if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(part.c_str(), path.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
     if (!ok) {
-        std::remove(part.c_str());
+        ::unlink(part.c_str());
         error = std::strerror(saved);
     }
     return ok;
@@ -71,61 +87,50 @@ bool write_page(const std::string& path, const std::string& page, std::string& e
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    bool have_dir = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") {
-            std::printf("%s\n\n%s", Usage, Help);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("housereport %s\n", House_version);
-            return 0;
-        }
-        if (arg == "-o" || arg == "--since") {
-            if (i + 1 >= argc) return usage_error(arg + " needs a value");
-            std::string value = argv[++i];
-            if (arg == "-o") {
-                if (value.empty()) return usage_error("-o needs a file name");
-                o.output = value;
-            } else {
-                if (!parse_date_text(value, o.since)) return usage_error("--since needs a date MM-DD-YYYY, not \"" + value + "\"");
-                o.has_since = true;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option " + arg);
-        } else if (have_dir) {
-            return usage_error("one directory only, not also " + arg);
+    cli::Arguments arguments;
+    cli::Outcome outcome = cli::parse(Command, argc, argv, arguments);
+    if (!outcome.run) return outcome.status;
+    std::string dir = arguments.operands.empty() ? "." : arguments.operands[0];
+    std::string output = "house-report.html";
+    bool has_since = false;
+    LogDate since;
+    for (const auto& [name, value] : arguments.options) {
+        if (name == "-o") {
+            if (value.empty()) return usage_error("option -o needs a file name, not an empty one");
+            output = value;
+        } else if (!parse_iso_date_text(value, since) && !parse_date_text(value, since)) {
+            return usage_error("option --since needs a date YYYY-MM-DD or MM-DD-YYYY, not \"" + cli::shown(value) + "\"");
         } else {
-            o.dir = arg;
-            have_dir = true;
+            has_since = true;
         }
     }
+    bool to_stdout = output == "-";
+    struct stat st {};
+    if (!to_stdout && ::lstat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(1, "will not write the page to " + cli::shown(output) + ": " +
+                           (S_ISLNK(st.st_mode) ? "it is a symbolic link" : "it is not a regular file"));
 
     ReportData data;
     std::string error;
-    if (!read_working_directory(o.dir, data, error)) {
-        std::fprintf(stderr, "housereport: %s\n", error.c_str());
-        return 2;
-    }
+    if (!read_working_directory(dir, data, error)) return fail(2, error);
     // The page must never take the place of what it reports on.
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const std::string& name : {data.house_name, data.temp_name})
-        if (!name.empty() && fs::equivalent(fs::path(o.dir) / name, o.output, ec))
-            return usage_error("the page would overwrite " + name);
-    for (const Snapshot& s : data.snapshots)
-        if (fs::equivalent(fs::path(o.dir) / s.name, o.output, ec)) return usage_error("the page would overwrite " + s.name);
+    std::vector<std::string> read = {data.house_name, data.temp_name};
+    for (const Snapshot& s : data.snapshots) read.push_back(s.name);
+    for (const std::string& name : read)
+        if (!to_stdout && !name.empty() && fs::equivalent(fs::path(dir) / name, output, ec))
+            return fail(2, "the page would overwrite " + name);
 
     for (const std::string& p : data.file_problems) std::fprintf(stderr, "%s\n", p.c_str());
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}})
-        for (const LineProblem& p : *problems) std::fprintf(stderr, "%s:%d: %s\n", name->c_str(), p.line, p.what.c_str());
-    if (o.has_since) keep_since(data, o.since);
+    for (const std::string& p : problem_summaries(data)) std::fprintf(stderr, "%s\n", p.c_str());
+    if (has_since) keep_since(data, since);
 
-    if (!write_page(o.output, report_page(data), error)) {
-        std::fprintf(stderr, "housereport: cannot write %s: %s\n", o.output.c_str(), error.c_str());
-        return 1;
+    std::string page = report_page(data);
+    if (to_stdout) {
+        if (!write_all(STDOUT_FILENO, page)) return fail(1, std::string("cannot write the page to standard output: ") + std::strerror(errno));
+        return 0;
     }
+    if (!write_page(output, page, error)) return fail(1, "cannot write " + cli::shown(output) + ": " + error);
     return 0;
 }

@@ -15,7 +15,7 @@ case "${1:-}" in
   # test certificate; systemd-analyze checks the service, dpkg-dev and
   # lintian the package; chromium draws the report page in one test, which
   # is skipped without it.
-  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium) ;;
+  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium poppler-utils tidy) ;;
 esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do

@@ -1,7 +1,5 @@
 #include "report/house_log.h"
 
-#include <algorithm>
-
 namespace {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -113,19 +111,21 @@ bool parse_house_line(std::string_view line, HouseEvent& event, std::string& wha
     return true;
 }
 
+void take_house_line(HouseLog& log, long number, std::string_view line) {
+    HouseEvent event;
+    std::string what;
+    if (parse_house_line(line, event, what)) {
+        event.line = number;
+        log.events.push_back(std::move(event));
+    } else {
+        log.problems.add(number, std::move(what));
+    }
+}
+
 HouseLog read_house_log(std::string_view bytes) {
     HouseLog log;
-    for_each_line(bytes, log.problems, [&](int number, std::string_view line) {
-        HouseEvent event;
-        std::string what;
-        if (parse_house_line(line, event, what)) {
-            event.line = number;
-            log.events.push_back(std::move(event));
-        } else {
-            log.problems.push_back({number, what});
-        }
-    });
-    std::stable_sort(log.problems.begin(), log.problems.end(),
-                     [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
+    LineReader reader(log.problems, [&](long number, std::string_view line) { take_house_line(log, number, line); });
+    reader.feed(bytes);
+    reader.finish();
     return log;
 }

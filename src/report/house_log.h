@@ -10,7 +10,7 @@
 #include "report/log_time.h"
 
 struct HouseEvent {
-    int line = 0;
+    long line = 0;
     int seconds = 0;  // time of day
     LogDate date;
     std::string ticks;   // the ticks field's number as written, empty when absent
@@ -20,9 +20,12 @@ struct HouseEvent {
 
 struct HouseLog {
     std::vector<HouseEvent> events;  // in file order
-    std::vector<LineProblem> problems;
+    LineProblems problems;
 };
 
+// One line of the file, as a LineReader passes it on.
+void take_house_line(HouseLog& log, long number, std::string_view line);
+// A whole file in memory.
 HouseLog read_house_log(std::string_view bytes);
 
 // One line without its line end: true with `event` filled, or false with

@@ -1,7 +1,8 @@
 #pragma once
 // The lines of a log file as the controller writes them: each ended by
 // carriage return and line feed; a Ctrl-Z byte at the very end is the end
-// of the file.
+// of the file. Read piece by piece, so a file of any size takes the memory
+// of one line.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,16 +10,49 @@
 
 // A line that could not be read, and why: line numbers count from 1.
 struct LineProblem {
-    int line = 0;
+    long line = 0;
     std::string what;
 };
 
-// Calls `take(number, text)` for every line, its line end removed, and
-// records in `problems` the lines whose end is not CR LF (they are still
-// passed on: only their end is wrong).
-void for_each_line(std::string_view bytes, std::vector<LineProblem>& problems,
-                   const std::function<void(int, std::string_view)>& take);
+// The lines of one file that could not be read: every one counted, the
+// first few kept with their reasons.
+struct LineProblems {
+    static constexpr size_t Kept = 5;
+    long count = 0;
+    std::vector<LineProblem> first;  // in line order, at most Kept
+    // A second problem on the line counted last is the same line.
+    void add(long line, std::string what);
+    bool empty() const { return count == 0; }
+    long last_line = 0;
+};
+
+// The longest line kept whole; the rest of a longer line is dropped and
+// the line named as a problem.
+constexpr size_t Longest_line = 1024;
+
+// Splits the bytes fed to it into lines and calls `take(number, text)` for
+// every line, its line end removed. A line whose end is not CR LF is still
+// passed on (only its end is wrong) and named in `problems`.
+class LineReader {
+public:
+    using Take = std::function<void(long, std::string_view)>;
+    LineReader(LineProblems& problems, Take take) : problems_(problems), take_(std::move(take)) {}
+    void feed(std::string_view bytes);
+    // The end of the file: the last line if it has no line end.
+    void finish();
+
+private:
+    void line_done(std::string_view text, const char* fault);
+    LineProblems& problems_;
+    Take take_;
+    std::string partial_;
+    bool overlong_ = false;
+    long number_ = 0;
+};
 
 // The text of a line in quotes for a problem report: printable ASCII as it
 // is, other bytes as \xNN, cut at 60 characters.
 std::string quote_for_problem(std::string_view text);
+
+// A count with thousands separated by commas: 5,000,000.
+std::string grouped(long n);

@@ -41,6 +41,13 @@ bool parse_date_text(std::string_view text, LogDate& date) {
     return true;
 }
 
+bool parse_iso_date_text(std::string_view text, LogDate& date) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    std::string as_logged = std::string(text.substr(5, 2)) + "-" + std::string(text.substr(8, 2)) + "-" +
+                            std::string(text.substr(0, 4));
+    return parse_date_text(as_logged, date);
+}
+
 long day_number(const LogDate& date) {
     // Days from the civil calendar, counted in 400-year eras from March 1st.
     long y = date.year - (date.month <= 2 ? 1 : 0);
@@ -67,6 +74,11 @@ LogDate date_of_day(long days) {
 int weekday(const LogDate& date) {
     long n = day_number(date);
     return static_cast<int>(n >= -4 ? (n + 4) % 7 : (n + 5) % 7 + 6);
+}
+
+const char* weekday_name(const LogDate& date) {
+    static const char* const names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    return names[weekday(date)];
 }
 
 std::string date_text(const LogDate& date) {

@@ -13,6 +13,8 @@ struct LogDate {
 bool parse_time_text(std::string_view text, int& seconds);
 // True for exactly ten characters mm-dd-yyyy naming a date that exists.
 bool parse_date_text(std::string_view text, LogDate& date);
+// True for exactly ten characters yyyy-mm-dd naming a date that exists.
+bool parse_iso_date_text(std::string_view text, LogDate& date);
 
 // Days since 01-01-1970, for ordering and spacing dates.
 long day_number(const LogDate& date);
@@ -20,6 +22,8 @@ long day_number(const LogDate& date);
 LogDate date_of_day(long days);
 // Day of the week, 0 Sunday.
 int weekday(const LogDate& date);
+// "Sunday" ... "Saturday".
+const char* weekday_name(const LogDate& date);
 
 std::string date_text(const LogDate& date);
 std::string time_text(int seconds);

@@ -1,8 +1,10 @@
 // The page: a summary, the lines that could not be read, the temperatures,
 // and the events day by day, newest day first, with the snapshots among them.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
+#include "report/incidents.h"
 #include "report/report.h"
 
 namespace {
@@ -46,13 +48,13 @@ Kind kind_of(std::string_view text) {
 
 bool folded(Kind k) { return k == Kind::switching || k == Kind::daily; }
 
-const char* const Weekdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
 struct Day {
     LogDate date;
     std::vector<const HouseEvent*> events;  // file order
     std::vector<const Snapshot*> snapshots;
+    std::vector<TempRecord> temps;          // only over many days: the day's own chart
     int counts[7] = {};
+    bool incident = false;                  // an alarm started that day
 };
 
 void event_line(std::string& out, const HouseEvent& e, Kind k) {
@@ -66,7 +68,7 @@ void event_line(std::string& out, const HouseEvent& e, Kind k) {
 }
 
 void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t at) {
-    out += "<li class=\"snap\"><div class=\"shot\"><div class=\"cap\">";
+    out += "<li class=\"snap\" id=\"" + snapshot_anchor(s) + "\"><div class=\"shot\"><div class=\"cap\">";
     append_escaped(out, s.name);
     out += " \u2014 " + time_text(s.seconds) + " " + date_text(s.date);
     out += s.clock_from_screen ? " (the screen's clock)" : " (the file's time: the screen shows no clock)";
@@ -77,15 +79,19 @@ void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t 
     out += "</ol></div></li>\n";
 }
 
-void day_section(std::string& out, const Day& day, bool open) {
-    out += std::string("<details class=\"day\"") + (open ? " open=\"open\"" : "") + "><summary><b>" +
-           Weekdays[weekday(day.date)] + " " + date_text(day.date) + "</b>";
+void day_section(std::string& out, const Day& day, bool open, const MeasuredSeries& shown) {
+    out += std::string("<details class=\"day") + (day.incident ? " incident" : "") + "\" id=\"" + day_anchor(day.date) +
+           "\"" + (open ? " open=\"open\"" : "") + "><summary><b>" + weekday_name(day.date) + " " +
+           date_text(day.date) + "</b>";
     std::string parts;
     for (int k = 0; k < 7; ++k)
         if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
     if (!day.snapshots.empty())
         parts += (parts.empty() ? "" : ", ") + count_text(day.snapshots.size(), "snapshot", "snapshots");
-    out += " <span class=\"sum\">" + parts + "</span></summary>\n<ol class=\"log\">\n";
+    if (parts.empty()) parts = "no events logged";
+    out += " <span class=\"sum\">" + parts + "</span></summary>\n";
+    out += temperature_chart(day.temps, one_set_per_place(shown), ChartForm::narrow, false);
+    out += "<ol class=\"log\">\n";
 
     // Each snapshot goes before the first line logged at or after its moment.
     std::vector<const Snapshot*> shots = day.snapshots;
@@ -111,102 +117,163 @@ void day_section(std::string& out, const Day& day, bool open) {
 }
 
 void problems_section(std::string& out, const ReportData& data) {
-    auto count = data.file_problems.size() + data.house.problems.size() + data.temps.problems.size();
-    if (count == 0) return;
-    out += "<section id=\"problems\"><h2>Not read (" + std::to_string(count) + ")</h2><ul>\n";
+    std::vector<std::string> summaries = problem_summaries(data);
+    if (data.file_problems.empty() && summaries.empty()) return;
+    out += "<section id=\"problems\"><h2>Not read</h2><ul>\n";
     for (const std::string& p : data.file_problems) {
         out += "<li>";
         append_escaped(out, p);
         out += "</li>\n";
     }
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}})
-        for (const LineProblem& p : *problems) {
-            out += "<li>";
-            append_escaped(out, *name + " line " + std::to_string(p.line) + ": " + p.what);
-            out += "</li>\n";
+    size_t summary = 0;
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}}) {
+        if (problems->empty()) continue;
+        out += "<li>";
+        append_escaped(out, summaries[summary++]);
+        if (problems->count > 1) {
+            out += "<ul>";
+            for (const LineProblem& p : problems->first) {
+                out += "<li>";
+                append_escaped(out, "line " + grouped(p.line) + ": " + p.what);
+                out += "</li>";
+            }
+            if (problems->count > static_cast<long>(problems->first.size()))
+                out += "<li>and " + grouped(problems->count - static_cast<long>(problems->first.size())) + " more</li>";
+            out += "</ul>";
         }
+        out += "</li>\n";
+    }
     out += "</ul></section>\n";
 }
 
-void temperature_section(std::string& out, const ReportData& data) {
-    out += "<section id=\"temperatures\"><h2>Temperatures</h2>\n";
-    const auto& records = data.temps.records;
-    if (records.empty()) {
-        out += data.temp_name.empty() ? "<p>No TEMP.LOG.</p>" : "<p>No temperature records.</p>";
-        out += "</section>\n";
-        return;
+// The sets left out of the chart, in one line.
+std::string unmeasured_note(const MeasuredSeries& m) {
+    std::string out;
+    for (int set = 0; set < 2; ++set) {
+        const auto& measured = set ? m.lm335 : m.therm;
+        std::string places;
+        int missing = 0;
+        for (int p = 0; p < Temp_places; ++p)
+            if (!measured[p]) places += std::string(missing++ ? ", " : "") + Temp_place_names[p];
+        if (!missing) continue;
+        out += std::string(out.empty() ? "" : "; ") + (set ? "LM335 sensors" : "thermistors") + " " +
+               (missing == Temp_places ? "of all four places" : places);
     }
-    out += temperature_chart(records);
-    out += "<details class=\"table\"><summary>The " + std::to_string(records.size()) +
-           " records as a table (degrees F)</summary>\n<table><thead><tr><th rowspan=\"2\">Date</th><th "
-           "rowspan=\"2\">Time</th><th colspan=\"4\">Thermistors</th><th colspan=\"4\">LM335</th></tr><tr>";
+    if (out.empty()) return "";
+    return "<p class=\"note\">Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): " + out + ".</p>\n";
+}
+
+void temperature_table(std::string& out, const std::vector<TempRecord>& records, const MeasuredSeries& m) {
+    out += "<details class=\"table\"><summary>The " + count_text(records.size(), "record", "records") +
+           " as a table (degrees F)</summary>\n<table><thead><tr><th>Date</th><th>Time</th>";
     for (int set = 0; set < 2; ++set)
-        for (const char* place : Temp_place_names) out += std::string("<th>") + place + "</th>";
+        for (int p = 0; p < Temp_places; ++p)
+            if ((set ? m.lm335 : m.therm)[p])
+                out += "<th>" + series_name(p, set == 1) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const TempRecord& r : records) {
         out += "<tr><td>" + date_text(r.date) + "</td><td>" + time_text(r.seconds) + "</td>";
-        for (int v : r.therm) out += "<td>" + std::to_string(v) + "</td>";
-        for (int v : r.lm335) out += "<td>" + std::to_string(v) + "</td>";
+        for (int p = 0; p < Temp_places; ++p)
+            if (m.therm[p]) out += "<td>" + std::to_string(r.therm[p]) + "</td>";
+        for (int p = 0; p < Temp_places; ++p)
+            if (m.lm335[p]) out += "<td>" + std::to_string(r.lm335[p]) + "</td>";
         out += "</tr>\n";
     }
-    out += "</tbody></table></details></section>\n";
+    out += "</tbody></table></details>\n";
 }
 
-const char* const Page_style = R"(
-body{font:15px/1.4 system-ui,"DejaVu Sans",Arial,sans-serif;margin:1em auto;max-width:1400px;padding:0 1em;color:#111;background:#fff}
-h1{font-size:1.5em;margin:.2em 0}h2{font-size:1.2em;border-bottom:1px solid #999;margin-top:1.2em}
-.summary{color:#333}
-#problems li{color:#8a1c1c;font-family:"DejaVu Sans Mono",Consolas,monospace;font-size:.9em}
-details.day{border:1px solid #ccc;border-radius:4px;margin:.4em 0;padding:.2em .6em}
-details.day>summary{cursor:pointer;padding:.2em 0}
-.sum{color:#555;font-size:.9em}
-ol.log{list-style:none;margin:.3em 0;padding:0}
-ol.log li,.around li{font-family:"DejaVu Sans Mono",Consolas,"Courier New",monospace;font-size:13px;padding:1px 4px;border-left:4px solid transparent}
-.t{color:#555}.f{color:#777}
-.key{font-size:.9em;color:#333}.k{padding:0 .4em;border-left:4px solid #999}
-.k.alarm,li.alarm{background:#fde2e2;border-left-color:#c00;color:#900;font-weight:bold}
-.k.reset,li.reset{background:#e3ecfb;border-left-color:#2456b3;color:#173f8a}
-.k.door,li.door{background:#fff1d0;border-left-color:#c78a00;color:#6b4a00}
-li.sensor{border-left-color:#999}
-li.switch,li.daily,li.other{color:#444}
-details.routine{margin:.2em 0 .4em 1em;font-size:.95em}
-li.snap{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start;margin:.6em 0;border:0}
-.shot .cap,.around .cap{font-family:system-ui,"DejaVu Sans",Arial,sans-serif;font-size:12px;color:#333;margin-bottom:2px}
-.around{min-width:24em;flex:1}.around ol{list-style:none;padding:0;margin:0}
-pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier New",monospace;font-size:13px;line-height:1.15;background:#000;color:#AAAAAA;margin:0;padding:4px;display:inline-block;-webkit-print-color-adjust:exact;print-color-adjust:exact}
-pre.screen i{font-style:normal;display:inline-block;width:1ch;text-align:center;overflow:hidden;vertical-align:top}
-@keyframes blink{50%{color:transparent}}
-svg.chart{width:100%;max-width:1000px;height:auto;background:#fff}
-svg.chart .grid line{stroke:#ddd;stroke-width:1}
-svg.chart text{font:12px system-ui,"DejaVu Sans",Arial,sans-serif;fill:#333}
-svg.chart .frame{fill:none;stroke:#888}
-svg.chart path,svg.chart .legend line{fill:none;stroke-width:2;stroke-linejoin:round}
-svg.chart .therm{stroke-dasharray:6 3}
-table{border-collapse:collapse;font-size:13px}td,th{border:1px solid #ccc;padding:1px 6px;text-align:right}
-@media print{body{max-width:none;font-size:11pt}details.day{break-inside:auto}li.snap{break-inside:avoid}
- svg.chart{break-inside:avoid}li.alarm,li.reset,li.door,.k{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
-)";
+// Over many days the record by day: each shown place's lowest, mean and
+// highest reading.
+void daily_table(std::string& out, const std::vector<TempRecord>& records, const MeasuredSeries& m) {
+    std::map<long, std::vector<const TempRecord*>> days;
+    for (const TempRecord& r : records) days[day_number(r.date)].push_back(&r);
+    out += "<details class=\"table\"><summary>The " + count_text(days.size(), "day", "days") +
+           " as a table: lowest, mean and highest (degrees F)</summary>\n<table><thead><tr><th>Date</th>";
+    for (int p = 0; p < Temp_places; ++p)
+        if (m.lm335[p] || m.therm[p])
+            out += "<th>" + series_name(p, m.lm335[p]) + "</th>";
+    out += "</tr></thead><tbody>\n";
+    for (const auto& [day, list] : days) {
+        out += "<tr><td><a href=\"#" + day_anchor(date_of_day(day)) + "\">" + date_text(date_of_day(day)) + "</a></td>";
+        for (int p = 0; p < Temp_places; ++p) {
+            if (!m.lm335[p] && !m.therm[p]) continue;
+            int lo = 1 << 20, hi = -(1 << 20);
+            long sum = 0;
+            for (const TempRecord* r : list) {
+                int v = m.lm335[p] ? r->lm335[p] : r->therm[p];
+                lo = std::min(lo, v), hi = std::max(hi, v), sum += v;
+            }
+            long mean = std::lround(double(sum) / double(list.size()));
+            out += "<td>" + std::to_string(lo) + " / " + std::to_string(mean) + " / " + std::to_string(hi) + "</td>";
+        }
+        out += "</tr>\n";
+    }
+    out += "</tbody></table></details>\n";
+}
+
+void temperature_section(std::string& out, const ReportData& data, const MeasuredSeries& m, bool by_day) {
+    out += "<section id=\"temperatures\"><h2>Temperatures</h2>\n";
+    const auto& records = data.temps.records;
+    if (data.temp_name.empty() || records.empty()) {
+        out += data.temp_name.empty() ? "<p>No temp.log.</p>" : "<p>No temperature records in " + data.temp_name + ".</p>";
+        out += "</section>\n";
+        return;
+    }
+    out += unmeasured_note(m);
+    if (!m.any()) {
+        out += "<p>Nothing to draw: " + count_text(records.size(), "record", "records") + " without a measurement.</p></section>\n";
+        return;
+    }
+    if (by_day) {
+        out += "<p class=\"note\">Over more than 14 days: each place's band runs from its lowest to its highest reading "
+               "of the day, the line is the day's mean; each day's own readings are drawn in its section below, in the same styles.</p>\n";
+        out += temperature_bands(records, m, ChartForm::wide) + temperature_bands(records, m, ChartForm::narrow);
+        daily_table(out, records, m);
+    } else {
+        out += temperature_chart(records, m, ChartForm::wide) + temperature_chart(records, m, ChartForm::narrow);
+        temperature_table(out, records, m);
+    }
+    out += "</section>\n";
+}
 
 }  // namespace
 
+std::string day_anchor(const LogDate& date) { return "day-" + date_text(date); }
+std::string snapshot_anchor(const Snapshot& s) { return "snap-" + std::to_string(s.number); }
+
 std::string report_page(const ReportData& data) {
+    std::vector<Incident> incidents = find_incidents(data.house.events);
+    MeasuredSeries measured = measured_series(data.temps.records);
+    const auto& records = data.temps.records;
+    bool by_day = false;
+    if (!records.empty()) {
+        auto [lo, hi] = std::minmax_element(records.begin(), records.end(), [](const TempRecord& a, const TempRecord& b) {
+            return day_number(a.date) < day_number(b.date);
+        });
+        by_day = day_number(hi->date) - day_number(lo->date) + 1 > 14;
+    }
+
     std::map<long, Day> days;
+    auto day_of = [&](const LogDate& date) -> Day& {
+        Day& day = days[day_number(date)];
+        day.date = date;
+        return day;
+    };
     for (const HouseEvent& e : data.house.events) {
-        Day& day = days[day_number(e.date)];
-        day.date = e.date;
+        Day& day = day_of(e.date);
         day.events.push_back(&e);
         ++day.counts[static_cast<int>(kind_of(e.text))];
     }
-    for (const Snapshot& s : data.snapshots) {
-        Day& day = days[day_number(s.date)];
-        day.date = s.date;
-        day.snapshots.push_back(&s);
-    }
+    for (const Snapshot& s : data.snapshots) day_of(s.date).snapshots.push_back(&s);
+    for (const Incident& i : incidents) day_of(i.start->date).incident = true;
+    if (by_day)
+        for (const TempRecord& r : records) day_of(r.date).temps.push_back(r);
 
     std::string out;
-    out.reserve(256 + data.house.events.size() * 96 + data.temps.records.size() * 160 + data.snapshots.size() * 12000);
+    out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + data.snapshots.size() * 12000);
     out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>House report: ";
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+           "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>House report: ";
     append_escaped(out, data.dir);
     out += "</title>\n<style>";
     out += Page_style;
@@ -214,18 +281,19 @@ std::string report_page(const ReportData& data) {
     out += "</style>\n</head>\n<body>\n<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
-    if (data.house_name.empty()) out += "no HOUSE.LOG";
-    else out += count_text(data.house.events.size(), "event", "events");
+    if (data.house_name.empty()) out += "no house.log";
+    else append_escaped(out, data.house_name + ", " + count_text(data.house.events.size(), "event", "events"));
     if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
     out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots") + "; ";
-    out += data.temp_name.empty() ? "no TEMP.LOG"
-                                  : count_text(data.temps.records.size(), "temperature record", "temperature records");
+    if (data.temp_name.empty()) out += "no temp.log";
+    else append_escaped(out, data.temp_name + ", " + count_text(records.size(), "temperature record", "temperature records"));
     out += ".</p>\n";
 
+    out += incident_summary(data, incidents);
     problems_section(out, data);
-    temperature_section(out, data);
+    temperature_section(out, data, measured, by_day);
 
     out += "<section id=\"events\"><h2>Events, newest day first</h2>\n<p class=\"key\"><span class=\"k alarm\">alarm "
            "stages</span> <span class=\"k reset\">resets</span> <span class=\"k door\">the kitchen door</span> "
@@ -236,8 +304,8 @@ std::string report_page(const ReportData& data) {
     bool newest = true;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
         const Day& day = it->second;
-        bool alarmed = day.counts[static_cast<int>(Kind::alarm)] > 0 || !day.snapshots.empty();
-        day_section(out, day, newest || alarmed);
+        bool alarmed = day.incident || day.counts[static_cast<int>(Kind::alarm)] > 0 || !day.snapshots.empty();
+        day_section(out, day, newest || alarmed, measured);
         newest = false;
     }
     out += "</section>\n</body>\n</html>\n";

@@ -1,6 +1,5 @@
 #include "report/temp_log.h"
 
-#include <algorithm>
 #include <string>
 
 const char* const Temp_place_names[Temp_places] = {"basement", "1st floor", "2nd floor", "outside"};
@@ -93,20 +92,22 @@ bool parse_record(std::string_view line, TempRecord& record, std::string& what) 
 
 }  // namespace
 
+void take_temp_line(TempLog& log, long number, std::string_view line) {
+    if (line == Heading) return;
+    TempRecord record;
+    std::string what;
+    if (parse_record(line, record, what)) {
+        record.line = number;
+        log.records.push_back(record);
+    } else {
+        log.problems.add(number, std::move(what));
+    }
+}
+
 TempLog read_temp_log(std::string_view bytes) {
     TempLog log;
-    for_each_line(bytes, log.problems, [&](int number, std::string_view line) {
-        if (line == Heading) return;
-        TempRecord record;
-        std::string what;
-        if (parse_record(line, record, what)) {
-            record.line = number;
-            log.records.push_back(record);
-        } else {
-            log.problems.push_back({number, what});
-        }
-    });
-    std::stable_sort(log.problems.begin(), log.problems.end(),
-                     [](const LineProblem& a, const LineProblem& b) { return a.line < b.line; });
+    LineReader reader(log.problems, [&](long number, std::string_view line) { take_temp_line(log, number, line); });
+    reader.feed(bytes);
+    reader.finish();
     return log;
 }

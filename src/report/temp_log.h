@@ -14,7 +14,7 @@ constexpr int Temp_places = 4;
 extern const char* const Temp_place_names[Temp_places];
 
 struct TempRecord {
-    int line = 0;
+    long line = 0;
     int seconds = 0;
     LogDate date;
     std::array<int, Temp_places> therm{};  // game-port thermistors
@@ -23,7 +23,10 @@ struct TempRecord {
 
 struct TempLog {
     std::vector<TempRecord> records;  // in file order
-    std::vector<LineProblem> problems;
+    LineProblems problems;
 };
 
+// One line of the file, as a LineReader passes it on.
+void take_temp_line(TempLog& log, long number, std::string_view line);
+// A whole file in memory.
 TempLog read_temp_log(std::string_view bytes);

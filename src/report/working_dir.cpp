@@ -1,5 +1,10 @@
 // Finding and reading what the controller left in its working directory.
+// Only regular files are read, each opened without following a link and
+// without waiting on it, and no more of any file than the page can use.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -7,35 +12,21 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "page/menu_file.h"
 #include "report/report.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+// The most of a log that is read: its newest part.
+constexpr off_t Longest_log = off_t{256} << 20;
+// The most snapshots shown; the controller numbers them from 0 at each
+// arming, so a real night has a handful.
+constexpr size_t Most_snapshots = 100;
 
 std::string lower(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-bool read_file(const fs::path& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) {
-        error = "read error";
-        return false;
-    }
-    bytes = std::move(all).str();
-    return true;
 }
 
 // "menu<n>.log" in any case: the number, or -1.
@@ -50,13 +41,114 @@ int snapshot_number(const std::string& lower_name) {
     return std::stoi(digits);
 }
 
-void file_moment(const fs::path& path, Snapshot& shot) {
+// A file of the directory opened for reading if it is a regular file of its
+// own: no link is followed (a second name may be a file from anywhere), no
+// FIFO or device waited on. -1 with the problem named.
+int open_regular(int dir_fd, const std::string& name, struct stat& st, std::vector<std::string>& problems) {
+    int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno != ELOOP) {
+        problems.push_back(name + ": cannot be read: " + std::strerror(errno));
+        return -1;
+    }
+    bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && st.st_nlink == 1) return fd;
+    if (fd >= 0) ::close(fd);
+    problems.push_back(name + (regular ? ": has another name (a hard link), skipped" : ": not a regular file, skipped"));
+    return -1;
+}
+
+// Reads `limit` bytes at most from `fd` into `take`, a piece at a time.
+bool read_pieces(int fd, off_t limit, const std::function<void(std::string_view)>& take, std::string& why) {
+    char buffer[1 << 16];
+    while (limit > 0) {
+        ssize_t n = ::read(fd, buffer, static_cast<size_t>(std::min<off_t>(limit, sizeof buffer)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        take(std::string_view(buffer, static_cast<size_t>(n)));
+        limit -= n;
+    }
+    return true;
+}
+
+// A log line by line: the newest Longest_log bytes of a longer one, from
+// the first line that starts in them.
+template <class Log, class Take>
+bool read_log(int dir_fd, const std::string& name, Log& log, Take take_line, std::vector<std::string>& problems) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return;
+    int fd = open_regular(dir_fd, name, st, problems);
+    if (fd < 0) return false;
+    bool skip_to_line = false;
+    if (st.st_size > Longest_log) {
+        if (::lseek(fd, st.st_size - Longest_log, SEEK_SET) < 0) {
+            problems.push_back(name + ": cannot be read: " + std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        skip_to_line = true;
+        problems.push_back(name + ": " + grouped(st.st_size) + " bytes: only the last " + grouped(Longest_log) +
+                           " are read, their lines counted from there");
+    }
+    LineReader reader(log.problems, [&](long number, std::string_view line) { take_line(log, number, line); });
+    std::string why;
+    bool ok = read_pieces(
+        fd, std::min<off_t>(st.st_size, Longest_log),
+        [&](std::string_view piece) {
+            if (skip_to_line) {
+                size_t end = piece.find('\n');
+                if (end == std::string_view::npos) return;
+                piece.remove_prefix(end + 1);
+                skip_to_line = false;
+            }
+            reader.feed(piece);
+        },
+        why);
+    ::close(fd);
+    if (!ok) {
+        problems.push_back(name + ": cannot be read: " + why);
+        return false;
+    }
+    reader.finish();
+    return true;
+}
+
+void file_moment(const struct stat& st, Snapshot& shot) {
     std::tm local{};
     localtime_r(&st.st_mtime, &local);
     shot.seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     shot.date = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+}
+
+void read_snapshot(int dir_fd, int number, const std::string& name, ReportData& data) {
+    struct stat st {};
+    int fd = open_regular(dir_fd, name, st, data.file_problems);
+    if (fd < 0) return;
+    std::string bytes, why;
+    bool ok = read_pieces(fd, Menu_file_bytes + 1, [&](std::string_view piece) { bytes.append(piece); }, why);
+    ::close(fd);
+    if (!ok) {
+        data.file_problems.push_back(name + ": cannot be read: " + why);
+        return;
+    }
+    Snapshot shot;
+    shot.number = number;
+    shot.name = name;
+    blank_page(shot.page);
+    if (bytes.size() > Menu_file_bytes) {
+        data.file_problems.push_back(name + ": not a screen image (longer than " + std::to_string(Menu_file_bytes) +
+                                     " bytes)");
+        return;
+    }
+    if (!decode_menu_file(bytes, shot.page)) {
+        data.file_problems.push_back(name + ": not a screen image (no signature, or shorter than its header says)");
+        return;
+    }
+    shot.clock_from_screen = screen_clock(shot.page, shot.seconds, shot.date);
+    if (!shot.clock_from_screen) file_moment(st, shot);
+    data.snapshots.push_back(std::move(shot));
 }
 
 }  // namespace
@@ -70,66 +162,61 @@ bool screen_clock(const PageImage& page, int& seconds, LogDate& date) {
 
 bool read_working_directory(const std::string& dir, ReportData& data, std::string& error) {
     std::error_code ec;
-    fs::path shown = fs::absolute(dir, ec);
+    std::filesystem::path shown = std::filesystem::absolute(dir, ec);
     data.dir = ec ? dir : shown.lexically_normal().string();
     if (data.dir.size() > 1 && data.dir.back() == '/') data.dir.pop_back();
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
-        error = "cannot read the directory " + dir + ": " + ec.message();
+    int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = dir_fd < 0 ? nullptr : ::fdopendir(::dup(dir_fd));
+    if (!listing) {
+        error = "cannot read the directory " + dir + ": " + std::strerror(errno);
+        if (dir_fd >= 0) ::close(dir_fd);
         return false;
     }
-    fs::path house, temp;
-    std::vector<std::pair<int, fs::path>> menus;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            error = "cannot read the directory " + dir + ": " + ec.message();
-            return false;
-        }
-        std::string name = it->path().filename().string(), low = lower(name);
+    std::string house, temp;
+    std::vector<std::pair<int, std::string>> menus;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name, low = lower(name);
         // The controller writes lower-case names; a copy from a DOS disk has
         // upper-case ones. The controller's own spelling wins a tie.
-        if (low == "house.log" && (house.empty() || name == low)) house = it->path();
-        else if (low == "temp.log" && (temp.empty() || name == low)) temp = it->path();
-        else if (int n = snapshot_number(low); n >= 0) menus.push_back({n, it->path()});
+        if (low == "house.log" && (house.empty() || name == low)) house = name;
+        else if (low == "temp.log" && (temp.empty() || name == low)) temp = name;
+        else if (int n = snapshot_number(low); n >= 0) menus.push_back({n, name});
+        errno = 0;
+    }
+    int listing_error = errno;
+    ::closedir(listing);
+    if (listing_error) {
+        error = "cannot read the directory " + dir + ": " + std::strerror(listing_error);
+        ::close(dir_fd);
+        return false;
     }
 
-    std::string bytes, why;
-    if (!house.empty()) {
-        if (read_file(house, bytes, why)) {
-            data.house_name = house.filename().string();
-            data.house = read_house_log(bytes);
-        } else {
-            data.file_problems.push_back(house.filename().string() + ": cannot be read: " + why);
-        }
-    }
-    if (!temp.empty()) {
-        if (read_file(temp, bytes, why)) {
-            data.temp_name = temp.filename().string();
-            data.temps = read_temp_log(bytes);
-        } else {
-            data.file_problems.push_back(temp.filename().string() + ": cannot be read: " + why);
-        }
-    }
+    if (!house.empty() && read_log(dir_fd, house, data.house, take_house_line, data.file_problems))
+        data.house_name = house;
+    if (!temp.empty() && read_log(dir_fd, temp, data.temps, take_temp_line, data.file_problems))
+        data.temp_name = temp;
     std::sort(menus.begin(), menus.end());
-    for (const auto& [number, path] : menus) {
-        std::string name = path.filename().string();
-        if (!read_file(path, bytes, why)) {
-            data.file_problems.push_back(name + ": cannot be read: " + why);
-            continue;
-        }
-        Snapshot shot;
-        shot.number = number;
-        shot.name = name;
-        blank_page(shot.page);
-        if (!decode_menu_file(bytes, shot.page)) {
-            data.file_problems.push_back(name + ": not a screen image (no signature, or shorter than its header says)");
-            continue;
-        }
-        shot.clock_from_screen = screen_clock(shot.page, shot.seconds, shot.date);
-        if (!shot.clock_from_screen) file_moment(path, shot);
-        data.snapshots.push_back(std::move(shot));
+    if (menus.size() > Most_snapshots) {
+        data.file_problems.push_back("menu<n>.log: " + grouped(static_cast<long>(menus.size())) +
+                                     " snapshots, only the first " + std::to_string(Most_snapshots) + " are shown");
+        menus.resize(Most_snapshots);
     }
+    for (const auto& [number, name] : menus) read_snapshot(dir_fd, number, name, data);
+    ::close(dir_fd);
     return true;
+}
+
+std::vector<std::string> problem_summaries(const ReportData& data) {
+    std::vector<std::string> out;
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}}) {
+        if (problems->empty()) continue;
+        const LineProblem& first = problems->first.front();
+        out.push_back(*name + ": " + grouped(problems->count) + (problems->count == 1 ? " line" : " lines") +
+                      " not understood, " + (problems->count == 1 ? "at" : "first at") + " line " +
+                      grouped(first.line) + ": " + first.what);
+    }
+    return out;
 }
 
 void keep_since(ReportData& data, const LogDate& since) {

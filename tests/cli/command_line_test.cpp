@@ -40,13 +40,10 @@ TEST(CommandLine, HelpAndVersionAnswerAndSucceed) {
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + p.name, 0), 0u) << help.out;
         EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "");
-        if (std::string(p.name) != Housereport.name) {
-            // -h is --help in the programs that share the command line.
-            spawn::Ran h = spawn::run({p.path, "-h"}, Real_house);
-            EXPECT_EQ(h.status, 0) << p.name << h.err;
-            EXPECT_EQ(h.out, help.out) << p.name;
-            EXPECT_EQ(h.err, "");
-        }
+        spawn::Ran h = spawn::run({p.path, "-h"}, Real_house);
+        EXPECT_EQ(h.status, 0) << p.name << h.err;
+        EXPECT_EQ(h.out, help.out) << p.name;
+        EXPECT_EQ(h.err, "");
 
         spawn::Ran version = spawn::run({p.path, "--version"}, Real_house);
         EXPECT_EQ(version.status, 0) << p.name;

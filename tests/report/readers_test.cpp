@@ -90,12 +90,12 @@ TEST(HouseLogReader, ReportsBadLinesByNumberAndKeepsTheRest) {
     EXPECT_EQ(log.events[1].line, 3);
     EXPECT_EQ(log.events[2].line, 5);
     EXPECT_EQ(log.events[3].text, "Downstairs do");
-    ASSERT_EQ(log.problems.size(), 4u);
-    const struct { int line; const char* what; } expected[] = {
+    ASSERT_EQ(log.problems.count, 4);
+    const struct { long line; const char* what; } expected[] = {
         {2, "no time"}, {3, "carriage return"}, {4, "empty line"}, {6, "cut short"}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(log.problems[i].line, expected[i].line);
-        EXPECT_NE(log.problems[i].what.find(expected[i].what), std::string::npos) << log.problems[i].what;
+        EXPECT_EQ(log.problems.first[i].line, expected[i].line);
+        EXPECT_NE(log.problems.first[i].what.find(expected[i].what), std::string::npos) << log.problems.first[i].what;
     }
 }
 
@@ -110,7 +110,7 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
     WorkDir dir;
     ASSERT_TRUE(rehearse_alarm_night());
     HouseLog log = read_house_log(whole_file("house.log"));
-    for (const LineProblem& p : log.problems) ADD_FAILURE() << "line " << p.line << ": " << p.what;
+    for (const LineProblem& p : log.problems.first) ADD_FAILURE() << "line " << p.line << ": " << p.what;
     std::vector<std::string> texts;
     for (const HouseEvent& e : log.events) texts.push_back(e.text);
     // The night as it is told: disarmed and armed, the break-in, the
@@ -138,7 +138,7 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
 
 TEST(TempLogReader, ReadsAWeekInTheControllersForm) {
     TempLog log = read_temp_log(temp_log_week());
-    for (const LineProblem& p : log.problems) ADD_FAILURE() << "line " << p.line << ": " << p.what;
+    for (const LineProblem& p : log.problems.first) ADD_FAILURE() << "line " << p.line << ": " << p.what;
     ASSERT_EQ(log.records.size(), 168u);
     const TempRecord& first = log.records.front();
     EXPECT_EQ(first.line, 2);  // after the heading
@@ -176,15 +176,43 @@ TEST(TempLogReader, NamesWhatIsWrongWithALine) {
     for (const Case& k : cases) {
         TempLog log = read_temp_log(k.line + "\r\n");
         EXPECT_TRUE(log.records.empty()) << k.line;
-        ASSERT_EQ(log.problems.size(), 1u) << k.line;
-        EXPECT_EQ(log.problems[0].line, 1);
-        EXPECT_NE(log.problems[0].what.find(k.what), std::string::npos) << k.line << " gave: " << log.problems[0].what;
+        ASSERT_EQ(log.problems.count, 1) << k.line;
+        EXPECT_EQ(log.problems.first[0].line, 1);
+        EXPECT_NE(log.problems.first[0].what.find(k.what), std::string::npos) << k.line << " gave: " << log.problems.first[0].what;
     }
     TempLog mixed = read_temp_log(good + "\r\n" + "\"13:00\r\n" + with(",36", ",-36") + "\r\n");
     ASSERT_EQ(mixed.records.size(), 2u);
     EXPECT_EQ(mixed.records[1].lm335[3], -36);
-    ASSERT_EQ(mixed.problems.size(), 1u);
-    EXPECT_EQ(mixed.problems[0].line, 2);
+    ASSERT_EQ(mixed.problems.count, 1);
+    EXPECT_EQ(mixed.problems.first[0].line, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LineReader, PiecesLongLinesAndCountsOfBadLines) {
+    // Fed a byte at a time, a line is the same line; a line longer than the
+    // longest kept is cut and named once; every bad line is counted and the
+    // first few kept.
+    HouseLog log;
+    LineReader reader(log.problems, [&](long n, std::string_view line) { take_house_line(log, n, line); });
+    for (char ch : std::string("20:00:00  03-15-2025    System reset.\r\n")) reader.feed(std::string_view(&ch, 1));
+    reader.feed("20:00:01  03-15-2025    " + std::string(5000, 'x') + "\r\n");
+    for (int i = 0; i < 1000; ++i) reader.feed("bad\r\n");
+    reader.feed("20:00:02  03-15-2025    Kitchen Door locked.\r\n\x1A");
+    reader.finish();
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].text, "System reset.");
+    EXPECT_EQ(log.events[1].text, std::string(Longest_line - 24, 'x'));
+    EXPECT_EQ(log.events[2].line, 1003);
+    EXPECT_EQ(log.problems.count, 1001);
+    ASSERT_EQ(log.problems.first.size(), LineProblems::Kept);
+    EXPECT_EQ(log.problems.first[0].line, 2);
+    EXPECT_NE(log.problems.first[0].what.find("longer than 1024 bytes"), std::string::npos);
+    EXPECT_EQ(log.problems.first[1].line, 3);
+    EXPECT_EQ(grouped(5000000), "5,000,000");
+    EXPECT_EQ(grouped(999), "999");
 }
 
 }  // namespace

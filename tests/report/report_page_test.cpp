@@ -22,10 +22,21 @@ namespace {
 using namespace report_test;
 namespace fs = std::filesystem;
 
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
+// The page's structure, one item a line (tests/report/page_outline.py).
+std::string outline(const std::string& file) {
+    ShellRun r = run_shell("python3 " TEST_SOURCE_DIR "/report/page_outline.py " + file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// Each part found in `text`, after the one before it.
+void expect_in_order(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        size_t found = text.find(part, at);
+        EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << part << "in:\n" << text.substr(0, 4000);
+        if (found != std::string::npos) at = found + part.size();
+    }
 }
 
 std::map<std::string, std::string> contents(const std::string& dir) {
@@ -34,10 +45,14 @@ std::map<std::string, std::string> contents(const std::string& dir) {
     return all;
 }
 
-// Checked by an XML parser: the page is well-formed XHTML.
-void expect_well_formed(const std::string& file) {
+// Checked by an XML parser, and by tidy where it is installed: the page is
+// well-formed XHTML and valid HTML.
+void expect_valid(const std::string& file) {
     ShellRun r = run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
     EXPECT_EQ(r.status, 0) << r.err;
+    if (run_shell("command -v tidy").status != 0) return;
+    ShellRun tidy = run_shell("tidy -errors -q " + file);
+    EXPECT_EQ(tidy.status, 0) << tidy.err;
 }
 
 // A working directory `house/` holding an alarm night and a week of
@@ -62,29 +77,35 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(contents("house"), before) << "the working directory is only read";
     std::string page = whole_file("page.html");
-    expect_well_formed("page.html");
+    expect_valid("page.html");
 
-    // Self-contained: nothing fetched, nothing run.
-    for (const char* foreign : {"<script", "src=", "href=", "url(", "@import", "@font-face", "https:"})
+    // Self-contained: nothing fetched, nothing run; links only within it.
+    for (const char* foreign : {"<script", "src=", "url(", "@import", "@font-face", "https:"})
         EXPECT_EQ(page.find(foreign), std::string::npos) << foreign;
-    EXPECT_EQ(count_of(page, "http:"), 2u) << "only the two namespace names";
+    EXPECT_EQ(count_of(page, "href=\""), count_of(page, "href=\"#"));
+    EXPECT_EQ(count_of(page, "http:"), 1 + count_of(page, "<svg ")) << "only the namespace names";
 
-    // Newest day first; the alarm stages, the reset and the door lines each
-    // in their own colour class; the daily line folded under its day.
-    EXPECT_LT(page.find("Sunday 03-16-2025"), page.find("Saturday 03-15-2025"));
-    for (const char* stage : {"20:01:19</span> Bell activated.", "20:01:35</span> Bell + Horn1 activated.",
-                              "20:01:59</span> Aux alarm activated."})
-        EXPECT_NE(page.find(std::string("<li class=\"alarm\"><span class=\"t\">") + stage + "</li>"), std::string::npos)
-            << stage;
-    EXPECT_NE(page.find("<li class=\"reset\"><span class=\"t\">20:07:05</span> System reset.</li>"), std::string::npos);
-    EXPECT_NE(page.find("<li class=\"door\"><span class=\"t\">20:00:15</span> Kitchen Door locked.</li>"),
-              std::string::npos);
-    size_t routine = page.find("<details class=\"routine\">");
-    ASSERT_NE(routine, std::string::npos);
-    EXPECT_EQ(page.find("<li class=\"daily\"><span class=\"t\">01:00:00</span> System OK</li>", routine),
-              page.find("<li class=\"daily\">", routine))
-        << "the daily line is inside the fold";
-    EXPECT_LT(page.find("<li class=\"daily\">", routine), page.find("</details>", routine));
+    // What happened comes first: the alarm, when and how it went, how it
+    // ended, with links to its day and snapshots.
+    std::string o = outline("page.html");
+    expect_in_order(o, {"section what-happened\n",
+                        "incident Saturday 03-15-2025 20:01:15, 5 min 50 s: Downstairs door/window OPEN.\n",
+                        "  Joined by: MOTION in living room. 20:01:35\n",
+                        "  Stages: Bell activated. 20:01:19; Bell + Horn1 activated. 20:01:35; Bell + Horn1 + Horn2 "
+                        "activated. 20:01:35; Aux alarm activated. 20:01:59\n",
+                        "  Ended: reset by the controller after the quiet delay at 20:07:05\n",
+                        "  Snapshots: menu0.log, menu1.log\n", "section temperatures\n", "section events\n"});
+    EXPECT_NE(page.find("<a href=\"#day-03-15-2025\">Saturday 03-15-2025 20:01:15</a>"), std::string::npos);
+    EXPECT_NE(page.find("<li class=\"snap\" id=\"snap-1\">"), std::string::npos);
+
+    // Newest day first; the day of the alarm marked; the alarm stages, the
+    // reset and the door lines each in their own class; the daily line
+    // folded under its day.
+    expect_in_order(o, {"day day-03-16-2025 day open\n", "  folded daily 01:00:00 System OK\n",
+                        "day day-03-15-2025 day incident open\n", "  door 20:00:15 Kitchen Door locked.\n",
+                        "  snapshot snap-0\n", "  sensor 20:01:15 Downstairs door/window OPEN.\n",
+                        "  alarm 20:01:19 Bell activated.\n", "  snapshot snap-1\n",
+                        "  alarm 20:01:59 Aux alarm activated.\n", "  reset 20:07:05 System reset.\n"});
 
     // Every snapshot drawn, beside the lines of its moment: MENU1.LOG was
     // saved at the motion in the living room.
@@ -97,15 +118,70 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
     size_t around = page.find("Around this moment", menu1);
     EXPECT_LT(page.find("MOTION in living room.", around), page.find("</li>\n", page.find("</ol></div></li>", around)));
 
-    // Both sets of four places as lines of the chart, and every record in
-    // the table.
-    EXPECT_EQ(count_of(page, "<path class=\"therm\""), 4u);
-    EXPECT_EQ(count_of(page, "<path class=\"lm335\""), 4u);
-    EXPECT_EQ(count_of(page, "d=\"M"), 8u) << "every line drawn";
-    EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
+    // A week: both sets of four places as lines of a wide and a narrow
+    // chart, each place in a style of its own, and every record in the table.
+    const std::string series = "series=p0 therm|p1 therm|p2 therm|p3 therm|p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= ";
+    EXPECT_NE(o.find("chart top wide " + series), std::string::npos) << o;
+    EXPECT_NE(o.find("chart top narrow " + series), std::string::npos) << o;
+    EXPECT_NE(o.find("legend=basement, thermistor|1st floor, thermistor|"), std::string::npos);
+    EXPECT_EQ(o.find("chart day"), std::string::npos) << "a week needs no chart per day";
+    EXPECT_NE(o.find("rows 168\n"), std::string::npos);
     EXPECT_NE(page.find("<tr><td>03-15-2025</td><td>00:00:02</td><td>55</td><td>68</td><td>70</td><td>-3</td>"
                         "<td>54</td><td>67</td><td>70</td><td>-2</td></tr>"),
               std::string::npos);
+    // The files named as they are on disk.
+    EXPECT_NE(page.find("house.log, "), std::string::npos);
+    EXPECT_EQ(page.find("HOUSE.LOG"), std::string::npos);
+    EXPECT_EQ(page.find("TEMP.LOG"), std::string::npos);
+}
+
+TEST_F(ReportPage, ARecordWithoutAlarmsSaysSoAndDrawsOnlyWhatWasMeasured) {
+    // Three days of a disarmed house, the middle one without a line; the
+    // thermistors never read (no temp.ini): every thermistor value 0.
+    write_bytes("house/house.log",
+                "07:00:00  03-15-2025    Kitchen Door UNLOCKED.\r\n"
+                "07:00:20  03-15-2025    Downstairs door/window OPEN.\r\n"
+                "07:00:30  03-15-2025    Downstairs doors/windows closed.\r\n"
+                "01:00:00  03-17-2025    System OK\r\n");
+    std::string temps = temp_log_week(72);
+    for (size_t at = temps.find("\"therm\","); at != std::string::npos; at = temps.find("\"therm\",", at + 1)) {
+        size_t end = temps.find(",\"LM335\"", at);
+        temps.replace(at, end - at, "\"therm\",0,0,0,0");
+    }
+    write_bytes("house/temp.log", temps);
+    for (const auto& entry : fs::directory_iterator("house"))
+        if (entry.path().filename().string().rfind("menu", 0) == 0) fs::remove(entry.path());
+    ASSERT_EQ(report("house -o page.html").status, 0);
+    expect_valid("page.html");
+    std::string o = outline("page.html");
+    expect_in_order(o, {"section what-happened\n", "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00.\n",
+                        "fault No line logged on 03-16-2025 (the controller logs one every day at 01:00): it was not running\n",
+                        "section temperatures\n",
+                        "said Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "
+                        "all four places.\n",
+                        "chart top wide series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= "});
+    EXPECT_EQ(o.find("incident "), std::string::npos);
+    // The axis fits the readings: outside from -6 to 18, the rest up to 71.
+    std::string page = whole_file("page.html");
+    EXPECT_NE(page.find(">-10\u00B0F</text>"), std::string::npos);
+    EXPECT_NE(page.find(">80\u00B0F</text>"), std::string::npos);
+    EXPECT_EQ(page.find(">-20\u00B0F</text>"), std::string::npos);
+    EXPECT_EQ(page.find(">90\u00B0F</text>"), std::string::npos);
+}
+
+TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
+    write_bytes("house/temp.log", temp_log_week(24 * 365));
+    ASSERT_EQ(report("house -o page.html").status, 0);
+    expect_valid("page.html");
+    std::string o = outline("page.html");
+    const std::string bands = "series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands=band p0 lm335|band p1 lm335|band p2 "
+                              "lm335|band p3 lm335 ";
+    EXPECT_NE(o.find("chart top wide " + bands), std::string::npos) << o.substr(0, 2000);
+    EXPECT_NE(o.find("chart top narrow " + bands), std::string::npos);
+    EXPECT_NE(o.find("rows 365\n"), std::string::npos) << "one row a day";
+    EXPECT_EQ(count_of(o, "chart day narrow series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= legend=\n"), 365u)
+        << "each day's hours in its own section";
+    EXPECT_LT(whole_file("page.html").size(), 2000000u);
 }
 
 TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
@@ -117,39 +193,45 @@ TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
     EXPECT_EQ(count_of(page, "<tr><td>"), 144u);
 }
 
-TEST_F(ReportPage, LinesItCannotReadAreNamedAndTheRestIsUsed) {
+TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string house = whole_file("house/house.log");
     int lines = static_cast<int>(count_of(house, "\n"));
     write_bytes("house/house.log", house + "21:00:00  03-15-2025 Cycle bell.\r\n" + std::string(12, '\0'));
     write_bytes("house/temp.log", temp_log_week() + "\"13:00:02\",\"03-22-2025\",\"therm\",55\r\n");
     write_bytes("house/menu7.log", encode_menu_file(PageImage{}).substr(0, 100));
+    write_bytes("house/menu8.log", encode_menu_file(PageImage{}) + "x");
 
     ShellRun r = report("house -o page.html");
     EXPECT_EQ(r.status, 0);
-    std::string n = std::to_string(lines + 1), m = std::to_string(lines + 2);
-    EXPECT_NE(r.err.find("house.log:" + n + ": the date is not followed by four blanks\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("house.log:" + m + ": "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("temp.log:170: expected 12 fields, found 4"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("menu7.log: not a screen image"), std::string::npos) << r.err;
+    std::string n = std::to_string(lines + 1);
+    EXPECT_EQ(r.err,
+              "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
+              "menu8.log: not a screen image (longer than 4008 bytes)\n"
+              "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
+              "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
+              "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
 
     std::string page = whole_file("page.html");
-    expect_well_formed("page.html");
-    EXPECT_NE(page.find("house.log line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    expect_valid("page.html");
+    EXPECT_NE(page.find("line " + n + ": the date is not followed by four blanks"), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
     EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
 }
 
 TEST_F(ReportPage, CommandLine) {
+    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [DIR]\n";
     const struct Case {
         const char* args;
         int status;
         const char* err;
     } cases[] = {
-        {"--bogus", 2, "unknown option --bogus"},
-        {"house other", 2, "one directory only"},
-        {"house -o", 2, "-o needs a value"},
-        {"house --since", 2, "--since needs a value"},
-        {"house --since 02-30-2025", 2, "--since needs a date MM-DD-YYYY"},
+        {"--bogus", 2, "unknown option \"--bogus\""},
+        {"house other", 2, "unexpected argument \"other\""},
+        {"house -o", 2, "option -o needs FILE"},
+        {"house -o ''", 2, "option -o needs a file name"},
+        {"house --since", 2, "option --since needs DATE"},
+        {"house --since 02-30-2025", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY, not \"02-30-2025\""},
+        {"house --since 2025-13-01", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY"},
         {"no-such-dir", 2, "cannot read the directory"},
         {"house/house.log", 2, "cannot read the directory"},
         {"house -o house/house.log", 2, "would overwrite house.log"},
@@ -160,22 +242,41 @@ TEST_F(ReportPage, CommandLine) {
         ShellRun r = report(k.args);
         EXPECT_EQ(r.status, k.status) << k.args;
         EXPECT_NE(r.err.find(k.err), std::string::npos) << k.args << " gave: " << r.err;
-        EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
+        // A usage error in the form every house program gives: what is
+        // wrong, then the usage line; any other failure in one line.
+        if (k.status == 2 && r.err.find("directory") == std::string::npos && r.err.find("overwrite") == std::string::npos) {
+            EXPECT_EQ(r.err.rfind("housereport: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(" (see housereport --help)\n" + usage), std::string::npos) << k.args << " gave: " << r.err;
+            EXPECT_EQ(count_of(r.err, "\n"), 2u) << k.args << " gave: " << r.err;
+        } else {
+            EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
+        }
     }
     EXPECT_EQ(contents("house"), before);
 
     ShellRun version = report("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("housereport ") + House_version + "\n");
-    ShellRun help = report("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: housereport [DIR] [-o FILE] [--since MM-DD-YYYY]", 0), 0u);
+    for (const char* help : {"--help", "-h", "house -h", "-o page.html -h"}) {
+        ShellRun r = report(help);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.rfind(usage, 0), 0u) << help << " gave: " << r.out;
+    }
+    EXPECT_FALSE(fs::exists("page.html")) << "help writes no page";
 
     // The defaults: the current directory, house-report.html in it.
     ASSERT_EQ(chdir("house"), 0);
     EXPECT_EQ(run_shell(HOUSEREPORT_PATH).status, 0);
     EXPECT_NE(whole_file("house-report.html").find("Bell activated."), std::string::npos);
     ASSERT_EQ(chdir(".."), 0);
+}
+
+TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
+    ShellRun logged = report("house -o - --since 03-16-2025"), iso = report("house --since 2025-03-16 -o -");
+    ASSERT_EQ(logged.status, 0) << logged.err;
+    EXPECT_EQ(iso.out, logged.out);
+    EXPECT_NE(iso.out.find("Sunday 03-16-2025"), std::string::npos);
+    EXPECT_FALSE(fs::exists("-")) << "- is standard output, not a file";
 }
 
 TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {
@@ -233,7 +334,7 @@ TEST(TemperatureChart, AYearKeepsItsExtremesAndBreaksAtGaps) {
         r.lm335 = {30, 30, 30, hour == 4321 ? -40 : 30};
         records.push_back(r);
     }
-    std::string svg = temperature_chart(records);
+    std::string svg = temperature_chart(records, measured_series(records), ChartForm::wide);
     std::vector<std::string> paths = chart_paths(svg);
     ASSERT_EQ(paths.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {

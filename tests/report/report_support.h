@@ -6,10 +6,18 @@
 #include <fstream>
 #include <string>
 
+#include "report/log_time.h"
 #include "support/shell.h"
 #include "support/workdir.h"
 
 namespace report_test {
+
+// How often `part` stands in `text`, not overlapping.
+inline size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 inline void write_bytes(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -43,13 +51,14 @@ inline bool rehearse_alarm_night() {
 inline std::string temp_log_week(int hours = 24 * 7) {
     std::string out = "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n";
     for (int hour = 0; hour < hours; ++hour) {
-        int day = 15 + hour / 24, h = hour % 24;
+        LogDate date = date_of_day(day_number({3, 15, 2025}) + hour / 24);
+        int h = hour % 24;
         int outside = static_cast<int>(std::lround(5 + 12 * std::sin((h - 9) * 3.14159265 / 12)));
         int therm[4] = {55, 68 + (h >= 7 && h < 22), 70, outside};
         int lm335[4] = {54, 67, 71 - (h < 6), outside + 1};
         char line[160];
-        std::snprintf(line, sizeof line, "\"%02d:00:02\",\"03-%02d-2025\",\"therm\",%d,%d,%d,%d,\"LM335\",%d,%d,%d,%d\r\n",
-                      h, day, therm[0], therm[1], therm[2], therm[3], lm335[0], lm335[1], lm335[2], lm335[3]);
+        std::snprintf(line, sizeof line, "\"%02d:00:02\",\"%s\",\"therm\",%d,%d,%d,%d,\"LM335\",%d,%d,%d,%d\r\n",
+                      h, date_text(date).c_str(), therm[0], therm[1], therm[2], therm[3], lm335[0], lm335[1], lm335[2], lm335[3]);
         out += line;
     }
     return out;

@@ -1,5 +1,7 @@
-// The page as a browser draws it: Chromium, headless, takes a screenshot,
-// and the snapshot's cells and the chart's lines must show in their colours.
+// The page as a browser draws it, Chromium headless: a screenshot, where
+// the snapshot's cells and the chart's lines must show in their colours; the
+// page measured in a phone's width in both colour schemes; and the page
+// printed to PDF and read back as text.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -75,6 +77,105 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
         in >> pixels;
         EXPECT_GE(pixels, c.least) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace report_test;
+
+// A report page of an alarm night and a week of temperatures, or of the same
+// night and a year of them, in the current directory as page.html.
+bool write_page(int temp_hours) {
+    if (!rehearse_alarm_night()) return false;
+    write_bytes("temp.log", temp_log_week(temp_hours));
+    return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
+}
+
+struct Probe {
+    long scroll_width = -1, width = -1;
+    double font = 0, contrast = 0;
+    std::string font_at, contrast_at, background, raw;
+};
+
+// The page in a frame `width` pixels wide, in the light or the dark scheme,
+// as page_probe.js measures it.
+Probe probe(const std::string& chromium, const WorkDir& dir, int width, bool dark) {
+    std::string page = whole_file("page.html");
+    page.insert(page.rfind("</body>"), "<script>" + whole_file(TEST_SOURCE_DIR "/report/page_probe.js") + "</script>");
+    write_bytes("probe.html", page);
+    write_bytes("frame.html",
+                "<!DOCTYPE html><html><head><title>waiting</title></head><body style=\"margin:0\"><iframe src=\"probe.html\" "
+                "style=\"border:0;height:800px;width:" + std::to_string(width) +
+                    "px\"></iframe><script>addEventListener(\"message\", e => { document.title = e.data; });</script></body></html>");
+    ShellRun r = run_shell(chromium + " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-prefers-reduced-motion" +
+                           (dark ? " --blink-settings=preferredColorScheme=0" : "") +
+                           " --window-size=1000,900 --virtual-time-budget=20000 --dump-dom file://" + dir.path() +
+                           "/frame.html");
+    Probe p;
+    size_t at = r.out.find("<title>"), end = r.out.find("</title>");
+    if (at == std::string::npos || end == std::string::npos) return p;
+    p.raw = r.out.substr(at + 7, end - at - 7);
+    std::vector<std::string> f;
+    std::istringstream in(p.raw);
+    for (std::string item; std::getline(in, item, '\t');) f.push_back(item);
+    if (f.size() != 11 || f[0] != "scroll") return p;
+    p.scroll_width = std::stol(f[1]), p.width = std::stol(f[2]);
+    p.font = std::stod(f[4]), p.font_at = f[5];
+    p.contrast = std::stod(f[7]), p.contrast_at = f[8];
+    p.background = f[10];
+    return p;
+}
+
+TEST(ReportInBrowser, OnAPhoneNothingScrollsSidewaysAndTextIsReadableInBothSchemes) {
+    std::string chromium = find_chromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
+    for (int hours : {24 * 7, 24 * 365}) {
+        WorkDir dir;
+        ASSERT_TRUE(write_page(hours));
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(std::to_string(hours / 24) + " days, " + (dark ? "dark" : "light"));
+            Probe p = probe(chromium, dir, 390, dark);
+            ASSERT_GT(p.width, 0) << "no measurement: " << p.raw;
+            EXPECT_LE(p.scroll_width, p.width) << "the page scrolls sideways";
+            EXPECT_GE(p.font, 11.0) << p.font_at;
+            EXPECT_GE(p.contrast, 4.5) << p.contrast_at;
+            EXPECT_EQ(p.background, dark ? "rgb(18, 18, 18)" : "rgb(255, 255, 255)");
+        }
+        Probe desk = probe(chromium, dir, 1200, false);
+        EXPECT_LE(desk.scroll_width, desk.width);
+        EXPECT_GE(desk.contrast, 4.5) << desk.contrast_at;
+    }
+}
+
+TEST(ReportInBrowser, PrintedEveryDayItsFoldsTheTableAndTheAlarmAreOnPaper) {
+    std::string chromium = find_chromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
+    if (run_shell("command -v pdftotext").status != 0) GTEST_SKIP() << "no pdftotext (poppler-utils) to read the print";
+    WorkDir dir;
+    ASSERT_TRUE(write_page(24 * 7));
+    ShellRun print = run_shell(chromium + " --headless --no-sandbox --disable-gpu --no-pdf-header-footer "
+                                          "--print-to-pdf=page.pdf file://" + dir.path() + "/page.html");
+    ASSERT_EQ(print.status, 0) << print.err;
+    ShellRun text = run_shell("pdftotext -layout page.pdf -");
+    std::string flat;  // the text with each run of blanks as one
+    for (char ch : text.out)
+        if (ch != ' ' || (!flat.empty() && flat.back() != ' ')) flat += ch;
+    ASSERT_EQ(text.status, 0) << text.err;
+    // Both days, the alarm at the top, a line folded on screen, and the last
+    // record of the table.
+    for (const char* wanted : {"Saturday 03-15-2025", "Sunday 03-16-2025", "5 min 50 s: Downstairs door/window OPEN.",
+                               "reset by the controller after the quiet delay", "01:00:00 System OK",
+                               "03-15-2025 00:00:02 55 68 70 -3 54 67 70 -2", "03-21-2025 22:00:02", "menu1.log"})
+        EXPECT_NE(flat.find(wanted), std::string::npos) << wanted;
+    // The day of the alarm starts a page of its own.
+    size_t alarm_day = text.out.find("Saturday 03-15-2025", text.out.find("Events, newest day first"));
+    ASSERT_NE(alarm_day, std::string::npos);
+    size_t page_break = text.out.rfind('\f', alarm_day);
+    ASSERT_NE(page_break, std::string::npos);
+    EXPECT_EQ(text.out.substr(page_break + 1, alarm_day - page_break - 1).find_first_not_of(" \n"), std::string::npos)
+        << "the day heads its page";
 }
 
 }  // namespace
