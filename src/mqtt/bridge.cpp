@@ -4,6 +4,8 @@
 #include "mqtt/bridge.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,6 +21,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "mqtt/health_message.h"
 #include "mqtt/messages.h"
 
 namespace mqtt {
@@ -65,6 +68,34 @@ struct Bridge::Link {
     bool refused = false;   // CONNACK refused
     int inflight = 0;
     uint64_t unreported_drops = 0;
+    // The system log, and what it was last told of the broker ("" before
+    // the first attempt, then "ok" or the reason it is not).
+    SystemLog* log = nullptr;
+    std::string broker_state;
+    // Why the last TLS handshake failed, when the library said.
+    std::string tls_failure;
+
+    // One line when the broker's state changes, none while it stays.
+    void note_broker(const std::string& state) {
+        if (state == broker_state) return;
+        std::string broker = "MQTT broker " + config.host + ":" + std::to_string(config.port);
+        if (log && state == "ok" && !broker_state.empty())
+            log->write(LogSeverity::notice, broker + ": ok again (" + broker_state + ")");
+        else if (log && state != "ok")
+            log->write(LogSeverity::warning, broker + ": " + state);
+        broker_state = state;
+    }
+
+    // Why a connection attempt failed, for note_broker.
+    std::string connect_failure(int rc, int error) {
+        if (rc == MOSQ_ERR_TLS) {
+            std::string why = tls_failure.empty() ? "TLS handshake failed" : tls_failure;
+            tls_failure.clear();
+            return why;
+        }
+        if (rc == MOSQ_ERR_ERRNO) return std::string("unreachable (") + std::strerror(error) + ")";
+        return std::string("unreachable (") + mosquitto_strerror(rc) + ")";
+    }
 
     void wake() {
         uint64_t one = 1;
@@ -182,7 +213,9 @@ struct Bridge::Link {
         while (!stop_requested()) {
             int rc = first ? mosquitto_connect(mosq, config.host.c_str(), config.port, Keepalive_seconds)
                            : mosquitto_reconnect(mosq);
+            int error = errno;
             first = rc != MOSQ_ERR_SUCCESS && first;
+            if (rc != MOSQ_ERR_SUCCESS) note_broker(connect_failure(rc, error));
             if (rc == MOSQ_ERR_SUCCESS) {
                 // The lister and the shell that the controller starts keep
                 // no hold on the connection (nor on the last will).
@@ -227,9 +260,23 @@ void on_connect(mosquitto*, void* obj, int rc) {
         l->inflight = 0;
         l->fresh = true;
         l->session = true;
+        l->note_broker("ok");
     } else {
         l->refused = true;
+        // 4: bad user name or password; 5: not authorised.
+        l->note_broker(rc == 4 || rc == 5 ? std::string("not authorised")
+                                          : std::string("refused (") + mosquitto_connack_string(rc) + ")");
     }
+}
+
+// The library names a failed handshake in its log; the certificate check's
+// own verdict says which kind of failure it was.
+void on_log(mosquitto* mosq, void* obj, int, const char* text) {
+    if (!std::strstr(text, "certificate verify failed")) return;
+    long verdict = X509_V_OK;
+    if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) verdict = SSL_get_verify_result(ssl);
+    link_of(obj)->tls_failure =
+        verdict == X509_V_ERR_HOSTNAME_MISMATCH ? "host name mismatch" : "certificate not trusted";
 }
 
 void on_disconnect(mosquitto*, void* obj, int) { link_of(obj)->session = false; }
@@ -245,9 +292,10 @@ std::string library_error(const char* what, int rc) {
 
 }  // namespace
 
-std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, size_t capacity) {
+std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, size_t capacity, SystemLog* log) {
     std::call_once(library_once, [] { mosquitto_lib_init(); });
     auto link = std::make_shared<Link>(config, capacity);
+    link->log = log;
     // A client id of the library's choosing, and a clean session: nothing
     // is subscribed, so the broker has nothing to keep.
     link->mosq = mosquitto_new(nullptr, true, link.get());
@@ -283,6 +331,7 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     mosquitto_connect_callback_set(m, on_connect);
     mosquitto_disconnect_callback_set(m, on_disconnect);
     mosquitto_publish_callback_set(m, on_publish);
+    mosquitto_log_callback_set(m, on_log);
 
     std::unique_ptr<Bridge> bridge(new Bridge(link));
     // The thread takes no signals: they stay with the controller, whose
@@ -339,5 +388,7 @@ void Bridge::cycle_ended(const Controller& c) {
 void Bridge::temperatures_read(const Controller& c) {
     send({temperature_topic(prefix_), temperature_json(c), true});
 }
+
+void Bridge::health_changed(const Controller& c) { send({health_topic(prefix_), health_json(c), true}); }
 
 }  // namespace mqtt
