@@ -86,7 +86,6 @@ void cycle_bell(Controller& c) {
     set_colour(c, Colour::grey);
     show_control_byte(c);
     log_event(c, "Cycle bell.");
-    log_alarm_stage(c, "Cycle bell.");
     show_control_status(c);
     mirror_switched_on(c, Bell_bit);
     wait_seconds(c, 3);

@@ -74,6 +74,9 @@ struct Bridge::Link {
     std::string broker_state;
     // Why the last TLS handshake failed, when the library said.
     std::string tls_failure;
+    // How the last round of the socket failed, and the errno it left.
+    int socket_rc = MOSQ_ERR_SUCCESS;
+    int socket_errno = 0;
 
     // One line when the broker's state changes, none while it stays.
     void note_broker(const std::string& state) {
@@ -165,6 +168,8 @@ struct Bridge::Link {
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
+        socket_rc = rc;
+        socket_errno = errno;
         return rc == MOSQ_ERR_SUCCESS && !refused;
     }
 
@@ -234,6 +239,10 @@ struct Bridge::Link {
                     bool busy = inflight > 0 || mosquitto_want_write(mosq);
                     if (!pump(busy ? 1000 : Idle_poll_ms)) break;
                 }
+                // A connection that ended before the broker answered (the
+                // TLS handshake comes after the connection is made).
+                if (!had_session && !refused && socket_rc != MOSQ_ERR_SUCCESS)
+                    note_broker(connect_failure(socket_rc, socket_errno));
                 session = false;
                 if (mosquitto_socket(mosq) >= 0) mosquitto_disconnect(mosq);
                 if (had_session) backoff = First_backoff_ms;
@@ -269,14 +278,17 @@ void on_connect(mosquitto*, void* obj, int rc) {
     }
 }
 
-// The library names a failed handshake in its log; the certificate check's
-// own verdict says which kind of failure it was.
+// The library names a failed handshake in its log: its own check of the
+// host name first, then OpenSSL's verdict on the certificate.
 void on_log(mosquitto* mosq, void* obj, int, const char* text) {
-    if (!std::strstr(text, "certificate verify failed")) return;
-    long verdict = X509_V_OK;
-    if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) verdict = SSL_get_verify_result(ssl);
-    link_of(obj)->tls_failure =
-        verdict == X509_V_ERR_HOSTNAME_MISMATCH ? "host name mismatch" : "certificate not trusted";
+    std::string& why = link_of(obj)->tls_failure;
+    if (std::strstr(text, "host name verification failed")) {
+        why = "host name mismatch";
+    } else if (std::strstr(text, "certificate verify failed") && why.empty()) {
+        long verdict = X509_V_OK;
+        if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) verdict = SSL_get_verify_result(ssl);
+        why = verdict == X509_V_ERR_HOSTNAME_MISMATCH ? "host name mismatch" : "certificate not trusted";
+    }
 }
 
 void on_disconnect(mosquitto*, void* obj, int) { link_of(obj)->session = false; }

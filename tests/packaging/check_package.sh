@@ -34,6 +34,11 @@ dpkg-deb -f "$deb" Depends | grep -q adduser || { echo "no dependency on adduser
 
 lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || {
     cat "$work/lintian.txt"; echo "lintian found errors"; exit 1; }
+# Built with the hardening flags: no hardening tag at any level.
+lintian --display-level '>=pedantic' "$deb" >"$work/lintian-all.txt" 2>&1 || true
+if grep -q 'hardening-' "$work/lintian-all.txt"; then
+    grep 'hardening-' "$work/lintian-all.txt"; echo "lintian found programs built without hardening"; exit 1
+fi
 
 # The configure step, with the commands it calls recorded instead of run.
 dpkg-deb -e "$deb" "$work/control"
