@@ -3,6 +3,7 @@
 // cycles between; the alarm's stages and the reset in the system log; the
 // state the health report and the supervisor read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -88,6 +89,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
           "alert Bell + Horn1 activated.", "alert Bell + Horn1 + Horn2 activated.", "alert Aux alarm activated."},
          "house.log",
          "full"},
+        {"a FIFO in HOUSE.LOG's place", [](sim::House&) { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
+         [](sim::House&) {}, nullptr, {"error house.log: not a regular file"}, "house.log", "not a regular file"},
         {"COM2 missing from the start", [](sim::House& h) { h.serial.com2_absent = true; }, [](sim::House&) {},
          nullptr, {"warning COM2: missing"}, "COM2", "missing"},
         // Each change of the door lock is logged and sent on COM2.

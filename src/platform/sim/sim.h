@@ -238,7 +238,9 @@ public:
         return directory_.read_start(name, bytes, limit);
     }
     FileFault last_fault() const override;
-    bool directory_writable() override { return state_ != DiskState::readonly && directory_.directory_writable(); }
+    // The simulated disk's own state: a rehearsal asks no real directory
+    // once a cycle.
+    bool directory_writable() override { return state_ != DiskState::readonly; }
 
 private:
     Files& directory_;
