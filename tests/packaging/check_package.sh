@@ -31,6 +31,8 @@ dpkg-deb -x "$deb" "$work/root"
 grep -qx "ExecStart=/usr/bin/housectl" "$work/root/usr/lib/systemd/system/housectl.service" || {
     echo "the packaged service does not start /usr/bin/housectl"; exit 1; }
 dpkg-deb -f "$deb" Depends | grep -q adduser || { echo "no dependency on adduser"; exit 1; }
+# sd_notify's library, found by the shared-library scan.
+dpkg-deb -f "$deb" Depends | grep -q libsystemd0 || { echo "no dependency on libsystemd0"; exit 1; }
 
 lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || {
     cat "$work/lintian.txt"; echo "lintian found errors"; exit 1; }
