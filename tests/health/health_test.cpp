@@ -3,7 +3,9 @@
 // cycles between; the alarm's stages and the reset in the system log; the
 // state the health report and the supervisor read.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -185,4 +187,20 @@ TEST(Health, StatusLineCountsTheFaults) {
     h.speaker.absent = false;
     h.run(5);
     EXPECT_EQ(house_status_line(h.controller), "disarmed, alarm level 0, 1 fault");
+}
+
+TEST(Health, ALinkAtHouseLogThatMayNotBeFollowedIsRefused) {
+    // Only root can leave a link that belongs to another user.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the link to another user";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    WorkDir dir;
+    std::ofstream("elsewhere") << "";
+    ASSERT_EQ(::symlink("elsewhere", "house.log"), 0);
+    ASSERT_EQ(::lchown("house.log", other->pw_uid, other->pw_gid), 0);
+    sim::House h(2025, 1, 15, Noon);
+    h.ad_card_present();
+    h.run(5);
+    EXPECT_EQ(fault_lines(h), std::vector<std::string>{"error house.log: link refused"});
+    EXPECT_EQ(whole_file("elsewhere"), "");
 }
