@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
     posix::install_signal_handlers();
 
     auto files = posix::make_files();
+    // The system log and the service manager, reached the same way whoever
+    // the controller runs as.
+    auto system_log = posix::make_system_log();
+    auto supervisor = posix::make_supervisor();
     // Everything that may need privilege is opened first; then it goes, in
     // every kind of house, before the screen is taken over.
     HouseDevices house;
@@ -162,7 +166,9 @@ int main(int argc, char** argv) {
     // and goes on at once. Its thread starts after the privilege is given up,
     // so it never holds any.
     std::unique_ptr<mqtt::Bridge> bridge;
-    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error, *files))) return fail(error);
+    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error, *files, mqtt::Bridge::Default_capacity,
+                                                      system_log.get())))
+        return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.
@@ -188,6 +194,8 @@ int main(int argc, char** argv) {
         platform.serial = house.serial.get();
         platform.printer = house.printer.get();
         platform.shell = shell.get();
+        platform.system_log = system_log.get();
+        platform.supervisor = supervisor.get();
 
         auto controller = std::make_unique<Controller>(platform);
         controller->publisher = bridge.get();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing: the
-# programs alone need a compiler, CMake, less (the log view's pager) and
-# libmosquitto (the MQTT bridge);
+# programs alone need a compiler, CMake, less (the log view's pager),
+# libmosquitto (the MQTT bridge), libsystemd (the service manager's
+# supervision) and OpenSSL (the bridge's certificate checks);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
 # python3 runs the scripts of the tests and of the benchmarks.
-needed=(g++ cmake make less python3 pkg-config libmosquitto-dev)
+needed=(g++ cmake make less python3 pkg-config libmosquitto-dev libsystemd-dev libssl-dev)
 wanted=()
 case "${1:-}" in
   # mosquitto is the broker the bridge is measured against; time gives

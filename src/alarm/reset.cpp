@@ -16,6 +16,7 @@ void system_reset(Controller& c) {
     rearm_schedule(c);
     randomize_schedule(c);
     log_event(c, "System reset.");
+    system_log(c, LogSeverity::notice, "System reset.");
     set_event_text(c, "");
     clear_x10_received(c);
     send_serial_message(c, "System reset. " + short_time_text(c) + " " + date_text(c));

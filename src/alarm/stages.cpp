@@ -24,8 +24,12 @@ void run_stage(Controller& c, int stage) {
     // Logged once after each system reset, named every time.
     std::string text = stage_text(bits);
     int16_t& logged = c.alarm.Stage_logged[stage];
-    if (logged == 0) log_event(c, text);
-    else set_event_text(c, text);
+    if (logged == 0) {
+        log_event(c, text);
+        log_alarm_stage(c, text);
+    } else {
+        set_event_text(c, text);
+    }
     logged = 1;
     show_control_status(c);
     mark_switched_on(c, bits);

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "core/core.h"
 #include "core/publisher.h"
+#include "health/health.h"
 #include "logging/logging.h"
 #include "platform/platform.h"
 #include "schedule/schedule.h"
@@ -25,6 +26,7 @@ struct Controller {
     TemperatureState temp;
     X10State x10;
     TestModeState test;
+    HealthState health;
     // Told of logged events, state and temperatures; none unless wired in.
     Publisher* publisher = nullptr;
 

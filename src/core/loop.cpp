@@ -112,6 +112,7 @@ LoopExit control_cycle(Controller& c) {
     BOUNDARY();
     key_flush(c);
     if (c.publisher) c.publisher->cycle_ended(c);
+    health_step(c);
     return LoopExit::Continue;
 #undef BOUNDARY
 }
@@ -119,6 +120,7 @@ LoopExit control_cycle(Controller& c) {
 LoopExit run_loop(Controller& c) {
     for (;;) {
         restart_point(c);
+        if (c.io.supervisor) c.io.supervisor->ready();
         LoopExit why;
         do why = control_cycle(c);
         while (why == LoopExit::Continue);

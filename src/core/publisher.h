@@ -17,6 +17,8 @@ public:
     virtual void cycle_ended(const Controller& c) = 0;
     // A group of temperature readings has just been taken.
     virtual void temperatures_read(const Controller& c) = 0;
+    // A device or file has changed its health (c.health).
+    virtual void health_changed(const Controller& c) { (void)c; }
 };
 
 // The temperature step's call after each group of readings.

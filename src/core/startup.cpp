@@ -102,11 +102,14 @@ int start_up(Controller& c, std::string& error) {
     c.temp.Temp_source_flag = 1;
     c.test.AD_debug_flag = 0;
 
+    watch_files(c);
     c.x10.Com1 = c.io.serial->open(1, error);
+    note_device(c, "COM1", c.x10.Com1 != nullptr);
     if (!c.x10.Com1) return 2;
     // From here on no failure stops the controller.
     std::string ignored;
     c.x10.Com2 = c.io.serial->open(2, ignored);
+    note_device(c, "COM2", c.x10.Com2 != nullptr);
     determine_season(c);
 
     for (;;) {

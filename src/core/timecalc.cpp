@@ -93,6 +93,9 @@ int wait_ticks_or_key(Controller& c, int n) {
     present_screen(c);
     // A key already pending is served at the very next change.
     if (c.keys.any_pending) n = 1;
+    // Every wait of the controller is a sign of life: a loop that hangs
+    // anywhere else stops them.
+    if (c.io.supervisor) c.io.supervisor->alive();
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
     take_key_presses(c);
     return passed;

@@ -83,6 +83,7 @@ Platform House::platform() {
     p.serial = &serial;
     p.printer = &printer;
     p.shell = &shell;
+    p.system_log = &system_log;
     return p;
 }
 

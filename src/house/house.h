@@ -84,6 +84,8 @@ public:
     RecordedPrinter printer;
     RecordedSpeaker speaker;
     RecordedShell shell;
+    // What the controller writes to the system log, outside the transcript.
+    RecordedSystemLog system_log;
     GamePort game_port;
     GamePortJoystick joystick{bus};
     std::array<double, 4> lm335_degrees{};

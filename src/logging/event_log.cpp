@@ -15,7 +15,8 @@ void log_event(Controller& c, const std::string& text) {
     std::string date = date_text(c);
 
     std::string line = time + "  ";
-    if (c.log.Printer_flag == 1 && c.io.printer) c.io.printer->print(time + "  " + date + "    " + text + Crlf);
+    if (c.log.Printer_flag == 1 && c.io.printer)
+        note_device(c, "printer", c.io.printer->print(time + "  " + date + "    " + text + Crlf));
     if (c.test.Log_lights_flag == 1 && c.test.Auto_test_flag == 1) line += "(" + number_text(c.test.Test_ticks) + ")  ";
     if (c.test.Log_lights_flag == 1) line += "[" + number_text(c.schedule.Random_adjust) + "]   ";
     line += date + "    " + text + Crlf;
@@ -34,6 +35,8 @@ void request_log_view(Controller& c) { c.log.View_log_flag = 1; }
 void view_log(Controller& c) {
     clear_screen(c);
     present_screen(c);
+    // The lister runs as long as its reader likes; the supervisor waits.
+    if (c.io.supervisor) c.io.supervisor->away();
     if (c.io.shell) c.io.shell->run("list house.log");
     if (c.io.console) c.io.console->invalidate();
     clear_screen(c);

@@ -4,6 +4,8 @@
 #include "mqtt/bridge.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -22,6 +24,7 @@
 
 #include "core/controller.h"
 #include "mqtt/discovery.h"
+#include "mqtt/health_message.h"
 #include "mqtt/messages.h"
 #include "platform/files.h"
 
@@ -81,6 +84,37 @@ struct Bridge::Link {
     uint64_t sent_generation = 0;  // of the plan sent in this session
     uint64_t awaited_generation = 0;
     std::set<int> awaited;  // message ids of that plan not yet acknowledged
+    // The system log, and what it was last told of the broker ("" before
+    // the first attempt, then "ok" or the reason it is not).
+    SystemLog* log = nullptr;
+    std::string broker_state;
+    // Why the last TLS handshake failed, when the library said.
+    std::string tls_failure;
+    // How the last round of the socket failed, and the errno it left.
+    int socket_rc = MOSQ_ERR_SUCCESS;
+    int socket_errno = 0;
+
+    // One line when the broker's state changes, none while it stays.
+    void note_broker(const std::string& state) {
+        if (state == broker_state) return;
+        std::string broker = "MQTT broker " + config.host + ":" + std::to_string(config.port);
+        if (log && state == "ok" && !broker_state.empty())
+            log->write(LogSeverity::notice, broker + ": ok again (" + broker_state + ")");
+        else if (log && state != "ok")
+            log->write(LogSeverity::warning, broker + ": " + state);
+        broker_state = state;
+    }
+
+    // Why a connection attempt failed, for note_broker.
+    std::string connect_failure(int rc, int error) {
+        if (rc == MOSQ_ERR_TLS) {
+            std::string why = tls_failure.empty() ? "TLS handshake failed" : tls_failure;
+            tls_failure.clear();
+            return why;
+        }
+        if (rc == MOSQ_ERR_ERRNO) return std::string("unreachable (") + std::strerror(error) + ")";
+        return std::string("unreachable (") + mosquitto_strerror(rc) + ")";
+    }
 
     void wake() {
         uint64_t one = 1;
@@ -181,6 +215,8 @@ struct Bridge::Link {
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
         if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
+        socket_rc = rc;
+        socket_errno = errno;
         return rc == MOSQ_ERR_SUCCESS && !refused;
     }
 
@@ -229,7 +265,9 @@ struct Bridge::Link {
         while (!stop_requested()) {
             int rc = first ? mosquitto_connect(mosq, config.host.c_str(), config.port, Keepalive_seconds)
                            : mosquitto_reconnect(mosq);
+            int error = errno;
             first = rc != MOSQ_ERR_SUCCESS && first;
+            if (rc != MOSQ_ERR_SUCCESS) note_broker(connect_failure(rc, error));
             if (rc == MOSQ_ERR_SUCCESS) {
                 // The lister and the shell that the controller starts keep
                 // no hold on the connection (nor on the last will).
@@ -248,6 +286,10 @@ struct Bridge::Link {
                     bool busy = inflight > 0 || mosquitto_want_write(mosq);
                     if (!pump(busy ? 1000 : Idle_poll_ms)) break;
                 }
+                // A connection that ended before the broker answered (the
+                // TLS handshake comes after the connection is made).
+                if (!had_session && !refused && socket_rc != MOSQ_ERR_SUCCESS)
+                    note_broker(connect_failure(socket_rc, socket_errno));
                 session = false;
                 if (mosquitto_socket(mosq) >= 0) mosquitto_disconnect(mosq);
                 if (had_session) backoff = First_backoff_ms;
@@ -274,8 +316,25 @@ void on_connect(mosquitto*, void* obj, int rc) {
         l->inflight = 0;
         l->fresh = true;
         l->session = true;
+        l->note_broker("ok");
     } else {
         l->refused = true;
+        // 4: bad user name or password; 5: not authorised.
+        l->note_broker(rc == 4 || rc == 5 ? std::string("not authorised")
+                                          : std::string("refused (") + mosquitto_connack_string(rc) + ")");
+    }
+}
+
+// The library names a failed handshake in its log: its own check of the
+// host name first, then OpenSSL's verdict on the certificate.
+void on_log(mosquitto* mosq, void* obj, int, const char* text) {
+    std::string& why = link_of(obj)->tls_failure;
+    if (std::strstr(text, "host name verification failed")) {
+        why = "host name mismatch";
+    } else if (std::strstr(text, "certificate verify failed") && why.empty()) {
+        long verdict = X509_V_OK;
+        if (SSL* ssl = static_cast<SSL*>(mosquitto_ssl_get(mosq))) verdict = SSL_get_verify_result(ssl);
+        why = verdict == X509_V_ERR_HOSTNAME_MISMATCH ? "host name mismatch" : "certificate not trusted";
     }
 }
 
@@ -292,9 +351,11 @@ std::string library_error(const char* what, int rc) {
 
 }  // namespace
 
-std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity) {
+std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity,
+                                      SystemLog* log) {
     std::call_once(library_once, [] { mosquitto_lib_init(); });
     auto link = std::make_shared<Link>(config, capacity);
+    link->log = log;
     // A client id of the library's choosing, and a clean session: nothing
     // is subscribed, so the broker has nothing to keep.
     link->mosq = mosquitto_new(nullptr, true, link.get());
@@ -330,6 +391,7 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     mosquitto_connect_callback_set(m, on_connect);
     mosquitto_disconnect_callback_set(m, on_disconnect);
     mosquitto_publish_callback_set(m, on_publish);
+    mosquitto_log_callback_set(m, on_log);
 
     std::unique_ptr<Bridge> bridge(new Bridge(link, files));
     bridge->record_known_ = files.read_start(Discovery_record_file, bridge->record_, Record_limit);
@@ -429,5 +491,7 @@ void Bridge::temperatures_read(const Controller& c) {
     }
     send({temperature_topic(prefix_), with_timestamp(temperature_json(c), moment_of(c)), true});
 }
+
+void Bridge::health_changed(const Controller& c) { send({health_topic(prefix_), health_json(c), true}); }
 
 }  // namespace mqtt

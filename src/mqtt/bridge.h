@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "core/publisher.h"
+#include "platform/system_log.h"
 #include "mqtt/config.h"
 #include "mqtt/messages.h"
 #include "mqtt/outbox.h"
@@ -36,9 +37,10 @@ public:
     // `error` set when the client library refuses the settings. Connecting
     // is the thread's business: a broker that is down is no error. The
     // discovery record is kept in `files`, which only the controller's
-    // thread uses.
+    // thread uses. It is told to `log` (when given) once when the broker
+    // cannot be reached or refuses, with the reason, and once when it is back.
     static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
-                                         size_t capacity = Default_capacity);
+                                         size_t capacity = Default_capacity, SystemLog* log = nullptr);
     // Sends what is still queued and "offline" while the broker is there,
     // and says goodbye; waits a few seconds at most.
     ~Bridge() override;
@@ -47,6 +49,8 @@ public:
     // The state, when it differs from the last one handed over.
     void cycle_ended(const Controller& c) override;
     void temperatures_read(const Controller& c) override;
+    // The health report, retained.
+    void health_changed(const Controller& c) override;
 
     // Into the queue; never waits for the broker.
     void send(Message m);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
+#include "mqtt/certificates.h"
 
 namespace mqtt {
 namespace {
@@ -154,8 +155,8 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
     return true;
 }
 
-bool read_credentials(const std::string& path, Config& config, std::string& error) {
-    const std::string what = "HOUSECTL_MQTT_CREDENTIALS " + shown(path);
+bool read_credentials(const std::string& path, Config& config, std::string& error, const std::string& setting) {
+    const std::string what = setting + " " + shown(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = what + " cannot be read (" + std::strerror(errno) + "): name a file holding the user and the password";
@@ -218,8 +219,15 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
     if (const char* prefix = env("HOUSECTL_MQTT_TOPIC"); prefix && *prefix) c.prefix = prefix;
     if (!check_prefix(c.prefix, error)) return false;
 
-    if (const char* path = env("HOUSECTL_MQTT_CREDENTIALS"); path && *path)
+    if (const char* path = env("HOUSECTL_MQTT_CREDENTIALS"); path && *path) {
         if (!read_credentials(path, c, error)) return false;
+    } else if (const char* dir = env("CREDENTIALS_DIRECTORY"); dir && *dir) {
+        // The service manager's credential "mqtt" (LoadCredential=mqtt:...),
+        // when the service has one.
+        std::string path = std::string(dir) + "/mqtt";
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !read_credentials(path, c, error, "the credential mqtt")) return false;
+    }
 
     if (const char* ca = env("HOUSECTL_MQTT_CA"); ca && *ca) {
         if (!c.tls) {
@@ -233,9 +241,10 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
                     "): name the certificate file (PEM) of the broker's certificate authority";
             return false;
         }
-        if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos || readable_certificates(pem) == 0) {
             error = "HOUSECTL_MQTT_CA " + shown(ca) +
-                    " holds no certificate: name the certificate file (PEM) of the broker's certificate authority";
+                    " holds no certificate that can be read: name the certificate file (PEM) of the broker's "
+                    "certificate authority";
             return false;
         }
         c.ca_file = ca;

@@ -2,7 +2,9 @@
 // The bridge's settings, read from the environment at start-up:
 // HOUSECTL_MQTT (mqtt://host[:port] or mqtts://host[:port]),
 // HOUSECTL_MQTT_TOPIC, HOUSECTL_MQTT_CREDENTIALS, HOUSECTL_MQTT_CA and
-// HOUSECTL_MQTT_DISCOVERY.
+// HOUSECTL_MQTT_DISCOVERY; without HOUSECTL_MQTT_CREDENTIALS, the login is
+// the service manager's credential "mqtt" in $CREDENTIALS_DIRECTORY, when
+// there is one.
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +38,8 @@ bool parse_url(const std::string& url, Config& config, std::string& error);
 // The file holds the user name on its first line and the password on the
 // second. It must be a regular file that neither its group nor others can
 // read.
-bool read_credentials(const std::string& path, Config& config, std::string& error);
+// `setting` names where the path came from in an error.
+bool read_credentials(const std::string& path, Config& config, std::string& error,
+                      const std::string& setting = "HOUSECTL_MQTT_CREDENTIALS");
 
 }  // namespace mqtt

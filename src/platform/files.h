@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 
+// Why a write to a file failed, as far as the platform can tell.
+enum class FileFault { none, not_writable, full, link, hard_link, not_regular, failed };
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -26,6 +29,12 @@ public:
     // without regard to case; links and directories are left alone.
     // Returns how many were deleted.
     virtual int remove_matching(const std::string& prefix, const std::string& suffix) = 0;
+
+    // Why the last append or replace that failed did so.
+    virtual FileFault last_fault() const { return FileFault::failed; }
+
+    // Whether new files can be made in the working directory.
+    virtual bool directory_writable() { return true; }
 
     // Whole contents of a file; false when it cannot be read.
     virtual bool read(const std::string& name, std::string& bytes) = 0;

@@ -10,6 +10,8 @@
 #include "platform/serial.h"
 #include "platform/shell.h"
 #include "platform/speaker.h"
+#include "platform/supervisor.h"
+#include "platform/system_log.h"
 
 // Thrown out of a platform wait when the program has been told to end from
 // outside (SIGTERM, SIGHUP); the program's main catches it and ends cleanly.
@@ -26,4 +28,6 @@ struct Platform {
     SerialPorts* serial = nullptr;
     Printer* printer = nullptr;
     Shell* shell = nullptr;
+    SystemLog* system_log = nullptr;
+    Supervisor* supervisor = nullptr;
 };

@@ -61,7 +61,12 @@ void read_ad_card(Controller& c) {
             if (reads == Poll_limit) abandoned = true;
             if (abandoned || !(status & Busy)) break;
         }
-        if (abandoned) break;
+        if (abandoned) {
+            // Nothing on the bus reads as all ones.
+            note_health(c, "A/D card", status == 0xFF ? health::Absent : health::Stuck);
+            break;
+        }
+        if (channel == 4) note_health(c, "A/D card", health::Ok);
         uint8_t low = ports.in(static_cast<uint16_t>(base + Low_byte));
         uint8_t high = ports.in(static_cast<uint16_t>(base + High_byte));
         int ad_count = high * 16 + (low >> 4);

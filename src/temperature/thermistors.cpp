@@ -63,6 +63,9 @@ void read_thermistors(Controller& c) {
     if (t.Therm_disabled_flag == 1) return;
     std::array<int16_t, 4> counts{};
     if (c.io.joystick) counts = c.io.joystick->read();
+    // A calibration is there, so a game port should be: one that gives no
+    // count on any input is taken for absent.
+    note_health(c, "game port", counts == std::array<int16_t, 4>{} ? health::Absent : health::Ok);
     t.Therm_sample_count = static_cast<int16_t>(t.Therm_sample_count + 1);
     t.Therm_measured.fill(0);
     size_t slot = static_cast<size_t>(t.Therm_sample_count);

@@ -5,17 +5,21 @@
 
 namespace {
 
-void send_line(SerialLine* line, const std::string& text) {
-    if (line) line->write(text + "\r\n");
+// A line that was never opened is already known missing.
+void send_line(Controller& c, const char* name, SerialLine* line, const std::string& text) {
+    if (line) note_device(c, name, line->write(text + "\r\n"));
 }
+
+void send_com1(Controller& c, const std::string& text) { send_line(c, "COM1", c.x10.Com1.get(), text); }
+void send_com2(Controller& c, const std::string& text) { send_line(c, "COM2", c.x10.Com2.get(), text); }
 
 }  // namespace
 
 void send_serial_message(Controller& c, const std::string& text) {
     c.x10.Serial_message = text;
-    send_line(c.x10.Com1.get(), c.x10.Line_feed);
+    send_com1(c, c.x10.Line_feed);
     wait_seconds(c, 0.1);
-    send_line(c.x10.Com1.get(), c.x10.Serial_message);
+    send_com1(c, c.x10.Serial_message);
 }
 
 void close_com1(Controller& c) { c.x10.Com1.reset(); }
@@ -31,7 +35,7 @@ void send_com2_line(Controller& c, const std::string& text) {
 }
 
 void send_com2_line(Controller& c, const std::function<std::string()>& make_text) {
-    send_line(c.x10.Com2.get(), c.x10.Line_feed);
+    send_com2(c, c.x10.Line_feed);
     wait_seconds(c, 0.1);
-    send_line(c.x10.Com2.get(), make_text());
+    send_com2(c, make_text());
 }

@@ -1,6 +1,7 @@
 // Register access of the printer-port X-10 interface, the bounded handshake
 // wait, and whether the interface is answering.
 #include "core/controller.h"
+#include "health/health.h"
 #include "x10/x10_port.h"
 
 namespace {
@@ -28,6 +29,7 @@ void not_answering(Controller& c) {
     x.X10_silent_since = clock_seconds(c);
     x.X10_silent_date = date_text(c);
     x.X10_last_try = x.X10_silent_since;
+    note_health(c, "X-10 interface", health::Not_answering);
 }
 
 void answering(Controller& c) {
@@ -35,6 +37,7 @@ void answering(Controller& c) {
     if (x.X10_silent_flag == 0) return;
     x.X10_silent_flag = 0;
     x.X10_status_text = "x10";
+    note_health(c, "X-10 interface", health::Ok);
 }
 
 }  // namespace

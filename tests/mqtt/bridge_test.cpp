@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -48,9 +49,30 @@ Files& files() {
     return *f;
 }
 
-std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqtt::Bridge::Default_capacity) {
+// The system log as the bridge's thread writes it.
+class LogLines : public SystemLog {
+public:
+    void write(LogSeverity severity, const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back((severity == LogSeverity::warning  ? "warning "
+                          : severity == LogSeverity::notice ? "notice "
+                                                            : "other ") +
+                         text);
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqtt::Bridge::Default_capacity,
+                                    SystemLog* log = nullptr) {
     std::string error;
-    auto bridge = mqtt::Bridge::start(c, error, files(), capacity);
+    auto bridge = mqtt::Bridge::start(c, error, files(), capacity, log);
     EXPECT_TRUE(bridge) << error;
     return bridge;
 }
@@ -154,12 +176,19 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 TEST_F(MqttBridge, BrokerAwayAtStartOrInTheMiddleCostsOnlyTheQueueBound) {
     Broker broker(dir.path() + "/broker", false);
     broker.stop();
-    // Down at start: the bridge takes messages all the same.
-    auto bridge = start(config_for(broker), 4);
+    // Down at start: the bridge takes messages all the same, and the
+    // system log hears of it once however often it is tried.
+    LogLines log;
+    auto bridge = start(config_for(broker), 4, &log);
     bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // three attempts
     broker.start();
     Subscriber sub(broker, "housectl/#");
     ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", "before the broker"), 20));
+    const std::string name = "MQTT broker 127.0.0.1:" + std::to_string(broker.port()) + ": ";
+    const std::string away = "unreachable (Connection refused)";
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning " + name + away,
+                                                     "notice " + name + "ok again (" + away + ")"}));
 
     // Away in the middle: a state and ten events while it is gone, four
     // kept.
@@ -407,21 +436,29 @@ TEST_F(MqttBridge, TlsWithALoginAndWhatItRefuses) {
         const char* name;
         std::function<void(mqtt::Config&)> change;
         bool delivered;
+        const char* logged;  // the broker's state in the system log, if any
     };
     const Case cases[] = {
-        {"good login", [](mqtt::Config&) {}, true},
-        {"wrong password", [](mqtt::Config& c) { c.password = "guess"; }, false},
-        {"no login", [](mqtt::Config& c) { c.user.clear(); c.password.clear(); }, false},
-        {"certificate not trusted", [](mqtt::Config& c) { c.ca_file.clear(); }, false},
+        {"good login", [](mqtt::Config&) {}, true, nullptr},
+        {"wrong password", [](mqtt::Config& c) { c.password = "guess"; }, false, "not authorised"},
+        {"no login", [](mqtt::Config& c) { c.user.clear(); c.password.clear(); }, false, "not authorised"},
+        {"certificate not trusted", [](mqtt::Config& c) { c.ca_file.clear(); }, false, "certificate not trusted"},
+        // The certificate names localhost only.
+        {"host name mismatch", [](mqtt::Config& c) { c.host = "127.0.0.1"; }, false, "host name mismatch"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         mqtt::Config c = config_for(broker);
         k.change(c);
-        auto bridge = start(c);
+        LogLines log;
+        auto bridge = start(c, mqtt::Bridge::Default_capacity, &log);
         bridge->event_logged("10:00:00", "01-15-2025", k.name);
         std::string payload = mqtt::event_json("10:00:00", "01-15-2025", k.name);
         EXPECT_EQ(sub.wait_for("housectl/event", payload, k.delivered ? 10 : 2), k.delivered);
         EXPECT_EQ(bridge->connected(), k.delivered);
+        std::vector<std::string> expected;
+        if (k.logged)
+            expected.push_back("warning MQTT broker " + c.host + ":" + std::to_string(c.port) + ": " + k.logged);
+        EXPECT_EQ(log.lines(), expected);
     }
 }

@@ -23,6 +23,19 @@ bool read(const Vars& vars, std::optional<mqtt::Config>& config, std::string& er
         config, error);
 }
 
+// A self-signed certificate authority, whole.
+const char Ca_certificate[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBezCCASGgAwIBAgIUekNrjd5mYLEwEgET8MEdjGUDFV0wCgYIKoZIzj0EAwIw\n"
+    "EjEQMA4GA1UEAwwHdGVzdC1jYTAgFw0yNjEyMjYwODQ4MzBaGA8yMTI2MTIwMjA4\n"
+    "NDgzMFowEjEQMA4GA1UEAwwHdGVzdC1jYTBZMBMGByqGSM49AgEGCCqGSM49AwEH\n"
+    "A0IABPe3Y6PQmdHlJkql8LaHkUoyuzfJBDLE8TuCvlCyO1rykSb/5VK6XPsgIDB6\n"
+    "IYp4f1YA6lQ2s0eHXHkQgmi43YCjUzBRMB0GA1UdDgQWBBRyLLRR4Wn/xIOKpzmE\n"
+    "M8FaI61e0TAfBgNVHSMEGDAWgBRyLLRR4Wn/xIOKpzmEM8FaI61e0TAPBgNVHRMB\n"
+    "Af8EBTADAQH/MAoGCCqGSM49BAMCA0gAMEUCIF+eEUW6A9Dgv8CBOu7XM9d9qito\n"
+    "+9Gqo95CCOpfD3eWAiEAimdEPkcQAWMmBzeP7C/praD5dPCQCq5iis54VjiLa0g=\n"
+    "-----END CERTIFICATE-----\n";
+
 void write_file(const std::string& name, const std::string& text, mode_t mode) {
     std::ofstream(name) << text;
     ASSERT_EQ(::chmod(name.c_str(), mode), 0);
@@ -160,9 +173,53 @@ TEST(MqttConfig, CredentialsFileReadOnlyWhenNoOtherCanReadIt) {
     }
 }
 
+TEST(MqttConfig, CaFileWhoseCertificateDoesNotParseIsRefusedNamingIt) {
+    WorkDir dir;
+    std::string whole = Ca_certificate;
+    // The markers are there, the body is not a certificate.
+    write_file("fake.pem", "-----BEGIN CERTIFICATE-----\nMIIBfakefakefake\n-----END CERTIFICATE-----\n", 0644);
+    // Cut short in the middle of its body.
+    write_file("cut.pem", whole.substr(0, whole.size() / 2) + "\n-----END CERTIFICATE-----\n", 0644);
+    for (const char* name : {"fake.pem", "cut.pem"}) {
+        SCOPED_TRACE(name);
+        std::optional<mqtt::Config> c;
+        std::string error;
+        EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtts://broker"}, {"HOUSECTL_MQTT_CA", name}}, c, error));
+        EXPECT_EQ(error, std::string("HOUSECTL_MQTT_CA ") + name +
+                             " holds no certificate that can be read: name the certificate file (PEM) of the "
+                             "broker's certificate authority");
+    }
+}
+
+TEST(MqttConfig, LoginFromTheServiceManagersCredentialUnlessAFileIsNamed) {
+    WorkDir dir;
+    ASSERT_EQ(::mkdir("creds", 0700), 0);
+    write_file("creds/mqtt", "house\nfrom-the-credential\n", 0400);
+    write_file("login", "other\nfrom-the-file\n", 0600);
+    std::optional<mqtt::Config> c;
+    std::string error;
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error)) << error;
+    EXPECT_EQ(c->user, "house");
+    EXPECT_EQ(c->password, "from-the-credential");
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"},
+                      {"HOUSECTL_MQTT_CREDENTIALS", "login"}},
+                     c, error))
+        << error;
+    EXPECT_EQ(c->user, "other");
+    // A credentials directory without the credential: no login.
+    ASSERT_EQ(::mkdir("none", 0700), 0);
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "none"}}, c, error)) << error;
+    EXPECT_TRUE(c->user.empty());
+    // One that others can read is refused like a credentials file, naming it.
+    ASSERT_EQ(::chmod("creds/mqtt", 0644), 0);
+    EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error));
+    EXPECT_NE(error.find("the credential mqtt creds/mqtt can be read by others"), std::string::npos) << error;
+    EXPECT_EQ(error.find("from-the-credential"), std::string::npos) << error;
+}
+
 TEST(MqttConfig, PrefixCaAndDiscoveryTaken) {
     WorkDir dir;
-    write_file("ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n", 0644);
+    write_file("ca.pem", Ca_certificate, 0644);
     std::optional<mqtt::Config> c;
     std::string error;
     ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtts://broker"},

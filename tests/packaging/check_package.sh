@@ -31,9 +31,16 @@ dpkg-deb -x "$deb" "$work/root"
 grep -qx "ExecStart=/usr/bin/housectl" "$work/root/usr/lib/systemd/system/housectl.service" || {
     echo "the packaged service does not start /usr/bin/housectl"; exit 1; }
 dpkg-deb -f "$deb" Depends | grep -q adduser || { echo "no dependency on adduser"; exit 1; }
+# sd_notify's library, found by the shared-library scan.
+dpkg-deb -f "$deb" Depends | grep -q libsystemd0 || { echo "no dependency on libsystemd0"; exit 1; }
 
 lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian.txt" 2>&1 || {
     cat "$work/lintian.txt"; echo "lintian found errors"; exit 1; }
+# Built with the hardening flags: no hardening tag at any level.
+lintian --display-level '>=pedantic' "$deb" >"$work/lintian-all.txt" 2>&1 || true
+if grep -q 'hardening-' "$work/lintian-all.txt"; then
+    grep 'hardening-' "$work/lintian-all.txt"; echo "lintian found programs built without hardening"; exit 1
+fi
 
 # The configure step, with the commands it calls recorded instead of run.
 dpkg-deb -e "$deb" "$work/control"

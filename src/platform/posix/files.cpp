@@ -59,21 +59,42 @@ int open_through_link(const std::string& name, int flags) {
     return ::open(target, flags | O_NOFOLLOW);
 }
 
+FileFault fault_of(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileFault::not_writable;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return FileFault::full;
+    default:
+        return FileFault::failed;
+    }
+}
+
 // Opens `name` for appending, creating it when missing; `created` says
 // whether it was. Only a regular file is ever opened: a FIFO or a device in
-// its place fails at once instead of stalling the write.
-int open_for_append(const std::string& name, bool& created) {
+// its place fails at once instead of stalling the write. On failure `fault`
+// says why.
+int open_for_append(const std::string& name, bool& created, FileFault& fault) {
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     created = false;
     int fd = ::open(name.c_str(), flags | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0644);  // O_EXCL: never through a link
         created = fd >= 0;
+        if (fd < 0) fault = fault_of(errno);
     } else if (fd < 0 && errno == ELOOP) {
         fd = open_through_link(name, flags);
+        if (fd < 0) fault = FileFault::link;
+    } else if (fd < 0) {
+        fault = fault_of(errno);
     }
     if (fd >= 0 && !is_regular(fd)) {
         ::close(fd);
+        fault = FileFault::not_regular;
         return -1;
     }
     return fd;
@@ -94,11 +115,16 @@ public:
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
     bool read(const std::string& name, std::string& bytes) override { return read_start(name, bytes, SIZE_MAX); }
     bool read_start(const std::string& name, std::string& bytes, size_t limit) override;
+    FileFault last_fault() const override { return fault_; }
+    bool directory_writable() override { return ::access(".", W_OK | X_OK) == 0; }
+
+private:
+    FileFault fault_ = FileFault::none;
 };
 
 bool WorkingDirectory::append(const std::string& name, const std::string& bytes, bool durable) {
     bool created = false;
-    int fd = open_for_append(name, created);
+    int fd = open_for_append(name, created, fault_);
     if (fd < 0) return false;
     off_t end = ::lseek(fd, 0, SEEK_END);
     off_t start = end;
@@ -112,10 +138,17 @@ bool WorkingDirectory::append(const std::string& name, const std::string& bytes,
     // holds half a record.
     if (ok && !write_all(fd, bytes, Patience_ms)) {
         ok = false;
+        fault_ = fault_of(errno);
         [[maybe_unused]] int cut = ::ftruncate(fd, start);
     }
-    if (ok && durable) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
+    if (ok && durable && ::fsync(fd) != 0) {
+        ok = false;
+        fault_ = fault_of(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        fault_ = fault_of(errno);
+    }
     // A file that was just created is only durable once its directory entry is.
     if (ok && durable && created) sync_directory();
     return ok;
@@ -130,11 +163,17 @@ bool WorkingDirectory::replace(const std::string& name, const std::string& bytes
     std::string tmp = "." + name + ".tmp";
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        fault_ = fault_of(errno);
+        return false;
+    }
     bool ok = write_all(fd, bytes, Patience_ms);
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), name.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok) {
+        fault_ = fault_of(errno);
+        ::unlink(tmp.c_str());
+    }
     return ok;
 }
 

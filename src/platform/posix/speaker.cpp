@@ -2,6 +2,7 @@
 // driver takes tones as EV_SND / SND_TONE events). Notes play on a worker
 // thread so the controller never waits for music; without such a device
 // the speaker is silent.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
@@ -62,6 +63,7 @@ public:
 
     void play(const std::string& tune) override { queue(parse_tune(tune)); }
     void beep(int hz, int ms) override { queue({Tone{hz, ms}}); }
+    bool working() const override { return fd_ >= 0 && !failed_; }
 
 private:
     void queue(const std::vector<Tone>& tones) {
@@ -97,8 +99,8 @@ private:
         ev.type = EV_SND;
         ev.code = SND_TONE;
         ev.value = hz > 0 ? hz : 0;
-        ssize_t ignored = ::write(fd_, &ev, sizeof ev);
-        (void)ignored;
+        // A device unplugged on the way fails its writes.
+        failed_ = ::write(fd_, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev);
     }
 
     int fd_;
@@ -107,6 +109,7 @@ private:
     std::condition_variable wake_;
     std::deque<Tone> tones_;
     bool stop_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 }  // namespace

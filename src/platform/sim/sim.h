@@ -237,6 +237,10 @@ public:
     bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
         return directory_.read_start(name, bytes, limit);
     }
+    FileFault last_fault() const override;
+    // The simulated disk's own state: a rehearsal asks no real directory
+    // once a cycle.
+    bool directory_writable() override { return state_ != DiskState::readonly; }
 
 private:
     Files& directory_;
@@ -248,9 +252,25 @@ public:
     explicit RecordedSpeaker(Sink sink) : sink_(std::move(sink)) {}
     void play(const std::string& tune) override { sink_("TUNE " + tune); }
     void beep(int hz, int ms) override { sink_("BEEP " + std::to_string(hz) + " " + std::to_string(ms)); }
+    bool working() const override { return !absent; }
+    // A machine without a speaker: the tunes are still recorded, as what
+    // the house would have played.
+    bool absent = false;
 
 private:
     Sink sink_;
+};
+
+// The system log of the simulated house: every line kept, in order, for the
+// tests to read (the transcript does not show them).
+class RecordedSystemLog : public SystemLog {
+public:
+    struct Line {
+        LogSeverity severity;
+        std::string text;
+    };
+    void write(LogSeverity severity, const std::string& text) override { lines.push_back({severity, text}); }
+    std::vector<Line> lines;
 };
 
 class RecordedShell : public Shell {

@@ -1,0 +1,158 @@
+// Device and file health, its system log lines and the supervisor's line.
+#include <cctype>
+#include <cstdio>
+
+#include "core/controller.h"
+
+namespace health {
+const char* const Ok = "ok";
+const char* const Missing = "missing";
+const char* const Gone = "gone";
+const char* const Not_answering = "not answering";
+const char* const Absent = "absent";
+const char* const Stuck = "stuck";
+const char* const Not_writable = "not writable";
+const char* const Full = "full";
+}  // namespace health
+
+namespace {
+
+const char* const Working_directory = "working directory";
+
+std::string since_text(const ClockReading& r) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%02d:%02d:%02d %02d-%02d-%04d", r.hour, r.minute, r.second, r.month, r.day,
+                  r.year);
+    return out;
+}
+
+const char* fault_text(FileFault fault) {
+    switch (fault) {
+    case FileFault::none:
+    case FileFault::failed:
+        return "write failed";
+    case FileFault::not_writable:
+        return health::Not_writable;
+    case FileFault::full:
+        return health::Full;
+    case FileFault::link:
+        return "link refused";
+    case FileFault::hard_link:
+        return "hard link refused";
+    case FileFault::not_regular:
+        return "not a regular file";
+    }
+    return "write failed";
+}
+
+// The snapshots MENU0.LOG, MENU1.LOG, ... are watched as one file.
+std::string watched_name(const std::string& name) {
+    const std::string prefix = "menu", suffix = ".log";
+    if (name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        bool digits = true;
+        for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(name[i]));
+        if (digits) return "menu<n>.log";
+    }
+    return name;
+}
+
+// The working directory with every write's outcome noted.
+class WatchedFiles : public Files {
+public:
+    WatchedFiles(Controller& c, Files& files) : c_(c), files_(files) {}
+
+    bool append(const std::string& name, const std::string& bytes, bool durable) override {
+        return noted(name, files_.append(name, bytes, durable));
+    }
+    bool replace(const std::string& name, const std::string& bytes) override {
+        return noted(name, files_.replace(name, bytes));
+    }
+    bool remove(const std::string& name) override { return files_.remove(name); }
+    int remove_matching(const std::string& prefix, const std::string& suffix) override {
+        return files_.remove_matching(prefix, suffix);
+    }
+    bool read(const std::string& name, std::string& bytes) override { return files_.read(name, bytes); }
+    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
+        return files_.read_start(name, bytes, limit);
+    }
+    FileFault last_fault() const override { return files_.last_fault(); }
+    bool directory_writable() override { return files_.directory_writable(); }
+
+private:
+    bool noted(const std::string& name, bool ok) {
+        // A lost write loses a record: logged as an error.
+        note_health(c_, watched_name(name), ok ? health::Ok : fault_text(files_.last_fault()), LogSeverity::error);
+        return ok;
+    }
+
+    Controller& c_;
+    Files& files_;
+};
+
+}  // namespace
+
+void system_log(Controller& c, LogSeverity severity, const std::string& text) {
+    if (c.io.system_log) c.io.system_log->write(severity, text);
+}
+
+void log_alarm_stage(Controller& c, const std::string& text) {
+    bool testing = c.test.Simulate_flag == 1 || c.test.Auto_test_flag == 1;
+    system_log(c, testing ? LogSeverity::notice : LogSeverity::alert, text);
+}
+
+void note_health(Controller& c, const std::string& device, const std::string& state, LogSeverity severity) {
+    auto [it, fresh] = c.health.devices.try_emplace(device);
+    DeviceHealth& d = it->second;
+    if (!fresh && d.state == state) return;
+    ClockReading now = c.io.clock ? c.io.clock->now() : ClockReading{};
+    bool ok = state == health::Ok;
+    if (ok && !fresh)
+        system_log(c, LogSeverity::notice, device + ": ok again (" + d.state + " since " + since_text(d.since) + ")");
+    else if (!ok)
+        system_log(c, severity, device + ": " + state);
+    d.state = state;
+    d.since = now;
+    d.worked = d.worked || ok;
+    c.health.changed = true;
+}
+
+void note_device(Controller& c, const std::string& device, bool working) {
+    if (working) {
+        note_health(c, device, health::Ok);
+        return;
+    }
+    auto it = c.health.devices.find(device);
+    bool worked = it != c.health.devices.end() && it->second.worked;
+    note_health(c, device, worked ? health::Gone : health::Missing);
+}
+
+void watch_files(Controller& c) {
+    if (!c.io.files || c.health.watched_files) return;
+    c.health.watched_files = std::make_unique<WatchedFiles>(c, *c.io.files);
+    c.io.files = c.health.watched_files.get();
+}
+
+void health_step(Controller& c) {
+    if (c.io.speaker) note_device(c, "speaker", c.io.speaker->working());
+    if (c.io.files)
+        note_health(c, Working_directory, c.io.files->directory_writable() ? health::Ok : health::Not_writable,
+                    LogSeverity::error);
+    if (c.health.changed && c.publisher) c.publisher->health_changed(c);
+    c.health.changed = false;
+    if (c.io.supervisor) c.io.supervisor->status(house_status_line(c));
+}
+
+int fault_count(const Controller& c) {
+    int n = 0;
+    for (const auto& [name, d] : c.health.devices) n += d.state != health::Ok;
+    return n;
+}
+
+std::string house_status_line(const Controller& c) {
+    int faults = fault_count(c);
+    return std::string(c.board.Door_locked_flag == 1 ? "armed" : "disarmed") + ", alarm level " +
+           std::to_string(c.alarm.Alarm_level_flag) + ", " + std::to_string(faults) +
+           (faults == 1 ? " fault" : " faults");
+}

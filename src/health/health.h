@@ -1,0 +1,69 @@
+#pragma once
+// The health of the house's devices and files: which works and which does
+// not, and since when. A change is written once to the system log (the
+// fault when it begins, at warning, or at error for files whose records it
+// loses; its end at notice) and handed to the publisher as the health
+// report; nothing of it reaches the status screen or HOUSE.LOG. Also the
+// system log's alarm lines and the line of state the supervisor shows.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/system_log.h"
+
+struct Controller;
+
+// The states a device or file can be in.
+namespace health {
+extern const char* const Ok;
+extern const char* const Missing;        // a device never found or never working since the start
+extern const char* const Gone;           // a device that worked and has stopped
+extern const char* const Not_answering;  // a device on the bus that does not answer
+extern const char* const Absent;         // nothing on the bus where the card or port should be
+extern const char* const Stuck;          // a card that answers but never finishes
+extern const char* const Not_writable;
+extern const char* const Full;
+}  // namespace health
+
+struct DeviceHealth {
+    std::string state;
+    // When it came into that state.
+    ClockReading since;
+    // Whether it has ever been seen working.
+    bool worked = false;
+};
+
+struct HealthState {
+    // Device or file -> its state, ordered by name.
+    std::map<std::string, DeviceHealth> devices;
+    // Changed since the publisher was last told.
+    bool changed = false;
+    // The working directory's files as the controller reaches them once
+    // watch_files has put them behind the health watch.
+    std::unique_ptr<Files> watched_files;
+};
+
+// What was just seen of `device`: health::Ok or a fault state. A fault is
+// logged at `severity`.
+void note_health(Controller& c, const std::string& device, const std::string& state,
+                 LogSeverity severity = LogSeverity::warning);
+// A device that just worked or failed: a failure is health::Missing while
+// it has never worked, health::Gone once it had.
+void note_device(Controller& c, const std::string& device, bool working);
+// Every append and replacement from here on is watched: each file's state
+// follows the outcome of its last write (the snapshots count as one file).
+void watch_files(Controller& c);
+// The end of a control cycle: the speaker and the working directory looked
+// at, the publisher told of a change, the supervisor given the state.
+void health_step(Controller& c);
+int fault_count(const Controller& c);
+// "armed, alarm level 0, 3 faults".
+std::string house_status_line(const Controller& c);
+
+// A line of the system log, when there is one.
+void system_log(Controller& c, LogSeverity severity, const std::string& text);
+// An alarm stage's line: at alert, or at notice while a test mode runs (a
+// rehearsal is nobody's emergency).
+void log_alarm_stage(Controller& c, const std::string& text);

@@ -1,0 +1,79 @@
+// The service manager's supervision through sd_notify(3): READY=1 once,
+// WATCHDOG=1 four times per watchdog period (so a cycle that runs late
+// still leaves two in every period, and a one-second cycle does not send
+// one each time), STATUS= when the line changes. Without NOTIFY_SOCKET,
+// sd_notify does nothing.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <systemd/sd-daemon.h>
+
+#include "platform/posix/posix.h"
+
+namespace posix {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// While the log view's lister runs, the watchdog waits this long.
+constexpr uint64_t Away_usec = 24ull * 3600 * 1000 * 1000;
+
+class Systemd : public Supervisor {
+public:
+    Systemd() {
+        uint64_t usec = 0;
+        if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
+            watchdog_usec_ = usec;
+            interval_ = std::chrono::microseconds(usec / 4);
+        }
+    }
+
+    void ready() override {
+        if (ready_) return;
+        ready_ = true;
+        sd_notify(0, "READY=1");
+    }
+
+    void alive() override {
+        if (watchdog_usec_ == 0) return;
+        Steady::time_point now = Steady::now();
+        if (away_) {
+            // Back from the lister: the service's own period again.
+            sd_notify(0, ("WATCHDOG_USEC=" + std::to_string(watchdog_usec_) + "\nWATCHDOG=1").c_str());
+            away_ = false;
+        } else if (fed_ && now - last_ < interval_) {
+            return;
+        } else {
+            sd_notify(0, "WATCHDOG=1");
+        }
+        fed_ = true;
+        last_ = now;
+    }
+
+    void away() override {
+        if (watchdog_usec_ == 0 || away_) return;
+        sd_notify(0, ("WATCHDOG=1\nWATCHDOG_USEC=" + std::to_string(Away_usec)).c_str());
+        away_ = true;
+    }
+
+    void status(const std::string& line) override {
+        if (line == status_) return;
+        status_ = line;
+        sd_notify(0, ("STATUS=" + line).c_str());
+    }
+
+private:
+    uint64_t watchdog_usec_ = 0;
+    Steady::duration interval_{};
+    Steady::time_point last_{};
+    bool fed_ = false;
+    bool ready_ = false;
+    bool away_ = false;
+    std::string status_;
+};
+
+}  // namespace
+
+std::unique_ptr<Supervisor> make_supervisor() { return std::make_unique<Systemd>(); }
+
+}  // namespace posix

@@ -1,0 +1,148 @@
+// housectl under a service manager and a system logger, both played by
+// datagram sockets of the test's own: NOTIFY_SOCKET for sd_notify, and
+// HOUSECTL_SYSLOG_SOCKET in place of /dev/log.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/housectl.h"
+#include "support/spawn.h"
+#include "support/workdir.h"
+
+namespace {
+
+// A bound datagram socket whose messages are kept in order of arrival.
+class Listener {
+public:
+    explicit Listener(const std::string& path) : path_(path) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        path.copy(a.sun_path, sizeof a.sun_path - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+        ::chmod(path.c_str(), 0777);  // a controller that is not root sends to it too
+    }
+    ~Listener() {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    const std::vector<std::string>& messages() {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) got_.emplace_back(buf, static_cast<size_t>(n));
+        return got_;
+    }
+    size_t count(const std::string& message) {
+        const auto& m = messages();
+        return static_cast<size_t>(std::count(m.begin(), m.end(), message));
+    }
+    // Messages that end with `text`.
+    std::vector<std::string> ending(const std::string& text) {
+        std::vector<std::string> out;
+        for (const std::string& m : messages())
+            if (m.size() >= text.size() && m.compare(m.size() - text.size(), text.size(), text) == 0) out.push_back(m);
+        return out;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::vector<std::string> got_;
+};
+
+// A controller that cannot write its working directory: root's test runs it
+// as nobody in root's directory, which nobody may still enter (to reach the
+// test's socket).
+spawn::Start unwritable_directory() {
+    spawn::Start how;
+    if (geteuid() == 0) {
+        how.as_user = getpwnam("nobody");
+        ::chmod(".", 0755);
+    } else {
+        ::chmod(".", 0555);
+    }
+    return how;
+}
+
+}  // namespace
+
+TEST(Supervision, ReadyWatchdogAndStatusReachTheServiceManager) {
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    Listener manager(dir.path() + "/notify");
+    // 4 s: a sign of life once a second at most.
+    std::vector<std::string> env = Simulated;
+    env.push_back("NOTIFY_SOCKET=" + dir.path() + "/notify");
+    env.push_back("WATCHDOG_USEC=4000000");
+    spawn::OnTerminal p({HOUSECTL_PATH}, env, as_its_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.read_for(6);
+    std::vector<std::string> got = manager.messages();
+    // Once, and before the first state (start-up's own waits feed the
+    // watchdog already).
+    EXPECT_EQ(manager.count("READY=1"), 1u);
+    auto ready = std::find(got.begin(), got.end(), "READY=1");
+    auto first_status =
+        std::find_if(got.begin(), got.end(), [](const std::string& m) { return m.rfind("STATUS=", 0) == 0; });
+    EXPECT_LT(ready, first_status);
+    size_t fed = manager.count("WATCHDOG=1");
+    // About one a second over six (and start-up); never one per wait.
+    EXPECT_GE(fed, 4u);
+    EXPECT_LE(fed, 9u);
+    std::vector<std::string> status;
+    for (const std::string& m : got)
+        if (m.rfind("STATUS=", 0) == 0) status.push_back(m);
+    ASSERT_FALSE(status.empty());
+    // No speaker device on a test machine: one fault at least. The same
+    // line is never sent twice in a row.
+    EXPECT_EQ(status.back().rfind("STATUS=armed, alarm level 0, ", 0), 0u) << status.back();
+    EXPECT_EQ(std::adjacent_find(status.begin(), status.end()), status.end());
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+TEST(Supervision, FaultsAndResetsReachTheSystemLogOnceWithTheirSeverity) {
+    WorkDir dir;
+    Listener logger(dir.path() + "/log");
+    std::vector<std::string> env = Simulated;
+    env.push_back("HOUSECTL_SYSLOG_SOCKET=" + dir.path() + "/log");
+    env.push_back("HOUSECTL_COM2=/nonexistent/com2");
+    spawn::OnTerminal p({HOUSECTL_PATH}, env, unwritable_directory());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.read_for(3);
+    p.type(F9);  // a second reset: its HOUSE.LOG line is lost as well
+    p.read_for(3);
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    ::chmod(".", 0755);
+
+    // daemon facility (3): 3*8 + the level.
+    const std::string pid = "housectl[" + std::to_string(p.pid()) + "]: ";
+    struct Expected {
+        const char* text;
+        int priority;
+        size_t times;
+    };
+    const Expected expected[] = {
+        {"working directory: not writable", 27, 1},
+        {"house.log: not writable", 27, 1},
+        {"COM2: missing", 28, 1},
+        {"System reset.", 29, 2},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.text);
+        std::vector<std::string> lines = logger.ending(pid + e.text);
+        EXPECT_EQ(lines.size(), e.times);
+        for (const std::string& l : lines) EXPECT_EQ(l.rfind("<" + std::to_string(e.priority) + ">", 0), 0u) << l;
+    }
+    // Nothing of it on the terminal's standard error but the start-up
+    // warning.
+    EXPECT_EQ(p.standard_error().find("COM2"), std::string::npos) << p.standard_error();
+}
