@@ -59,9 +59,18 @@ int open_through_link(const std::string& name, int flags) {
     return ::open(target, flags | O_NOFOLLOW);
 }
 
+// Whether the file is written here: a regular file, with this one name. A
+// hard link would carry the write to a file that is not the directory's own.
+bool is_own_file(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_nlink > 1) errno = EMLINK;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 // Opens `name` for appending, creating it when missing; `created` says
-// whether it was. Only a regular file is ever opened: a FIFO or a device in
-// its place fails at once instead of stalling the write.
+// whether it was. Only a regular file with one link is ever opened: a FIFO
+// or a device in its place fails at once instead of stalling the write.
 int open_for_append(const std::string& name, bool& created) {
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     created = false;
@@ -72,8 +81,10 @@ int open_for_append(const std::string& name, bool& created) {
     } else if (fd < 0 && errno == ELOOP) {
         fd = open_through_link(name, flags);
     }
-    if (fd >= 0 && !is_regular(fd)) {
+    if (fd >= 0 && !is_own_file(fd)) {
+        int cause = errno;
         ::close(fd);
+        errno = cause;
         return -1;
     }
     return fd;
