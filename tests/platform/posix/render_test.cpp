@@ -72,6 +72,9 @@ public:
         return out + faults_;
     }
 
+    bool cursor_visible() const { return cursor_visible_; }
+    std::pair<int, int> cursor() const { return {row_, col_}; }
+
     std::string text_of_row(int r) const {
         std::string s;
         for (int col = 1; col <= cols_; ++col) s += cells_[(r - 1) * cols_ + col - 1].glyph;
@@ -109,7 +112,10 @@ private:
         }
         char fin = s[j];
         auto arg = [&](size_t k, int fallback) { return k < p.size() && p[k] >= 0 ? p[k] : fallback; };
-        if (private_mode) return j + 1;  // modes: not part of what is shown
+        if (private_mode) {  // modes: not part of what is shown, but for the cursor's
+            if (arg(0, 0) == 25) cursor_visible_ = fin == 'h';
+            return j + 1;
+        }
         switch (fin) {
             case 'H': row_ = arg(0, 1), col_ = arg(1, 1); break;
             case 'r': row_ = 1, col_ = 1; break;  // whole screen scrolls, cursor home
@@ -142,6 +148,7 @@ private:
     int row_ = 1, col_ = 1;
     int fg_ = 39, bg_ = 49;
     bool blink_ = false;
+    bool cursor_visible_ = false;
     std::string faults_;
 };
 
@@ -290,6 +297,42 @@ TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
     Terminal t(30, 100);
     t.feed(r.frame(page, 30, 100));
     EXPECT_EQ(t.differences(page), "");
+}
+
+TEST(Renderer, TheCursorShowsWhereALineIsTypedAndGoesBeforeAnythingElseIsDrawn) {
+    PageImage page = blank_page();
+    put(page, 1, 1, 7, "Repeat or exit? (r/e)? ");
+    Renderer r("PAGEVIEW");
+    Terminal t;
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_FALSE(t.cursor_visible());
+    r.set_cursor(PageCursor{1, 24});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_TRUE(t.cursor_visible());
+    EXPECT_EQ(t.cursor(), std::make_pair(1, 24));
+    // A character typed there: the cursor follows it.
+    put(page, 1, 24, 7, "e");
+    r.set_cursor(PageCursor{1, 25});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_EQ(t.differences(page), "");
+    EXPECT_EQ(t.cursor(), std::make_pair(1, 25));
+    EXPECT_TRUE(t.cursor_visible());
+    // The line ends and a page comes: hidden first, then drawn.
+    r.set_cursor(std::nullopt);
+    PageImage next = status_like_page();
+    std::string bytes = r.frame(next, 25, 80);
+    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u) << ::testing::PrintToString(bytes);
+    t.feed(bytes);
+    EXPECT_FALSE(t.cursor_visible());
+    EXPECT_EQ(t.differences(next), "");
+    // A terminal too small shows its notice without the cursor.
+    r.set_cursor(PageCursor{1, 24});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_TRUE(t.cursor_visible());
+    Terminal small(24, 80);
+    small.feed("\x1b[?25h");
+    small.feed(r.frame(page, 24, 80));
+    EXPECT_FALSE(small.cursor_visible());
 }
 
 TEST(Renderer, InvalidateRedrawsInFull) {
