@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/instance.h"
 #include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
@@ -124,6 +125,38 @@ TEST(OneController, NoOtherUserCanTakeOrHoldTheLock) {
         kill(attacker, SIGKILL);
         waitpid(attacker, nullptr, 0);
     }
+}
+
+// A lock file of another user's that this one can read but not write (an
+// older controller's, made 0644 by root) only tells whether a controller
+// holds it.
+TEST(OneController, ALockFileItCannotWriteIsOnlyLookedAt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    WorkDir dir;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    int fd = ::open("housectl.lock", O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    for (bool held : {false, true}) {
+        if (held) {
+            struct flock l{};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(fd, F_SETLK, &l), 0);
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            const gid_t other = 4321;
+            if (setgroups(1, &other) != 0 || setgid(other) != 0 || setuid(other) != 0) _exit(125);
+            std::string error, warning;
+            bool started = posix::lock_working_directory(error, warning);
+            if (started) _exit(warning.find("cannot open the lock file housectl.lock") != std::string::npos ? 10 : 11);
+            _exit(error.find("(process " + std::to_string(getppid()) + ")") != std::string::npos ? 20 : 21);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), held ? 20 : 10) << (held ? "held: refused" : "free: started with a warning");
+    }
+    ::close(fd);
 }
 
 // The controller runs on without its files, and says so once, on standard
