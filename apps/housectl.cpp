@@ -101,7 +101,8 @@ bool open_real_house(HouseDevices& h, std::string& error) {
 // can be watched on the real line while the house is simulated.
 class SimulatedHouseSerial : public SerialPorts {
 public:
-    explicit SimulatedHouseSerial(Files& files) : files_(files), devices_(posix::make_serial(posix::SerialDevices::named_only)) {}
+    explicit SimulatedHouseSerial(Files& files)
+        : files_(files), devices_(posix::make_serial(posix::SerialDevices::named_only)) {}
     std::unique_ptr<SerialLine> open(int n, std::string& error) override {
         const char* device = std::getenv(n == 1 ? "HOUSECTL_COM1" : "HOUSECTL_COM2");
         if (device && *device) return devices_->open(n, error);
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.
     if (!posix::working_directory_writable(warning)) warn(warning);
+    // The files the controller appends to: one with a second name is not
+    // written.
     std::vector<std::string> appended = {House_log, Temp_log_file, Ad_debug_log, Ad_degrees_log};
     if (kind == "sim")
         appended.insert(appended.end(),

@@ -80,7 +80,8 @@ bool lock_working_directory(std::string& error, std::string& warning) {
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         // Never written through: it is not the directory's own file.
-        warning = no_second_stopped(std::string(Lock_file) + " is not a regular file with one link, so it is not used");
+        warning =
+            no_second_stopped(std::string(Lock_file) + " is not a regular file with one link, so it is not used");
         ::close(fd);
         return true;
     }

@@ -111,8 +111,8 @@ void Renderer::place_cursor(std::string& out) {
         row_ = cursor_->row;
         col_ = cursor_->col;
     }
-    if (!cursor_shown_) out += "\x1b[?25h";
-    cursor_shown_ = true;
+    if (!cursor_shown_ || !cursor_known_) out += "\x1b[?25h";
+    cursor_shown_ = cursor_known_ = true;
 }
 
 std::string Renderer::frame(const PageImage& page, int rows, int cols) {
@@ -120,9 +120,10 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
     // A cursor that is to go goes before anything is drawn; one that is to
     // show comes once the page is drawn.
     bool fits = rows >= Screen_rows && cols >= Screen_cols;
-    if (cursor_shown_ && !(cursor_ && fits)) {
+    if ((cursor_shown_ || !cursor_known_) && !(cursor_ && fits)) {
         out += "\x1b[?25l";
         cursor_shown_ = false;
+        cursor_known_ = true;
     }
     if (!fits) {
         if (!notice_) {

@@ -24,7 +24,7 @@ public:
     // a notice instead, and the page in full once it is big enough.
     std::string frame(const PageImage& page, int rows, int cols);
     // Forget what the terminal shows: the next frame is drawn in full.
-    void invalidate() { valid_ = false; notice_ = false; cursor_shown_ = false; }
+    void invalidate() { valid_ = false; notice_ = false; cursor_known_ = false; }
     // Each frame ends with the cursor shown at `at`, or hidden.
     void set_cursor(std::optional<PageCursor> at) { cursor_ = at; }
     // The terminal shows the notice, not the page.
@@ -63,7 +63,8 @@ private:
     int fg_ = -1, bg_ = 0;   // PC colours of the terminal's pen; fg_ -1 when not known
     bool blink_ = false;
     std::optional<PageCursor> cursor_;
-    bool cursor_shown_ = false;  // the terminal's cursor is visible
+    bool cursor_shown_ = false;  // the terminal's cursor is visible...
+    bool cursor_known_ = true;   // ...as far as is known: hidden when the terminal is taken over
 };
 
 }  // namespace posix

@@ -325,10 +325,12 @@ TEST(Renderer, TheCursorShowsWhereALineIsTypedAndGoesBeforeAnythingElseIsDrawn) 
     t.feed(bytes);
     EXPECT_FALSE(t.cursor_visible());
     EXPECT_EQ(t.differences(next), "");
-    // A terminal too small shows its notice without the cursor.
+    // A terminal made too small (the console forgets what it showed) gets
+    // its notice without the cursor.
     r.set_cursor(PageCursor{1, 24});
     t.feed(r.frame(page, 25, 80));
     EXPECT_TRUE(t.cursor_visible());
+    r.invalidate();
     Terminal small(24, 80);
     small.feed("\x1b[?25h");
     small.feed(r.frame(page, 24, 80));
