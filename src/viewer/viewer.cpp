@@ -27,16 +27,15 @@ void drop_keys(Viewer& v) {
 // while it waits: a terminal resized or drawn over meanwhile gets the page
 // again. A key counts only for a screen the user could see: keys pressed
 // before it came on view (typed ahead of the first snapshot, or while the
-// terminal was too small and showed its notice) are dropped.
+// terminal was too small and showed its notice) are dropped, before it is
+// shown, so that none pressed once it can be seen is lost.
 KeyPress next_key(Viewer& v) {
     KeyPress key;
     for (;;) {
+        if (!v.on_view) drop_keys(v);
         v.io.console->present(v.screen);
-        bool on_view = v.io.console->page_on_view();
-        if (on_view && !v.on_view) drop_keys(v);
-        v.on_view = on_view;
-        if (on_view && v.io.keyboard->poll(key)) return key;
-        if (!on_view) drop_keys(v);
+        v.on_view = v.io.console->page_on_view();
+        if (v.on_view && v.io.keyboard->poll(key)) return key;
         v.io.clock->wait_tick_change(v.io.clock->ticks());
     }
 }

@@ -152,6 +152,9 @@ TEST_F(PageviewProgram, KeysTheUserCouldNotHaveMeantForASnapshotAreNoSteps) {
 // not read whole: under a 1 GiB address-space limit the viewer takes it for
 // no snapshot, shows the prompt, and ends normally.
 TEST_F(PageviewProgram, AHugeFileIsNoSnapshotAndIsNotReadWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
     write_lettered_snapshot(0);
     ASSERT_EQ(truncate("menu0.log", 8LL << 30), 0);
     spawn::Start how;
