@@ -28,6 +28,7 @@
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
+#include "platform/sim/sim.h"
 #include "platform/sim/temperature_devices.h"
 
 namespace {
@@ -100,7 +101,8 @@ bool open_real_house(HouseDevices& h, std::string& error) {
 // can be watched on the real line while the house is simulated.
 class SimulatedHouseSerial : public SerialPorts {
 public:
-    explicit SimulatedHouseSerial(Files& files) : files_(files), devices_(posix::make_serial()) {}
+    explicit SimulatedHouseSerial(Files& files)
+        : files_(files), devices_(posix::make_serial(posix::SerialDevices::named_only)) {}
     std::unique_ptr<SerialLine> open(int n, std::string& error) override {
         const char* device = std::getenv(n == 1 ? "HOUSECTL_COM1" : "HOUSECTL_COM2");
         if (device && *device) return devices_->open(n, error);
@@ -173,6 +175,13 @@ int main(int argc, char** argv) {
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.
     if (!posix::working_directory_writable(warning)) warn(warning);
+    // The files the controller appends to: one with a second name is not
+    // written.
+    std::vector<std::string> appended = {House_log, Temp_log_file, Ad_debug_log, Ad_degrees_log};
+    if (kind == "sim")
+        appended.insert(appended.end(),
+                        {sim::FileSerial::file_name(1), sim::FileSerial::file_name(2), sim::FilePrinter::File_name});
+    if (!posix::no_hard_links(appended, warning)) warn(warning);
     if (!terminal.enter()) return fail(std::string("cannot set up the terminal: ") + std::strerror(errno));
 
     int status = 0;

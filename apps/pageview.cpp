@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "cli/command_line.h"
@@ -46,8 +47,11 @@ int main(int argc, char** argv) {
     if (!terminal.enter()) return fail(std::string("cannot set up the terminal: ") + std::strerror(errno));
 
     bool answered = false;
+    std::string failure;
     PageImage last{};
-    {
+    // Whatever ends the viewer, the terminal is handed back whole before
+    // anything is said.
+    try {
         auto console = posix::make_console(terminal, "PAGEVIEW");
         auto keyboard = posix::make_keyboard(terminal);
         auto clock = posix::make_clock();
@@ -59,8 +63,11 @@ int main(int argc, char** argv) {
             // Told to end from outside.
         }
         last = viewer.screen;
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
     terminal.leave();
+    if (!failure.empty()) return fail(failure);
     // The prompt and its answer stay on the screen the terminal goes back to.
     if (answered) std::fputs(page_lines(last).c_str(), stdout);
     return 0;

@@ -75,6 +75,7 @@ int match_key(const Controller& c, const KeyPress& key) {
         case KeyKind::Left: n = 12; break;
         case KeyKind::Right: n = 13; break;
         case KeyKind::Down: n = 14; break;
+        case KeyKind::Extended: break;  // no command: an ordinary key
         case KeyKind::Char: {
             uint8_t state = static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) |
                                                  (key.alt ? Alt_state : 0));

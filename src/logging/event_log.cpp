@@ -3,7 +3,6 @@
 #include "core/controller.h"
 
 namespace {
-const char* const House_log = "house.log";
 const char* const Crlf = "\r\n";
 }  // namespace
 

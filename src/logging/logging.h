@@ -5,6 +5,8 @@
 
 struct Controller;
 
+constexpr const char* House_log = "house.log";
+
 struct LogState {
     std::string Event_text;
     int16_t Printer_flag = 0;

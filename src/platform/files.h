@@ -15,7 +15,8 @@ public:
     // with the end-of-file byte 26 is written over that byte. Bytes that
     // cannot all be written are taken back, so the file never ends in a
     // partial record. With `durable` the data is on the disk before the call
-    // returns. False when anything failed.
+    // returns. False when anything failed; a file of the directory that has
+    // more than one link (a hard link) is never written.
     virtual bool append(const std::string& name, const std::string& bytes, bool durable = false) = 0;
 
     // Replace `name` with `bytes` whole: a reader sees the old file or the

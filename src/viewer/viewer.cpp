@@ -16,14 +16,26 @@ void clear_screen(Viewer& v) {
     v.cursor = PageCursor{};
 }
 
+// The keys pressed until now.
+void drop_keys(Viewer& v) {
+    KeyPress key;
+    while (v.io.keyboard->poll(key)) {
+    }
+}
+
 // The screen is brought up to date before a key is awaited, and kept so
 // while it waits: a terminal resized or drawn over meanwhile gets the page
-// again.
+// again. A key counts only for a screen the user could see: keys pressed
+// before it came on view (typed ahead of the first snapshot, or while the
+// terminal was too small and showed its notice) are dropped, before it is
+// shown, so that none pressed once it can be seen is lost.
 KeyPress next_key(Viewer& v) {
     KeyPress key;
     for (;;) {
+        if (!v.on_view) drop_keys(v);
         v.io.console->present(v.screen);
-        if (v.io.keyboard->poll(key)) return key;
+        v.on_view = v.io.console->page_on_view();
+        if (v.on_view && v.io.keyboard->poll(key)) return key;
         v.io.clock->wait_tick_change(v.io.clock->ticks());
     }
 }
@@ -44,9 +56,9 @@ bool load_snapshot(Viewer& v) {
     std::string bytes;
     // The controller renames a finished snapshot into place, and the file is
     // read in one piece: it is the old snapshot or the new one, never half
-    // of each.
-    if (!v.io.files->read(menu_file_name(v.Snapshot_number), bytes)) return false;
-    return decode_menu_file(bytes, v.screen);
+    // of each. A file longer than a snapshot is none, and is not read on.
+    if (!v.io.files->read_start(menu_file_name(v.Snapshot_number), bytes, Menu_file_bytes + 1)) return false;
+    return bytes.size() <= Menu_file_bytes && decode_menu_file(bytes, v.screen);
 }
 
 void wait_for_key(Viewer& v) { next_key(v); }
@@ -57,9 +69,12 @@ std::string read_line(Viewer& v) {
     const PageCursor start = v.cursor;
     std::string line;
     for (;;) {
+        // The cursor shows where the next character goes.
+        v.io.console->set_cursor(v.cursor);
         KeyPress key = next_key(v);
         if (key.kind != KeyKind::Char || key.alt) continue;
         if (key.code == Enter) {
+            v.io.console->set_cursor(std::nullopt);
             next_line(v.screen, v.cursor);
             return line;
         }

@@ -36,6 +36,17 @@ TEST_F(Keys, TableMatchesWhateverTheModifiersOfFixedKeys) {
     KeyPress caps = key("alt-p");
     caps.code = 'P';
     EXPECT_EQ(match_key(house.controller, caps), 26);
+
+    // F11, F12 and the editing keys are ordinary keys, with Alt too.
+    KeyPress f11, f12, home, alt_delete;
+    f11.kind = f12.kind = KeyKind::Function;
+    f11.code = 11;
+    f12.code = 12;
+    home.kind = alt_delete.kind = KeyKind::Extended;
+    home.scan = Scan::Home;
+    alt_delete.scan = Scan::Delete;
+    alt_delete.alt = true;
+    for (const KeyPress& k : {f11, f12, home, alt_delete}) EXPECT_EQ(match_key(house.controller, k), 0);
 }
 
 TEST_F(Keys, NothingIsTrappedBeforeTheKeysAreInstalled) {

@@ -93,6 +93,12 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          "full"},
         {"a FIFO in HOUSE.LOG's place", [](sim::House&) { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
          [](sim::House&) {}, nullptr, {"error house.log: not a regular file"}, "house.log", "not a regular file"},
+        {"a second name for HOUSE.LOG",
+         [](sim::House&) {
+             std::ofstream("house.log") << "";
+             ASSERT_EQ(::link("house.log", "elsewhere.log"), 0);
+         },
+         [](sim::House&) {}, nullptr, {"error house.log: hard link refused"}, "house.log", "hard link refused"},
         {"COM2 missing from the start", [](sim::House& h) { h.serial.com2_absent = true; }, [](sim::House&) {},
          nullptr, {"warning COM2: missing"}, "COM2", "missing"},
         // Each change of the door lock is logged and sent on COM2.

@@ -208,7 +208,7 @@ TEST_F(EventLog, AReadOnlyDirectoryChangesNothingElse) {
 TEST_F(EventLog, ALinkAtHouseLogIsFollowedOnlyWhenThatIsSafe) {
     // A link is followed when it belongs to the controller's own user (or
     // root), and only to a regular file that is already there, not on
-    // through a second link.
+    // through a second link. A hard link is never written through.
     struct Case {
         const char* what;
         void (*make)();
@@ -237,6 +237,12 @@ TEST_F(EventLog, ALinkAtHouseLogIsFollowedOnlyWhenThatIsSafe) {
              std::filesystem::create_symlink("elsewhere/fifo", "house.log");
          },
          [] { EXPECT_TRUE(std::filesystem::is_fifo("elsewhere/fifo")); }},
+        {"a hard link to a file elsewhere is not written",
+         [] {
+             write_file("elsewhere/house.log", "");
+             std::filesystem::create_hard_link("elsewhere/house.log", "house.log");
+         },
+         [] { EXPECT_EQ(file("elsewhere/house.log"), ""); }},
         {"nor a FIFO in its place", [] { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
          [] { EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status("house.log"))); }},
         {"another user's link is not followed",

@@ -45,7 +45,7 @@ fi
 # The configure step, with the commands it calls recorded instead of run.
 dpkg-deb -e "$deb" "$work/control"
 mkdir "$work/bin"
-for cmd in adduser chown mkdir systemctl; do
+for cmd in adduser chown chmod mkdir systemctl; do
     printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$cmd" "$work/calls" >"$work/bin/$cmd"
     chmod +x "$work/bin/$cmd"
 done
@@ -54,7 +54,7 @@ chmod +x "$work/bin/getent"
 PATH=$work/bin:/usr/bin:/bin sh -e "$work/control/postinst" configure
 for call in "adduser --quiet --system --group --home /var/lib/housectl housectl" \
             "adduser --quiet housectl dialout" "adduser --quiet housectl lp" "adduser --quiet housectl input" \
-            "chown housectl:housectl /var/lib/housectl"; do
+            "chown housectl:housectl /var/lib/housectl" "chmod 0750 /var/lib/housectl"; do
     grep -qx "$call" "$work/calls" || { echo "postinst did not run: $call"; cat "$work/calls"; exit 1; }
 done
 sh -n "$work/control/postrm"

@@ -114,6 +114,8 @@ struct Start {
     // write raises SIGXFSZ, or fails when the signal is ignored.
     rlim_t file_size = 0;
     bool ignore_file_size_signal = false;
+    // A limit on its address space (0: none), as `ulimit -v` sets it.
+    rlim_t address_space = 0;
     // Started with the hangup signal ignored, as nohup does.
     bool ignore_hangup = false;
     // False: the terminal is still its controlling terminal, but standard
@@ -164,6 +166,10 @@ public:
                 if (how.ignore_file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{how.file_size, how.file_size};
                 setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (how.address_space) {
+                rlimit limit{how.address_space, how.address_space};
+                setrlimit(RLIMIT_AS, &limit);
             }
 #if defined(__x86_64__) || defined(__i386__)
             if (how.io_port >= 0 && ioperm(static_cast<unsigned long>(how.io_port), 1, 1) != 0) _exit(124);

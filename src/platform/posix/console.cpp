@@ -15,23 +15,25 @@ public:
     }
 
     void present(const PageImage& page) override {
-        // A terminal that has not taken the last frame yet gets no new one;
-        // once it has caught up, it gets the page in full.
+        // A terminal that has not taken the last frame yet gets no new one.
+        // Nothing waiting is ever dropped, so once it has caught up it holds
+        // that frame whole, and what changed since is drawn on it: a page
+        // larger than the terminal takes at once still comes on view.
         Terminal::Sent last = terminal_.flush();
-        if (last == Terminal::Sent::pending) {
-            behind_ = true;
-            return;
-        }
-        if (behind_ || last == Terminal::Sent::failed) {
-            behind_ = false;
-            renderer_.invalidate();
-        }
+        on_view_ = false;
+        if (last == Terminal::Sent::pending) return;
+        if (last == Terminal::Sent::failed) renderer_.invalidate();
         bool resized = take_resize();
         if (Terminal::take_continued() || resized) invalidate();
         std::string bytes = renderer_.frame(page, rows_, cols_);
+        Terminal::Sent sent = bytes.empty() ? Terminal::Sent::all : terminal_.send(bytes);
         // What did not reach the terminal is not on it.
-        if (!bytes.empty() && terminal_.send(bytes) == Terminal::Sent::failed) renderer_.invalidate();
+        if (sent == Terminal::Sent::failed) renderer_.invalidate();
+        on_view_ = sent == Terminal::Sent::all && !renderer_.showing_notice();
     }
+
+    void set_cursor(std::optional<PageCursor> at) override { renderer_.set_cursor(at); }
+    bool page_on_view() const override { return on_view_; }
 
     void invalidate() override {
         measure();
@@ -49,7 +51,7 @@ private:
 
     Terminal& terminal_;
     Renderer renderer_;
-    bool behind_ = false;
+    bool on_view_ = false;
     int rows_ = Screen_rows, cols_ = Screen_cols;
 };
 

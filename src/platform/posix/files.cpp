@@ -74,10 +74,19 @@ FileFault fault_of(int error) {
     }
 }
 
+// Whether the file is written here: a regular file, with this one name. A
+// hard link would carry the write to a file that is not the directory's own.
+bool is_own_file(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_nlink > 1) errno = EMLINK;
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 // Opens `name` for appending, creating it when missing; `created` says
-// whether it was. Only a regular file is ever opened: a FIFO or a device in
-// its place fails at once instead of stalling the write. On failure `fault`
-// says why.
+// whether it was. Only a regular file with one link is ever opened: a FIFO
+// or a device in its place fails at once instead of stalling the write. On
+// failure `fault` says why.
 int open_for_append(const std::string& name, bool& created, FileFault& fault) {
     const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     created = false;
@@ -92,9 +101,11 @@ int open_for_append(const std::string& name, bool& created, FileFault& fault) {
     } else if (fd < 0) {
         fault = fault_of(errno);
     }
-    if (fd >= 0 && !is_regular(fd)) {
+    if (fd >= 0 && !is_own_file(fd)) {
+        int cause = errno;
         ::close(fd);
-        fault = FileFault::not_regular;
+        fault = cause == EMLINK ? FileFault::hard_link : FileFault::not_regular;
+        errno = cause;
         return -1;
     }
     return fd;

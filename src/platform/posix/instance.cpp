@@ -1,16 +1,25 @@
-// The lock is an flock() on housectl.lock: it goes with the process, however
-// it ends, so a lock file left behind by a crash never stops the next start.
+// The lock is a write lock (fcntl) on housectl.lock: it goes with the
+// process, however it ends, so a lock file left behind by a crash never
+// stops the next start. Taking it needs the file open for writing, and the
+// file is its owner's alone (0600): no other user can take the lock, or
+// queue for it, and so keep the next controller out.
 #include "platform/posix/instance.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace posix {
 namespace {
+
+constexpr mode_t Lock_mode = 0600;
+
+// The descriptor that holds the lock, for the life of the process: closing
+// any descriptor of the file would give the lock up.
+int lock_fd = -1;
 
 std::string current_directory() {
     char path[4096];
@@ -18,55 +27,105 @@ std::string current_directory() {
     return "the working directory";
 }
 
-// The process ID the holder wrote into the lock file, or "" when unknown.
-std::string holder(int fd) {
-    char text[32] = {};
-    ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) return "";
-    std::string pid(text, static_cast<size_t>(n));
-    while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r')) pid.pop_back();
-    return pid.find_first_not_of("0123456789") == std::string::npos ? pid : "";
+std::string no_second_stopped(const std::string& what) {
+    return what + "; a second housectl in this directory would not be stopped";
+}
+
+flock whole_file(short type) {
+    flock l{};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    return l;
+}
+
+// The process that holds a lock on the file, 0 when none does (or the
+// kernel cannot say).
+pid_t holder(int fd) {
+    flock l = whole_file(F_WRLCK);
+    if (::fcntl(fd, F_GETLK, &l) != 0 || l.l_type == F_UNLCK) return 0;
+    return l.l_pid > 0 ? l.l_pid : 0;
+}
+
+std::string already_running(pid_t pid) {
+    return "another housectl" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+           " is already running in " + current_directory() + "; one controller per working directory";
 }
 
 }  // namespace
 
 bool lock_working_directory(std::string& error, std::string& warning) {
-    bool writable = true;
-    int fd = ::open(Lock_file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(Lock_file, O_RDWR | O_CREAT | flags, Lock_mode);
     if (fd < 0) {
-        // A lock file made by another user (root, say) still locks read-only.
-        writable = false;
         int cause = errno;
-        fd = ::open(Lock_file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            if (cause != EACCES && cause != EROFS && cause != EPERM)
-                warning = std::string("cannot make the lock file ") + Lock_file + ": " + std::strerror(cause) +
-                          "; a second housectl in this directory would not be stopped";
+        // A directory that cannot be written and has no lock file yet is
+        // reported by working_directory_writable.
+        if ((cause == EACCES || cause == EROFS || cause == EPERM) && ::faccessat(AT_FDCWD, Lock_file, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
-        }
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int cause = errno;
-        if (cause == EWOULDBLOCK) {
-            std::string pid = holder(fd);
-            error = "another housectl" + (pid.empty() ? std::string() : " (process " + pid + ")") +
-                    " is already running in " + current_directory() + "; one controller per working directory";
-            ::close(fd);
+        // Somebody else's lock file: it can still say whether a controller
+        // holds it, but this one cannot lock it.
+        int seen = ::open(Lock_file, O_RDONLY | flags);
+        pid_t pid = seen >= 0 ? holder(seen) : 0;
+        if (seen >= 0) ::close(seen);
+        if (pid > 0) {
+            error = already_running(pid);
             return false;
         }
-        warning = std::string("cannot lock ") + Lock_file + ": " + std::strerror(cause) +
-                  "; a second housectl in this directory would not be stopped";
+        warning = no_second_stopped(std::string("cannot open the lock file ") + Lock_file + ": " +
+                                    std::strerror(cause));
+        return true;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        // Never written through: it is not the directory's own file.
+        warning =
+            no_second_stopped(std::string(Lock_file) + " is not a regular file with one link, so it is not used");
         ::close(fd);
         return true;
     }
-    if (writable) {
-        std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-            // The process ID only makes the refusal clearer.
+    flock l = whole_file(F_WRLCK);
+    if (::fcntl(fd, F_SETLK, &l) != 0) {
+        int cause = errno;
+        if (cause == EAGAIN || cause == EACCES) {
+            error = already_running(holder(fd));
+            ::close(fd);
+            return false;
         }
+        warning = no_second_stopped(std::string("cannot lock ") + Lock_file + ": " + std::strerror(cause));
+        ::close(fd);
+        return true;
     }
-    // The descriptor stays open, and the lock held, for the life of the process.
+    // A lock file from before the rule gets its owner-only mode.
+    if ((st.st_mode & 07777) != Lock_mode) ::fchmod(fd, Lock_mode);
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The process ID is only for people looking at the directory.
+    }
+    lock_fd = fd;
     return true;
+}
+
+void hand_lock_file_to(uid_t user, gid_t group) {
+    if (lock_fd < 0) return;
+    struct stat st;
+    if (::fstat(lock_fd, &st) == 0 && st.st_uid != user && ::fchown(lock_fd, user, group) != 0) {
+        // Then only root can start the next controller here.
+    }
+}
+
+bool no_hard_links(const std::vector<std::string>& names, std::string& warning) {
+    std::string linked;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+            linked += (linked.empty() ? "" : ", ") + name;
+    }
+    if (linked.empty()) return true;
+    warning = linked + ": more than one link (a hard link), so housectl does not write " +
+              (linked.find(',') == std::string::npos ? "it" : "them") + " while this lasts";
+    return false;
 }
 
 bool working_directory_writable(std::string& warning) {

@@ -55,22 +55,51 @@ void apply_modifier(KeyPress& k, int param) {
     if (bits & 4) k.ctrl = true;
 }
 
-// Function key number of ESC [ n ~ (or ^, $, @), 0 for none; `shifted` when
-// the code is one of the shifted function keys. rxvt's "$" and "@" mark the
-// shifted key with its own code, so 23 and 24 are F11 and F12 there.
-int function_of_tilde(int n, char fin, FunctionKeyStyle style, bool& shifted) {
-    shifted = false;
-    if (n >= 11 && n <= 15) return n - 10;
-    if (n >= 17 && n <= 21) return n - 11;
+KeyPress extended(int scan) {
+    KeyPress k = special(KeyKind::Extended);
+    k.scan = scan;
+    return k;
+}
+
+// The key of ESC [ n ~ (or ^, $, @): false for none. An editing key (the
+// Linux console's and rxvt's Home and End among them), or a function key,
+// shifted when the code is one of the shifted function keys. rxvt's "$"
+// and "@" mark the shifted key with its own code, so 23 and 24 are F11
+// and F12 there.
+bool key_of_tilde(int n, char fin, FunctionKeyStyle style, KeyPress& k) {
+    static const int Editing[] = {0, Scan::Home, Scan::Insert, Scan::Delete, Scan::End,
+                                  Scan::Page_up, Scan::Page_down, Scan::Home, Scan::End};
+    if (n >= 1 && n <= 8) {
+        k = extended(Editing[n]);
+        return true;
+    }
+    int f = 0;
     bool own_code = fin == '$' || fin == '@';
-    if ((n == 23 || n == 24) && (style == FunctionKeyStyle::Xterm || own_code)) return 0;  // F11, F12
+    if (n >= 11 && n <= 15) f = n - 10;
+    else if (n >= 17 && n <= 21) f = n - 11;
+    else if ((n == 23 || n == 24) && (style == FunctionKeyStyle::Xterm || own_code)) f = n - 12;  // F11, F12
     static const int Shifted[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
-    for (int f = 0; f < 10; ++f)
-        if (Shifted[f] == n) {
+    bool shifted = false;
+    for (int s = 0; f == 0 && s < 10; ++s)
+        if (Shifted[s] == n) {
             shifted = true;
-            return f + 1;
+            f = s + 1;
         }
-    return 0;
+    if (f == 0) return false;
+    k = special(KeyKind::Function, f);
+    k.shift = shifted;
+    return true;
+}
+
+// The editing keys that xterm and its kin send as ESC [ x or ESC O x, and
+// the Linux console's keypad centre, ESC [ G.
+bool key_of_letter(char c, KeyPress& k) {
+    switch (c) {
+        case 'H': k = extended(Scan::Home); return true;
+        case 'F': k = extended(Scan::End); return true;
+        case 'E': case 'G': k = extended(Scan::Centre); return true;
+        default: return false;
+    }
 }
 
 KeyKind arrow_of(char c) {
@@ -220,12 +249,15 @@ size_t KeyParser::parse_csi(std::string_view s, bool final, std::vector<KeyPress
         k = ordinary(code);
         apply_modifier(k, param(1, 1));
     } else if (fin == '~' || fin == '^' || fin == '$' || fin == '@') {
-        bool shifted = false;
-        int f = function_of_tilde(param(0, 0), fin, style_, shifted);
-        if (f == 0) return used;  // editing keys, F11 and beyond
-        k = special(KeyKind::Function, f);
-        k.shift = shifted || fin == '$' || fin == '@';
+        if (!key_of_tilde(param(0, 0), fin, style_, k)) return used;  // no key
+        k.shift = k.shift || fin == '$' || fin == '@';
         k.ctrl = fin == '^' || fin == '@';
+        apply_modifier(k, param(1, 1));
+    } else if (fin == 'Z') {  // Shift-Tab
+        k = ordinary(9);
+        k.shift = true;
+        apply_modifier(k, param(1, 1));
+    } else if (key_of_letter(fin, k)) {
         apply_modifier(k, param(1, 1));
     } else {
         return used;
@@ -264,7 +296,7 @@ size_t KeyParser::parse_ss3(std::string_view s, bool final, std::vector<KeyPress
     } else if (fin == 'M') k = ordinary(13);
     else if (fin == 'X') k = ordinary('=');
     else if (fin >= 'j' && fin <= 'y') k = ordinary(Keypad_keys[fin - 'j']);
-    else return used;
+    else if (!key_of_letter(fin, k)) return used;
     apply_modifier(k, modifier);
     out.push_back(k);
     return used;

@@ -1,6 +1,7 @@
 #pragma once
-// Terminal input bytes into PC key presses: function keys, cursor keys and
-// Alt combinations from the escape sequences of the common terminals
+// Terminal input bytes into PC key presses: function keys (F1..F12), cursor
+// and editing keys (Home, End, Page Up and Down, Insert, Delete) and Alt
+// combinations from the escape sequences of the common terminals
 // (xterm and its kin, the Linux console, rxvt), ordinary characters with
 // the shift state a PC keyboard would report. Bytes that make no key are
 // dropped; nothing the terminal sends can stall the parser.

@@ -71,8 +71,10 @@ bool drop_privileges(std::string& error);
 // COM1 and COM2: /dev/ttyS0 and /dev/ttyS1, or the devices named by
 // HOUSECTL_COM1 and HOUSECTL_COM2. Both are opened here, while the
 // controller may still have the privilege a device needs; open() hands
-// them over.
-std::unique_ptr<SerialPorts> make_serial();
+// them over. With `named_only` a line is opened only when its variable
+// names a device: the simulated house touches no real line unasked.
+enum class SerialDevices { defaults, named_only };
+std::unique_ptr<SerialPorts> make_serial(SerialDevices which = SerialDevices::defaults);
 // The first parallel printer: /dev/lp0, or the device named by
 // HOUSECTL_PRINTER.
 std::unique_ptr<Printer> make_printer();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
 
 namespace posix {
@@ -89,6 +90,7 @@ bool choose_account(Account& a, std::string& error) {
 }
 
 bool become(const Account& a, std::string& error) {
+    hand_lock_file_to(a.uid, a.gid);
     if (initgroups(a.name.c_str(), a.gid) != 0) error = failed("initgroups(" + a.name + ")");
     else if (setresgid(a.gid, a.gid, a.gid) != 0) error = failed("setresgid(" + std::to_string(a.gid) + ")");
     else if (setresuid(a.uid, a.uid, a.uid) != 0) error = failed("setresuid(" + std::to_string(a.uid) + ")");

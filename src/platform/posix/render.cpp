@@ -128,11 +128,30 @@ BrightColours bright_colours_of(const char* term) {
 
 std::string small_terminal_notice(const std::string& program) { return program + " needs an 80x25 terminal"; }
 
+void Renderer::place_cursor(std::string& out) {
+    if (!cursor_) return;
+    if (row_ != cursor_->row || col_ != cursor_->col) {
+        move_to(out, cursor_->row, cursor_->col);
+        row_ = cursor_->row;
+        col_ = cursor_->col;
+    }
+    if (!cursor_shown_ || !cursor_known_) out += "\x1b[?25h";
+    cursor_shown_ = cursor_known_ = true;
+}
+
 std::string Renderer::frame(const PageImage& page, int rows, int cols) {
     std::string out;
-    if (rows < Screen_rows || cols < Screen_cols) {
+    // A cursor that is to go goes before anything is drawn; one that is to
+    // show comes once the page is drawn.
+    bool fits = rows >= Screen_rows && cols >= Screen_cols;
+    if ((cursor_shown_ || !cursor_known_) && !(cursor_ && fits)) {
+        out += "\x1b[?25l";
+        cursor_shown_ = false;
+        cursor_known_ = true;
+    }
+    if (!fits) {
         if (!notice_) {
-            out = "\x1b[0;40m\x1b[2J\x1b[H" + notice_text_.substr(0, cols > 0 ? static_cast<size_t>(cols) : 0);
+            out += "\x1b[0;40m\x1b[2J\x1b[H" + notice_text_.substr(0, cols > 0 ? static_cast<size_t>(cols) : 0);
             notice_ = true;
             reset_pen();
             row_ = 0;
@@ -144,7 +163,7 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
         // Every cell is written, so its background is the stored one even
         // where the terminal erases to another colour. The scrolling region is reset
         // in case a program run in between left one set.
-        out = "\x1b[0;40m\x1b[r\x1b[2J";
+        out += "\x1b[0;40m\x1b[r\x1b[2J";
         shown_.fill(Cell{});
         reset_pen();
         last_page_.fill(0);
@@ -153,7 +172,12 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
         notice_ = false;
     }
     // The same page as last time: nothing to look at cell by cell.
-    if (page == last_page_) return out;
+    if (page != last_page_) draw(out, page);
+    place_cursor(out);
+    return out;
+}
+
+void Renderer::draw(std::string& out, const PageImage& page) {
     last_page_ = page;
     for (int row = 1; row <= Screen_rows; ++row) {
         for (int col = 1; col <= Screen_cols; ++col) {
@@ -171,7 +195,6 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
             if (col == Screen_cols) row_ = 0;
         }
     }
-    return out;
 }
 
 }  // namespace posix

@@ -4,6 +4,7 @@
 // moves and colour changes as it can, in the colours the terminal has.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
@@ -36,7 +37,11 @@ public:
     // a notice instead, and the page in full once it is big enough.
     std::string frame(const PageImage& page, int rows, int cols);
     // Forget what the terminal shows: the next frame is drawn in full.
-    void invalidate() { valid_ = false; notice_ = false; }
+    void invalidate() { valid_ = false; notice_ = false; cursor_known_ = false; }
+    // Each frame ends with the cursor shown at `at`, or hidden.
+    void set_cursor(std::optional<PageCursor> at) { cursor_ = at; }
+    // The terminal shows the notice, not the page.
+    bool showing_notice() const { return notice_; }
 
 private:
     // A cell as it looks: blanks differ only in their background.
@@ -52,6 +57,8 @@ private:
     // Whether writing the cell's character in the terminal's pen shows it.
     bool in_pen(const Cell& cell) const;
     void set_style(std::string& out, const Cell& cell);
+    void draw(std::string& out, const PageImage& page);
+    void place_cursor(std::string& out);
     // After ESC [ 0 ; 40 m: a black background, the foreground not known.
     void reset_pen() {
         fg_ = -1;
@@ -72,6 +79,9 @@ private:
     // intensity changes only with the foreground, and a reset clears both.
     int fg_ = -1, bg_ = 0;
     bool blink_ = false;
+    std::optional<PageCursor> cursor_;
+    bool cursor_shown_ = false;  // the terminal's cursor is visible...
+    bool cursor_known_ = true;   // ...as far as is known: hidden when the terminal is taken over
 };
 
 }  // namespace posix

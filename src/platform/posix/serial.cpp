@@ -60,8 +60,8 @@ private:
 
 class DeviceSerialPorts : public SerialPorts {
 public:
-    DeviceSerialPorts() {
-        for (int n = 1; n <= 2; ++n) lines_[n - 1] = open_device(n, errors_[n - 1]);
+    explicit DeviceSerialPorts(bool named_only) {
+        for (int n = 1; n <= 2; ++n) lines_[n - 1] = open_device(n, named_only, errors_[n - 1]);
     }
 
     std::unique_ptr<SerialLine> open(int n, std::string& error) override {
@@ -78,10 +78,14 @@ public:
     }
 
 private:
-    static std::unique_ptr<SerialLine> open_device(int n, std::string& error) {
+    static std::unique_ptr<SerialLine> open_device(int n, bool named_only, std::string& error) {
         std::string name = "COM" + std::to_string(n);
         std::string variable = "HOUSECTL_" + name;
         const char* chosen = std::getenv(variable.c_str());
+        if (named_only && !(chosen && *chosen)) {
+            error = name + " is not opened: " + variable + " names no device";
+            return nullptr;
+        }
         std::string path = chosen && *chosen ? chosen : "/dev/ttyS" + std::to_string(n - 1);
 
         int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
@@ -107,6 +111,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialPorts> make_serial() { return std::make_unique<DeviceSerialPorts>(); }
+std::unique_ptr<SerialPorts> make_serial(SerialDevices which) {
+    return std::make_unique<DeviceSerialPorts>(which == SerialDevices::named_only);
+}
 
 }  // namespace posix

@@ -303,7 +303,7 @@ std::unique_ptr<SerialLine> FileSerial::open(int n, std::string& error) {
         error = "no such serial line";
         return nullptr;
     }
-    return std::make_unique<FileLine>(files_, "com" + std::to_string(n) + ".out");
+    return std::make_unique<FileLine>(files_, file_name(n));
 }
 
 bool RecordedPrinter::print(const std::string& line) {

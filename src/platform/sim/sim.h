@@ -188,6 +188,7 @@ class FileSerial : public SerialPorts {
 public:
     explicit FileSerial(Files& files) : files_(files) {}
     std::unique_ptr<SerialLine> open(int n, std::string& error) override;
+    static std::string file_name(int n) { return "com" + std::to_string(n) + ".out"; }
 
 private:
     Files& files_;
@@ -209,7 +210,8 @@ private:
 class FilePrinter : public Printer {
 public:
     explicit FilePrinter(Files& files) : files_(files) {}
-    bool print(const std::string& line) override { return files_.append("printer.out", line); }
+    bool print(const std::string& line) override { return files_.append(File_name, line); }
+    static constexpr const char* File_name = "printer.out";
 
 private:
     Files& files_;

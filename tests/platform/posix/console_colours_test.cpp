@@ -125,17 +125,26 @@ TEST(ConsoleColours, PageviewOnTheLinuxConsoleShowsEveryAttributeInItsColours) {
     for (int n = 0; n < 2; ++n) std::ofstream(menu_file_name(n), std::ios::binary) << encode_menu_file(pages[n]);
 
     spawn::OnTerminal p({PAGEVIEW_PATH}, {"TERM=linux", "HOUSECTL_HARDWARE"});
-    model::Terminal console(Sgr::kernel_console);
-    size_t fed = 0;
+    // What the console shows once it has read all the bytes so far, until
+    // that is `page`; the second snapshot is drawn over the first, so only
+    // what differs comes. The bytes are read again from the start each
+    // time, so a sequence cut in two by a read is never half taken.
+    std::string differences;
+    auto shows = [&](const PageImage& page) {
+        for (int tries = 0; tries < 100; ++tries) {
+            p.read_for(0.1);
+            model::Terminal console(Sgr::kernel_console);
+            console.feed(p.output());
+            differences = console.differences(page);
+            if (differences.empty()) return true;
+        }
+        return false;
+    };
     for (int n = 0; n < 2; ++n) {
         if (n > 0) p.type(" ");
-        std::string marker = "END" + std::to_string(n);
-        ASSERT_TRUE(p.wait_for(marker, 10, fed)) << p.standard_error();
-        size_t end = p.output().find(marker, fed) + marker.size();
-        console.feed(p.output().substr(fed, end - fed));
-        fed = end;
-        EXPECT_EQ(console.differences(pages[n]), "") << "menu" << n << ".log";
+        EXPECT_TRUE(shows(pages[n])) << "menu" << n << ".log: " << differences.substr(0, 400);
     }
+    size_t fed = p.output().size();
     p.type(" ");
     ASSERT_TRUE(p.wait_for("Repeat or exit? (r/e)? ", 10, fed));
     p.type("e\r");

@@ -88,7 +88,7 @@ TEST(SerialLine, OpensAt1200Baud8N1WithoutHandshake) {
     Cable cable;
     ScopedEnv com1("HOUSECTL_COM1", cable.path());
     std::string error;
-    auto line = posix::make_serial()->open(1, error);
+    auto line = posix::make_serial(posix::SerialDevices::named_only)->open(1, error);
     ASSERT_TRUE(line) << error;
 
     termios t = cable.settings();
@@ -106,7 +106,7 @@ TEST(SerialLine, BytesArriveExactlyAsWritten) {
     Cable cable;
     ScopedEnv com2("HOUSECTL_COM2", cable.path());
     std::string error;
-    auto line = posix::make_serial()->open(2, error);
+    auto line = posix::make_serial(posix::SerialDevices::named_only)->open(2, error);
     ASSERT_TRUE(line) << error;
     // A line feed alone, a line with its CR LF, and bytes a translating or
     // stripping line would change.
@@ -119,7 +119,7 @@ TEST(SerialLine, BytesArriveExactlyAsWritten) {
 TEST(SerialLine, MissingDeviceNamesItAndTheVariable) {
     ScopedEnv com1("HOUSECTL_COM1", "/nonexistent/serial-device");
     std::string error;
-    EXPECT_FALSE(posix::make_serial()->open(1, error));
+    EXPECT_FALSE(posix::make_serial(posix::SerialDevices::named_only)->open(1, error));
     EXPECT_NE(error.find("COM1"), std::string::npos) << error;
     EXPECT_NE(error.find("/nonexistent/serial-device"), std::string::npos) << error;
     EXPECT_NE(error.find("HOUSECTL_COM1"), std::string::npos) << error;

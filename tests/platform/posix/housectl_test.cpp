@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/housectl.h"
 #include "support/spawn.h"
@@ -225,6 +226,47 @@ TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
     EXPECT_EQ(whole_file("house.log"), lines);
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
+}
+
+// What the process's descriptors are open on.
+std::vector<std::string> open_paths(pid_t pid) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        paths.push_back(std::filesystem::read_symlink(e.path(), ec).string());
+    return paths;
+}
+
+// On the simulated house: house.log with a second name elsewhere is not
+// written (said once, before the screen), and a serial line goes to a
+// device only when its variable names one, never to the machine's own.
+TEST_F(Housectl, OnTheSimulatedHouseNoHardLinkIsWrittenAndNoRealSerialLineOpened) {
+    std::filesystem::create_directory("elsewhere");
+    std::ofstream("elsewhere/outside.log") << "";
+    give_to_controller_user("elsewhere/outside.log");
+    std::filesystem::create_hard_link("elsewhere/outside.log", "house.log");
+    std::ofstream("line2") << "";
+    give_to_controller_user("line2");
+
+    spawn::OnTerminal p({HOUSECTL_PATH},
+                        {"HOUSECTL_HARDWARE=sim", "HOUSECTL_COM1", "HOUSECTL_COM2=" + dir.path() + "/line2"});
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    std::vector<std::string> paths = open_paths(p.pid());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), dir.path() + "/line2"), paths.end());
+    for (const std::string& path : paths) EXPECT_EQ(path.rfind("/dev/ttyS", 0), std::string::npos) << path;
+    p.type(F9);
+    p.read_for(1.5);
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+
+    std::string err = p.standard_error();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("house.log: more than one link"), std::string::npos) << err;
+    EXPECT_EQ(whole_file("elsewhere/outside.log"), "");
+    EXPECT_NE(whole_file("com1.out").find(Reset), std::string::npos);
+    std::string line2 = whole_file("line2");
+    EXPECT_GE(std::count(line2.begin(), line2.end(), '\n'), 2) << line2;
+    EXPECT_NE(line2.find(Reset), std::string::npos) << line2;
 }
 
 }  // namespace

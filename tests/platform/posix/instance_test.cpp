@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/posix/instance.h"
 #include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
@@ -52,6 +58,105 @@ TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
     next.type(F10);
     EXPECT_EQ(next.finish(10), 0);
     EXPECT_EQ(next.standard_error(), "");
+}
+
+// Another user tries to take the lock, or to queue for it, so as to hold it
+// once the controller ends and keep every later start out. Attempted from
+// a process of its own; says on `report` whether it got the file open.
+pid_t lock_attempt_by_another_user(const std::string& how, int report) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    const gid_t other = 4321;  // neither root nor the controller's user
+    if (setgroups(1, &other) != 0 || setgid(other) != 0 || setuid(other) != 0) _exit(125);
+    int fd = ::open("housectl.lock", O_RDONLY);
+    if (fd < 0) fd = ::open("housectl.lock", O_RDWR);
+    char opened = fd >= 0 ? 'o' : 'x';
+    if (::write(report, &opened, 1) != 1 || fd < 0) _exit(0);
+    if (how == "flock") {
+        flock(fd, LOCK_EX);
+    } else {
+        struct flock l{};
+        l.l_type = how == "read lock" ? F_RDLCK : F_WRLCK;
+        l.l_whence = SEEK_SET;
+        fcntl(fd, F_SETLKW, &l);
+    }
+    pause();
+    _exit(0);
+}
+
+TEST(OneController, NoOtherUserCanTakeOrHoldTheLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    ASSERT_EQ(chmod(".", 0755), 0);  // a directory others can enter
+    // Started as root, as by hand; it runs on as its user.
+    spawn::OnTerminal first({HOUSECTL_PATH}, Simulated);
+    ASSERT_TRUE(first.wait_for(Title, 20)) << first.standard_error();
+    struct stat st;
+    ASSERT_EQ(stat("housectl.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, controller_user()->pw_uid);
+
+    std::vector<pid_t> attackers;
+    for (const char* how : {"flock", "read lock", "write lock"}) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        attackers.push_back(lock_attempt_by_another_user(how, report[1]));
+        ::close(report[1]);
+        char opened = 0;
+        EXPECT_EQ(::read(report[0], &opened, 1), 1);
+        ::close(report[0]);
+        EXPECT_EQ(opened, 'x') << how << ": another user opened the lock file";
+        if (opened == 'o') usleep(200 * 1000);  // its request queued behind the controller's lock
+    }
+
+    // The controller's own user is still kept out while it runs...
+    spawn::Ran second = spawn::run({HOUSECTL_PATH}, Simulated);
+    EXPECT_NE(second.err.find("process " + std::to_string(first.pid())), std::string::npos) << second.err;
+    // ...and, once it has ended, starts the next one (as the service does),
+    // whatever the other user attempted.
+    kill(first.pid(), SIGKILL);
+    EXPECT_EQ(first.finish(10), 128 + SIGKILL);
+    spawn::OnTerminal next({HOUSECTL_PATH}, Simulated, as_its_user());
+    EXPECT_TRUE(next.wait_for(Title, 20)) << next.standard_error();
+    next.type(F10);
+    EXPECT_EQ(next.finish(10), 0);
+    for (pid_t attacker : attackers) {
+        kill(attacker, SIGKILL);
+        waitpid(attacker, nullptr, 0);
+    }
+}
+
+// A lock file of another user's that this one can read but not write (an
+// older controller's, made 0644 by root) only tells whether a controller
+// holds it.
+TEST(OneController, ALockFileItCannotWriteIsOnlyLookedAt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    WorkDir dir;
+    ASSERT_EQ(chmod(".", 0777), 0);
+    int fd = ::open("housectl.lock", O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    for (bool held : {false, true}) {
+        if (held) {
+            struct flock l{};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(fd, F_SETLK, &l), 0);
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            const gid_t other = 4321;
+            if (setgroups(1, &other) != 0 || setgid(other) != 0 || setuid(other) != 0) _exit(125);
+            std::string error, warning;
+            bool started = posix::lock_working_directory(error, warning);
+            if (started) _exit(warning.find("cannot open the lock file housectl.lock") != std::string::npos ? 10 : 11);
+            _exit(error.find("(process " + std::to_string(getppid()) + ")") != std::string::npos ? 20 : 21);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), held ? 20 : 10) << (held ? "held: refused" : "free: started with a warning");
+    }
+    ::close(fd);
 }
 
 // The controller runs on without its files, and says so once, on standard

@@ -11,8 +11,8 @@ namespace {
 using posix::FunctionKeyStyle;
 using posix::KeyParser;
 
-// "C-A-S-" modifiers, then F<n>, an arrow, or a character and its scan code
-// ("a/1E"; "#27/01" for one that does not print).
+// "C-A-S-" modifiers, then F<n>, an arrow, an editing key by name, or a
+// character and its scan code ("a/1E"; "#27/01" for one that does not print).
 std::string show(const KeyPress& k) {
     std::string s;
     if (k.ctrl) s += "C-";
@@ -24,6 +24,17 @@ std::string show(const KeyPress& k) {
         case KeyKind::Down: return s + "Down";
         case KeyKind::Left: return s + "Left";
         case KeyKind::Right: return s + "Right";
+        case KeyKind::Extended:
+            switch (k.scan) {
+                case Scan::Home: return s + "Home";
+                case Scan::End: return s + "End";
+                case Scan::Page_up: return s + "PgUp";
+                case Scan::Page_down: return s + "PgDn";
+                case Scan::Insert: return s + "Ins";
+                case Scan::Delete: return s + "Del";
+                case Scan::Centre: return s + "Centre";
+            }
+            return s + "scan " + std::to_string(k.scan);
         case KeyKind::Char: break;
     }
     char scan[8];
@@ -81,14 +92,25 @@ const Case Cases[] = {
     {"\x1b[11^", 0, "C-F1"},
     {"\x1b[23~", 0, "S-F1", false, FunctionKeyStyle::Console},
     {"\x1b[24~", 0, "S-F2", false, FunctionKeyStyle::Console},
-    // ...where xterm sends F11 and F12, which are no commands.
-    {"\x1b[23~\x1b[24~", 0, ""},
+    // ...where xterm sends F11 and F12.
+    {"\x1b[23~\x1b[24~", 0, "F11 F12"},
+    {"\x1b[24;2~", 0, "S-F12"},
     // rxvt's Shift-F11 and Ctrl-Shift-F12 end in "$" and "@": keys of their
-    // own, no commands, and what follows them still counts.
-    {"\x1b[23$", 0, "", false, FunctionKeyStyle::Console},
-    {"\x1b[23$x", 0, "x/2D", false, FunctionKeyStyle::Console},
-    {"\x1b[24@\x1b[21~", 0, "F10", false, FunctionKeyStyle::Console},
-    {"\x1b[23$x", 0, "x/2D"},
+    // own, and what follows them still counts.
+    {"\x1b[23$", 0, "S-F11", false, FunctionKeyStyle::Console},
+    {"\x1b[23$x", 0, "S-F11 x/2D", false, FunctionKeyStyle::Console},
+    {"\x1b[24@\x1b[21~", 0, "C-S-F12 F10", false, FunctionKeyStyle::Console},
+    {"\x1b[23$x", 0, "S-F11 x/2D"},
+    // Editing keys: xterm's own Home and End in both cursor modes, the
+    // Linux console's and rxvt's codes, with modifiers; the keypad's centre.
+    {"\x1b[H\x1b[F\x1bOH\x1bOF", 0, "Home End Home End"},
+    {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", 0, "Home End Home End"},
+    {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", 0, "Ins Del PgUp PgDn"},
+    {"\x1b[1;5H\x1b[3;2~\x1b[5^\x1b[6$", 0, "C-Home S-Del C-PgUp S-PgDn"},
+    {"\x1b[E\x1bOE\x1b[G", 0, "Centre Centre Centre"},
+    {"\x1b\x1b[3~", 0, "A-Del"},
+    // Shift-Tab.
+    {"\x1b[Z", 0, "S-#9/0F"},
     {"\x1b[13$", 0, "S-F3", false, FunctionKeyStyle::Console},
     // Cursor keys in both cursor modes, with modifiers.
     {"\x1b[A", 0, "Up"},
@@ -119,7 +141,7 @@ const Case Cases[] = {
     {"\xc3\xa9", 0, "#130/00"},
     {"\xe2\x96\x91", 0, "#176/00"},
     // Noise is dropped; what follows it still counts.
-    {"\x1b[2~\x1b[5~x", 0, "x/2D"},
+    {"\x1b[99~x", 0, "x/2D"},
     {"\x1b[99~", 0, ""},
     {"\x1b[?1;2c", 0, ""},
     {"\x1b[1;2x", 0, ""},

@@ -252,6 +252,44 @@ TEST(Renderer, SmallTerminalGetsANoticeThenThePage) {
     EXPECT_EQ(t.differences(page), "");
 }
 
+TEST(Renderer, TheCursorShowsWhereALineIsTypedAndGoesBeforeAnythingElseIsDrawn) {
+    PageImage page = blank_page();
+    put(page, 1, 1, 7, "Repeat or exit? (r/e)? ");
+    Renderer r("PAGEVIEW");
+    Terminal t;
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_FALSE(t.cursor_visible());
+    r.set_cursor(PageCursor{1, 24});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_TRUE(t.cursor_visible());
+    EXPECT_EQ(t.cursor(), std::make_pair(1, 24));
+    // A character typed there: the cursor follows it.
+    put(page, 1, 24, 7, "e");
+    r.set_cursor(PageCursor{1, 25});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_EQ(t.differences(page), "");
+    EXPECT_EQ(t.cursor(), std::make_pair(1, 25));
+    EXPECT_TRUE(t.cursor_visible());
+    // The line ends and a page comes: hidden first, then drawn.
+    r.set_cursor(std::nullopt);
+    PageImage next = status_like_page();
+    std::string bytes = r.frame(next, 25, 80);
+    EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u) << ::testing::PrintToString(bytes);
+    t.feed(bytes);
+    EXPECT_FALSE(t.cursor_visible());
+    EXPECT_EQ(t.differences(next), "");
+    // A terminal made too small (the console forgets what it showed) gets
+    // its notice without the cursor.
+    r.set_cursor(PageCursor{1, 24});
+    t.feed(r.frame(page, 25, 80));
+    EXPECT_TRUE(t.cursor_visible());
+    r.invalidate();
+    Terminal small(Sgr::emulator, 24, 80);
+    small.feed("\x1b[?25h");
+    small.feed(r.frame(page, 24, 80));
+    EXPECT_FALSE(small.cursor_visible());
+}
+
 TEST(Renderer, InvalidateRedrawsInFull) {
     PageImage page = status_like_page();
     Renderer r("housectl");

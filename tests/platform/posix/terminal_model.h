@@ -79,6 +79,9 @@ public:
         return out + faults_;
     }
 
+    bool cursor_visible() const { return cursor_visible_; }
+    std::pair<int, int> cursor() const { return {row_, col_}; }
+
     std::string text_of_row(int r) const {
         std::string s;
         for (int col = 1; col <= cols_; ++col) s += cells_[(r - 1) * cols_ + col - 1].glyph;
@@ -123,7 +126,10 @@ private:
         }
         char fin = s[j];
         auto arg = [&](size_t k, int fallback) { return k < p.size() && p[k] >= 0 ? p[k] : fallback; };
-        if (private_mode) return j + 1;  // modes: not part of what is shown
+        if (private_mode) {  // modes: not part of what is shown, but for the cursor's
+            if (arg(0, 0) == 25) cursor_visible_ = fin == 'h';
+            return j + 1;
+        }
         switch (fin) {
             case 'H': row_ = arg(0, 1), col_ = arg(1, 1); break;
             case 'r': row_ = 1, col_ = 1; break;  // whole screen scrolls, cursor home
@@ -165,6 +171,7 @@ private:
     int colour_ = -1, bg_ = -1;  // ANSI colour 0..7 of the pen, -1 the default; bg_ a PC colour
     bool bright_ = false;        // the emulator's bright colour, or the console's intensity
     bool blink_ = false;
+    bool cursor_visible_ = false;
     std::string faults_;
 };
 
