@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/posix/posix.h"
+#include "platform/posix/terminal_model.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ std::string drain(int master) {
     }
 }
 
-TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
+TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsWhatChangedSince) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     grantpt(master);
@@ -187,17 +188,18 @@ TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
         int frames = 0;
         while (terminal.flush() != posix::Terminal::Sent::pending && frames < 1000) console->present(pages[frames++ % 2]);
         ASSERT_LT(frames, 1000);
-        // Presenting never waits for it.
+        // Presenting never waits for it, and is not on view meanwhile.
         for (int i = 0; i < 50; ++i) console->present(pages[i % 2]);
-        drain(master);
-        // Caught up: the rest of the waiting frame, then the page in full.
+        EXPECT_FALSE(console->page_on_view());
+        std::string shown = drain(master);
+        // Caught up: the rest of the waiting frame, whole, then what changed
+        // since; the page is on view, however much it took to get there.
         console->present(pages[0]);
-        std::string after = drain(master);
-        size_t clear = after.rfind("\x1b[2J");
-        ASSERT_NE(clear, std::string::npos);
-        std::string page = after.substr(clear);
-        EXPECT_EQ(std::count(page.begin(), page.end(), '#'), Screen_rows * Screen_cols);
-        EXPECT_EQ(std::count(page.begin(), page.end(), '%'), 0);
+        EXPECT_TRUE(console->page_on_view());
+        shown += drain(master);
+        model::Terminal screen;
+        screen.feed(shown);
+        EXPECT_EQ(screen.differences(pages[0]), "");
     }
     ::close(slave);
     ::close(master);
