@@ -96,7 +96,9 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
     ASSERT_GE(line, 0);
     ASSERT_EQ(grantpt(line), 0);
     ASSERT_EQ(unlockpt(line), 0);
-    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=sim", std::string("HOUSECTL_COM1=") + ptsname(line)});
+    std::vector<std::string> env = Simulated;
+    env.push_back(std::string("HOUSECTL_COM1=") + ptsname(line));
+    spawn::OnTerminal p({HOUSECTL_PATH}, env);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
     // The door display gets the start-up reset first.

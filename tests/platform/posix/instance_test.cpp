@@ -58,14 +58,12 @@ TEST(OneController, SecondInTheSameDirectoryRefusesUntilTheFirstIsGone) {
 // error, before the screen takes over.
 TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheControllerRuns) {
     WorkDir dir;
-    spawn::Start how;
-    if (geteuid() == 0) {
-        how.as_user = getpwnam("nobody");  // root writes anywhere
-        ASSERT_NE(how.as_user, nullptr);
-    } else {
+    // Root writes anywhere: run as root, the test runs it as another user.
+    Staged staged{HOUSECTL_PATH};
+    if (geteuid() != 0) {
         ASSERT_EQ(chmod(".", 0555), 0);
     }
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
