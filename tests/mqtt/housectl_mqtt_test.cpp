@@ -168,7 +168,7 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
     broker.stop();
     size_t first = p.arrivals().size();
     auto outage_start = Clock::now();
-    const double outage_seconds = 6;
+    const double outage_seconds = 8;
     for (int i = 0; i < 4; ++i) {
         p.read_for(outage_seconds / 5);
         p.type(F9);  // logged while the broker is away
@@ -201,7 +201,7 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
         if (gap > 1.2) gaps += " " + std::to_string(gap) + " s at " + std::to_string(since(marks[i - 1])) + " s;";
     }
     EXPECT_LT(longest, 2.5) << gaps;
-    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.8)) << gaps;
+    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.75)) << gaps;
 
     // Once the broker is back, the outage's events arrive, in order.
     std::vector<std::string> logged = testbroker::logged_events();
