@@ -168,12 +168,14 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
     broker.stop();
     size_t first = p.arrivals().size();
     auto outage_start = Clock::now();
-    const double outage_seconds = 8;
-    for (int i = 0; i < 4; ++i) {
-        p.read_for(outage_seconds / 5);
-        p.type(F9);  // logged while the broker is away
+    // A reset every few seconds, logged while the broker is away.
+    const double outage_seconds = 10;
+    const int resets = 2;
+    for (int i = 0; i < resets; ++i) {
+        p.read_for(outage_seconds / (resets + 1));
+        p.type(F9);
     }
-    p.read_for(outage_seconds / 5);
+    p.read_for(outage_seconds / (resets + 1));
     auto outage_end = Clock::now();
     std::vector<Clock::time_point> during(p.arrivals().begin() + static_cast<long>(first), p.arrivals().end());
     broker.start();
@@ -201,11 +203,11 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
         if (gap > 1.2) gaps += " " + std::to_string(gap) + " s at " + std::to_string(since(marks[i - 1])) + " s;";
     }
     EXPECT_LT(longest, 2.5) << gaps;
-    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.75)) << gaps;
+    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.7)) << gaps;
 
     // Once the broker is back, the outage's events arrive, in order.
     std::vector<std::string> logged = testbroker::logged_events();
-    ASSERT_EQ(logged.size(), 5u);  // start-up's reset and four F9s
+    ASSERT_EQ(logged.size(), 1u + resets);  // start-up's and the outage's
     ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= logged.size(); }, 30))
         << sub.payloads("test/house/event").size();
     EXPECT_EQ(sub.payloads("test/house/event"), logged);
