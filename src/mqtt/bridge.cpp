@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,15 @@ constexpr int Keepalive_seconds = 60;
 constexpr int Idle_poll_ms = 10000;
 constexpr int First_backoff_ms = 1000;
 constexpr int Longest_backoff_ms = 10000;
+// Test-only: HOUSECTL_MQTT_TEST_SHORT_BACKOFF=1 divides both by 20, so that
+// a test of a broker outage waits tenths of a second for the bridge to come
+// back, not seconds. Not for a house: it only makes the attempts more often.
+constexpr int Short_backoff_divisor = 20;
+
+int backoff_divisor() {
+    const char* v = std::getenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF");
+    return v && std::strcmp(v, "1") == 0 ? Short_backoff_divisor : 1;
+}
 // Messages handed to the client library and not yet acknowledged.
 constexpr int Inflight_limit = 16;
 // How long the end of the program waits for the goodbye.
@@ -260,7 +270,9 @@ struct Bridge::Link {
     }
 
     void run() {
-        int backoff = First_backoff_ms;
+        const int divisor = backoff_divisor();
+        const int first_backoff = First_backoff_ms / divisor, longest_backoff = Longest_backoff_ms / divisor;
+        int backoff = first_backoff;
         bool first = true;
         while (!stop_requested()) {
             int rc = first ? mosquitto_connect(mosq, config.host.c_str(), config.port, Keepalive_seconds)
@@ -292,11 +304,11 @@ struct Bridge::Link {
                     note_broker(connect_failure(socket_rc, socket_errno));
                 session = false;
                 if (mosquitto_socket(mosq) >= 0) mosquitto_disconnect(mosq);
-                if (had_session) backoff = First_backoff_ms;
+                if (had_session) backoff = first_backoff;
                 if (stop_requested()) break;
             }
             if (rest(backoff)) break;
-            backoff = std::min(backoff * 2, Longest_backoff_ms);
+            backoff = std::min(backoff * 2, longest_backoff);
         }
         mosquitto_destroy(mosq);
         mosq = nullptr;

@@ -83,84 +83,99 @@ TEST(HousectlMqtt, BadSettingsEndStartUpWithOneLineAndNoSecret) {
     }
 }
 
-TEST(HousectlMqtt, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
-    for (bool tls : {false, true}) {
-        SCOPED_TRACE(tls ? "TLS with a login" : "plain");
-        std::string why = testbroker::missing(tls);
-        if (!why.empty()) GTEST_SKIP() << why;
-        WorkDir dir;
-        give_to_controller_user(dir.path());
-        Broker broker(dir.path() + "/broker", tls);
-        Subscriber sub(broker, "test/house/#");
-        spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
-        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-        ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
-        // Start-up's first temperatures.
-        EXPECT_TRUE(Subscriber::wait([&] { return !sub.payloads("test/house/temperature").empty(); }, 10));
+// Over a plain connection, and over TLS with a login.
+class HousectlMqttOver : public ::testing::TestWithParam<bool> {};
 
-        // An alarm: simulate I/O on, the downstairs door opened in the
-        // locked house, the bell after five seconds; the door shut and F9.
-        p.type(Cursor_right);
-        ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
-        p.type(Alt_2);
-        auto last_state_has = [&](std::vector<std::string> parts) {
-            return Subscriber::wait([&] {
-                auto s = sub.payloads("test/house/state");
-                if (s.empty()) return false;
-                for (const std::string& part : parts)
-                    if (s.back().find(part) == std::string::npos) return false;
-                return true;
-            }, 15);
-        };
-        EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_shut\":false", "\"bell\":true"}));
-        p.type(Alt_2);
-        p.type(F9);
-        EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
-        p.read_for(1.5);
-        // New logs: HOUSE.LOG starts over, and its first line is an event too.
-        std::vector<std::string> expected = testbroker::logged_events();
-        p.type(Alt_0);
-        p.read_for(1.5);
-        for (const std::string& e : testbroker::logged_events()) expected.push_back(e);
-        auto has = [&](const std::string& text) {
-            for (const std::string& e : expected)
-                if (e.find(text) != std::string::npos) return true;
-            return false;
-        };
-        for (const char* text : {"Downstairs door/window OPEN.", "Bell activated.", "System reset.",
-                                 "New alarm log file started."})
-            EXPECT_TRUE(has(text)) << text;
-        ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= expected.size(); }, 10));
-        EXPECT_EQ(sub.payloads("test/house/event"), expected);
+TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffline) {
+    const bool tls = GetParam();
+    std::string why = testbroker::missing(tls);
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    Broker broker(dir.path() + "/broker", tls);
+    Subscriber sub(broker, "test/house/#");
+    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
+    // Start-up's first temperatures.
+    EXPECT_TRUE(Subscriber::wait([&] { return !sub.payloads("test/house/temperature").empty(); }, 10));
 
-        // Killed: the broker tells the world.
-        p.signal(SIGKILL);
-        EXPECT_EQ(p.finish(5), 128 + SIGKILL);
-        ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 10));
-        EXPECT_EQ(sub.payloads("test/house/status"), (std::vector<std::string>{"online", "offline"}));
-    }
+    // An alarm: simulate I/O on, the downstairs door opened in the
+    // locked house, the bell after five seconds; the door shut and F9.
+    p.type(Cursor_right);
+    ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
+    p.type(Alt_2);
+    auto last_state_has = [&](std::vector<std::string> parts) {
+        return Subscriber::wait([&] {
+            auto s = sub.payloads("test/house/state");
+            if (s.empty()) return false;
+            for (const std::string& part : parts)
+                if (s.back().find(part) == std::string::npos) return false;
+            return true;
+        }, 15);
+    };
+    EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_shut\":false", "\"bell\":true"}));
+    p.type(Alt_2);
+    p.type(F9);
+    EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
+    EXPECT_TRUE(wait_for_file("house.log", "System reset.", 5, 2));  // start-up's and F9's
+    // New logs: HOUSE.LOG starts over, and its first line is an event too.
+    std::vector<std::string> expected = testbroker::logged_events();
+    p.type(Alt_0);
+    EXPECT_TRUE(wait_for_file("house.log", "New alarm log file started.", 5));
+    for (const std::string& e : testbroker::logged_events()) expected.push_back(e);
+    auto has = [&](const std::string& text) {
+        for (const std::string& e : expected)
+            if (e.find(text) != std::string::npos) return true;
+        return false;
+    };
+    for (const char* text : {"Downstairs door/window OPEN.", "Bell activated.", "System reset.",
+                             "New alarm log file started."})
+        EXPECT_TRUE(has(text)) << text;
+    ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= expected.size(); }, 10));
+    EXPECT_EQ(sub.payloads("test/house/event"), expected);
+
+    // Killed: the broker tells the world.
+    p.signal(SIGKILL);
+    EXPECT_EQ(p.finish(5), 128 + SIGKILL);
+    ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 10));
+    EXPECT_EQ(sub.payloads("test/house/status"), (std::vector<std::string>{"online", "offline"}));
 }
 
-TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost) {
+INSTANTIATE_TEST_SUITE_P(Connections, HousectlMqttOver, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TlsWithALogin" : "Plain");
+                         });
+
+// The bridge retries within half a second here (a test-only setting): the
+// outage is a few seconds of connection attempts and backoffs, not the ten
+// seconds between two attempts a house would wait.
+TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
     std::string why = testbroker::missing(false);
     if (!why.empty()) GTEST_SKIP() << why;
     WorkDir dir;
     give_to_controller_user(dir.path());
     Broker broker(dir.path() + "/broker", false);
     Subscriber sub(broker, "test/house/#");
-    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
+    Env env = bridge_env(broker);
+    env["HOUSECTL_MQTT_TEST_SHORT_BACKOFF"] = "1";
+    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(env));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
-    p.read_for(2);
+    // Start-up's reset has reached the broker.
+    ASSERT_TRUE(Subscriber::wait([&] { return !sub.payloads("test/house/event").empty(); }, 10));
 
     broker.stop();
     size_t first = p.arrivals().size();
     auto outage_start = Clock::now();
-    for (int i = 0; i < 4; ++i) {
-        p.read_for(4.5);
-        p.type(F9);  // logged while the broker is away
+    // A reset every few seconds, logged while the broker is away.
+    const double outage_seconds = 10;
+    const int resets = 2;
+    for (int i = 0; i < resets; ++i) {
+        p.read_for(outage_seconds / (resets + 1));
+        p.type(F9);
     }
-    p.read_for(20 - 18);
+    p.read_for(outage_seconds / (resets + 1));
     auto outage_end = Clock::now();
     std::vector<Clock::time_point> during(p.arrivals().begin() + static_cast<long>(first), p.arrivals().end());
     broker.start();
@@ -188,11 +203,11 @@ TEST(HousectlMqtt, BrokerAwayTwentySecondsTheCycleKeepsItsSecondAndNothingIsLost
         if (gap > 1.2) gaps += " " + std::to_string(gap) + " s at " + std::to_string(since(marks[i - 1])) + " s;";
     }
     EXPECT_LT(longest, 2.5) << gaps;
-    EXPECT_GE(redraws.size(), 16u) << gaps;
+    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.7)) << gaps;
 
     // Once the broker is back, the outage's events arrive, in order.
     std::vector<std::string> logged = testbroker::logged_events();
-    ASSERT_EQ(logged.size(), 5u);  // start-up's reset and four F9s
+    ASSERT_EQ(logged.size(), 1u + resets);  // start-up's and the outage's
     ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= logged.size(); }, 30))
         << sub.payloads("test/house/event").size();
     EXPECT_EQ(sub.payloads("test/house/event"), logged);

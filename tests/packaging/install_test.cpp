@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +81,8 @@ TEST_F(StagedInstall, HousectlFindsItsOwnLister) {
     fs::current_path("house");
 
     spawn::OnTerminal p({(prefix / "bin/housectl").string()},
-                        {"HOUSECTL_HARDWARE=sim", "PATH=" + decoys.string() + ":/usr/bin:/bin",
-                         "PAGER=" + pager.string()});
+                        {"HOUSECTL_HARDWARE=sim", std::string("HOUSECTL_USER=") + Controller_user_name,
+                         "PATH=" + decoys.string() + ":/usr/bin:/bin", "PAGER=" + pager.string()});
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     p.type("\x1b[A");
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);

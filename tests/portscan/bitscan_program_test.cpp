@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -73,21 +74,17 @@ TEST_F(BitscanProgram, AFileItCannotWriteEndsItWithTheReason) {
 }
 
 TEST_F(BitscanProgram, RefusedPortAccessOrUnknownHardwareStopsItBeforeTheScan) {
-    // Started as root, it runs as nobody: no port access.
-    spawn::Start as_nobody;
-    if (geteuid() == 0) {
-        as_nobody.as_user = getpwnam("nobody");
-        ASSERT_NE(as_nobody.as_user, nullptr);
-    }
+    // Run as root, the test runs it as another user: no port access.
+    Staged staged{BITSCAN_PATH};
     struct Case {
         const char* hardware;
         spawn::Start how;
         const char* reason;
     };
-    for (const Case& k : {Case{nullptr, as_nobody, "no access to the I/O ports 0x20C to 0x3FF"},
+    for (const Case& k : {Case{nullptr, staged.as_user(), "no access to the I/O ports 0x20C to 0x3FF"},
                           Case{"mars", {}, "HOUSECTL_HARDWARE"}}) {
         const char* reason = k.reason;
-        spawn::OnTerminal p({BITSCAN_PATH}, hardware(k.hardware), k.how);
+        spawn::OnTerminal p({staged[BITSCAN_PATH]}, hardware(k.hardware), k.how);
         EXPECT_EQ(p.finish(20), 2) << reason;
         std::string err = p.standard_error();
         EXPECT_EQ(err.rfind("bitscan: ", 0), 0u) << err;

@@ -84,12 +84,11 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     const double days = env_number("STORM_DAYS", Default_days);
     storm::Storm s = storm::generate(seed, days);
 
-    // Kept for replay when the seed fails; removed when it passes. A folder
-    // of this run's own, so two runs at once never share one.
-    std::string name = (std::filesystem::temp_directory_path() / ("storm-seed-" + std::to_string(seed) + "-XXXXXX")).string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr) << "cannot make a folder like " << name;
-    std::filesystem::path keep = name;
+    // Kept for replay when the seed fails; removed when it passes. In the
+    // build tree, so that two builds' suites running at once keep apart.
+    std::filesystem::path keep = std::filesystem::path(HOUSE_BUILD_DIR) / ("storm-seed-" + std::to_string(seed));
     std::error_code ec;
+    std::filesystem::remove_all(keep, ec);
     std::filesystem::create_directories(keep / "house");
     std::filesystem::path scenario = keep / "storm.scn";
     std::ofstream(scenario) << s.scenario;

@@ -1,24 +1,19 @@
 #pragma once
 // What the tests that start the housectl program share: its environment on
 // the simulated house, the title its screen shows once it runs, the keys
-// that reset and end it, and the user a test run as root starts it as.
-#include <unistd.h>
-
+// that reset and end it, and the lister it runs for the log view.
 #include <string>
 #include <vector>
 
-#include "support/spawn.h"
-#include "support/workdir.h"
+#include "support/staging.h"
 
-inline const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim"};
+// The simulated house; started as root, housectl becomes controller_user().
+inline const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim",
+                                                   std::string("HOUSECTL_USER=") + Controller_user_name};
 inline constexpr char Title[] = "HOME CONTROL AND ALARM SYSTEM";
 inline constexpr char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each serial port
 inline constexpr char F10[] = "\x1b[21~";  // the end of the program
 
-// A test run as root runs housectl as the user it would become, in a
-// directory of that user's: the program as it runs once started.
-inline spawn::Start as_its_user() {
-    spawn::Start how;
-    if (geteuid() == 0) how.as_user = controller_user();
-    return how;
-}
+// The lister of the build, beside which housectl looks for it: staged
+// together with housectl, it is found beside the staged copy.
+inline const std::string Lister = HOUSE_BUILD_DIR "/list";

@@ -45,20 +45,30 @@ protected:
     WorkDir dir;
 };
 
-// Killed outright, again and again in the same directory: in start-up
-// (every other round, at a random moment of its first seconds) or in a busy
-// run (a reset logged, printed and sent every few tenths of a second, for a
-// random while). The files are whole after every kill.
-TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
-    std::mt19937 random(20240601);
-    for (int round = 0; round < 8; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+// Killed outright, twice in the same directory: once in start-up (at a
+// random moment of its first seconds) and once in a busy run (a reset
+// logged, printed and sent every few tenths of a second, for a random
+// while), in either order and with a seed of each test's own. The files are
+// whole after every kill.
+class HousectlKilled : public HousectlFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HousectlKilled, AtAnyMomentLeavesNoTornLineOrSnapshot) {
+    std::mt19937 random(20240601 + GetParam());
+    const bool busy_first = GetParam() % 2 == 1;
+    for (bool busy : {busy_first, !busy_first}) {
+        SCOPED_TRACE(busy ? "in a busy run" : "in start-up");
         spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
-        if (round % 2 == 0) {
+        if (!busy) {
             usleep(static_cast<useconds_t>(random() % 3000) * 1000);
         } else {
             ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+            // Resets until one is printed (F9 may be served before Alt-P).
             p.type(Alt_p);
+            int presses = 0;
+            do {
+                p.type(F9);
+            } while (!wait_for_file("printer.out", "System reset.", 0.15) && ++presses < 30);
+            ASSERT_LT(presses, 30) << "the printer copy did not come on";
             for (int ms = static_cast<int>(300 + random() % 2200); ms > 0; ms -= 150) {
                 p.type(F9);
                 usleep(150 * 1000);
@@ -71,6 +81,8 @@ TEST_F(HousectlFaults, KilledAtAnyMomentLeavesNoTornLineOrSnapshot) {
     EXPECT_NE(whole_file("house.log").find("System reset."), std::string::npos);
     EXPECT_NE(whole_file("printer.out").find("System reset."), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HousectlKilled, ::testing::Range(0, 4));
 
 // Hanging up the terminal ends the program at once and cleanly, whether
 // the hangup comes as the signal or only as the terminal going dead under
@@ -96,7 +108,9 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
     ASSERT_GE(line, 0);
     ASSERT_EQ(grantpt(line), 0);
     ASSERT_EQ(unlockpt(line), 0);
-    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=sim", std::string("HOUSECTL_COM1=") + ptsname(line)});
+    std::vector<std::string> env = Simulated;
+    env.push_back(std::string("HOUSECTL_COM1=") + ptsname(line));
+    spawn::OnTerminal p({HOUSECTL_PATH}, env);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
     // The door display gets the start-up reset first.

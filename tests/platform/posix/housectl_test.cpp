@@ -31,19 +31,18 @@ int count_lines(const std::string& name, const std::string& text) {
     return n;
 }
 
+// Run as root, the test runs housectl as the user it would become, in a
+// directory of that user's: the program as it runs once started.
 class Housectl : public ::testing::Test {
 protected:
-    void SetUp() override {
-        give_to_controller_user(dir.path());
-        if (geteuid() == 0) {
-            ASSERT_NE(controller_user(), nullptr) << "no user housectl or nobody on this machine";
-        }
-    }
+    void SetUp() override { give_to_controller_user(dir.path()); }
     WorkDir dir;
+    Staged staged{HOUSECTL_PATH, Lister, PAGER_PROBE_PATH};
+    const std::string& housectl = staged[HOUSECTL_PATH];
 };
 
 TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
+    spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     // Ctrl-C is a key, not a signal.
     p.type("\x03");
@@ -71,9 +70,9 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
 // runs, Alt-P turns the printer copy on, and F9's reset is the one line
 // printed.
 TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
-    spawn::Start how = as_its_user();
+    spawn::Start how = staged.as_user();
     how.typed_ahead = "\x1bp\x1b" "0";
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
+    spawn::OnTerminal p({housectl}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     usleep(1000 * 1000);  // the first cycles and their key flushes
     p.type("\x1bp");
@@ -93,22 +92,32 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
 // A termination or a hang-up ends it cleanly (status 0); any other signal
 // that ends it ends it as that signal would (128 + the signal). Each hands
 // the terminal back first.
-TEST_F(Housectl, EverySignalThatEndsItHandsTheTerminalBackFirst) {
-    struct Ending {
-        int sig;
-        int status;
-    };
-    for (const Ending& e : {Ending{SIGTERM, 0}, Ending{SIGHUP, 0}, Ending{SIGUSR1, 128 + SIGUSR1},
-                            Ending{SIGALRM, 128 + SIGALRM}, Ending{SIGXCPU, 128 + SIGXCPU},
-                            Ending{SIGRTMIN + 3, 128 + SIGRTMIN + 3}}) {
-        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
-        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-        p.signal(e.sig);
-        EXPECT_EQ(p.finish(10), e.status) << "signal " << e.sig;
-        EXPECT_TRUE(p.terminal_restored()) << "signal " << e.sig;
-        EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos) << "signal " << e.sig;
-    }
+struct Ending {
+    const char* name;
+    int sig;
+    bool clean;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class HousectlEndedBy : public Housectl, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(HousectlEndedBy, ASignalThatHandsTheTerminalBackFirst) {
+    const Ending& e = GetParam();
+    spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.signal(e.sig);
+    EXPECT_EQ(p.finish(10), e.clean ? 0 : 128 + e.sig);
+    EXPECT_TRUE(p.terminal_restored());
+    EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySignalThatEndsIt, HousectlEndedBy,
+                         ::testing::Values(Ending{"SIGTERM", SIGTERM, true}, Ending{"SIGHUP", SIGHUP, true},
+                                           Ending{"SIGUSR1", SIGUSR1, false}, Ending{"SIGALRM", SIGALRM, false},
+                                           Ending{"SIGXCPU", SIGXCPU, false},
+                                           Ending{"SIGRTMIN_3", SIGRTMIN + 3, false}),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
     struct Refusal {
@@ -117,9 +126,9 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
         const char* reason;
     };
     for (const Refusal& r : {Refusal{"mars", true, "HOUSECTL_HARDWARE"}, Refusal{"sim", false, "terminal"}}) {
-        spawn::Start how = as_its_user();
+        spawn::Start how = staged.as_user();
         how.on_terminal = r.on_terminal;
-        spawn::OnTerminal p({HOUSECTL_PATH}, {std::string("HOUSECTL_HARDWARE=") + r.hardware}, how);
+        spawn::OnTerminal p({housectl}, {std::string("HOUSECTL_HARDWARE=") + r.hardware}, how);
         EXPECT_EQ(p.finish(10), 2) << r.hardware;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(r.reason), std::string::npos) << err;
@@ -132,7 +141,7 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
 }
 
 TEST_F(Housectl, ATerminalThatStopsReadingHoldsNothingUp) {
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
+    spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     // Nobody reads the terminal any more, and the window keeps changing
     // size: every change asks for the whole page, until the terminal's
@@ -155,7 +164,7 @@ TEST_F(Housectl, ATerminalThatStopsReadingHoldsNothingUp) {
 }
 
 TEST_F(Housectl, StoppedAndContinuedItTakesTheTerminalBackAndRunsOn) {
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
+    spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.signal(SIGTSTP);
     ASSERT_TRUE(p.wait_stopped(5));
@@ -180,32 +189,36 @@ TEST_F(Housectl, StoppedAndContinuedItTakesTheTerminalBackAndRunsOn) {
     EXPECT_TRUE(p.terminal_restored());
 }
 
-TEST_F(Housectl, TerminationDuringTheLogViewEndsTheListerToo) {
-    // A pager waiting for keys, and one that ignores SIGTERM and SIGHUP.
-    for (const char* pager : {"yes", "stubborn"}) {
-        SCOPED_TRACE(pager);
-        std::filesystem::remove("probe.txt");
-        spawn::OnTerminal p({HOUSECTL_PATH},
-                            {"HOUSECTL_HARDWARE=sim", std::string("PAGER=") + PAGER_PROBE_PATH,
-                             "PROBE_REPORT=" + dir.path() + "/probe.txt", std::string("PROBE_WAIT=") + pager},
-                            as_its_user());
-        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-        p.type("\x1b[A");
-        ASSERT_TRUE(wait_for_file("probe.txt", "pid ", 10));
-        pid_t pager_pid = std::stoi(whole_file("probe.txt").substr(4));
+// The pager waits for keys (PROBE_WAIT=yes), or ignores SIGTERM and SIGHUP
+// as well (PROBE_WAIT=stubborn).
+class HousectlLogView : public Housectl, public ::testing::WithParamInterface<const char*> {};
 
-        auto start = std::chrono::steady_clock::now();
-        p.signal(SIGTERM);
-        EXPECT_EQ(p.finish(5), 0);
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(took, 2.0);
-        // The pager is gone too (a zombie at most, until whoever adopted it
-        // collects it).
-        std::string stat = whole_file("/proc/" + std::to_string(pager_pid) + "/stat");
-        EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
-        EXPECT_TRUE(p.terminal_restored());
-    }
+TEST_P(HousectlLogView, TerminationEndsTheListerToo) {
+    spawn::OnTerminal p({housectl},
+                        {"HOUSECTL_HARDWARE=sim", "PAGER=" + staged[PAGER_PROBE_PATH],
+                         "PROBE_REPORT=" + dir.path() + "/probe.txt", std::string("PROBE_WAIT=") + GetParam()},
+                        staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.type("\x1b[A");
+    ASSERT_TRUE(wait_for_file("probe.txt", "pid ", 10));
+    pid_t pager_pid = std::stoi(whole_file("probe.txt").substr(4));
+
+    auto start = std::chrono::steady_clock::now();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(5), 0);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 2.0);
+    // The pager is gone too (a zombie at most, until whoever adopted it
+    // collects it).
+    std::string stat = whole_file("/proc/" + std::to_string(pager_pid) + "/stat");
+    EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+    EXPECT_TRUE(p.terminal_restored());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pagers, HousectlLogView, ::testing::Values("yes", "stubborn"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "yes" ? "WaitingForKeys" : "IgnoringTermination";
+                         });
 
 TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
     // Whole lines up to just below the limit: the next line does not fit.
@@ -216,9 +229,9 @@ TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
     std::ofstream("house.log", std::ios::binary) << lines;
     give_to_controller_user("house.log");
 
-    spawn::Start how = as_its_user();
+    spawn::Start how = staged.as_user();
     how.file_size = limit;
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
+    spawn::OnTerminal p({housectl}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type(F9);
     p.read_for(2);
@@ -275,7 +288,7 @@ TEST_F(Housectl, OnTheSimulatedHouseNoHardLinkIsWrittenAndNoRealSerialLineOpened
 // keys, Alt-2 opens a downstairs window; F10 pressed while Alt-H's page is
 // on view ends the program once an ordinary key has left the page.
 TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, as_its_user());
+    spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type("\x1b[C");
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));

@@ -18,6 +18,7 @@
 #include "platform/posix/instance.h"
 #include "support/housectl.h"
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -117,7 +118,8 @@ TEST(OneController, NoOtherUserCanTakeOrHoldTheLock) {
     // whatever the other user attempted.
     kill(first.pid(), SIGKILL);
     EXPECT_EQ(first.finish(10), 128 + SIGKILL);
-    spawn::OnTerminal next({HOUSECTL_PATH}, Simulated, as_its_user());
+    Staged staged{HOUSECTL_PATH};
+    spawn::OnTerminal next({staged[HOUSECTL_PATH]}, Simulated, staged.as_user());
     EXPECT_TRUE(next.wait_for(Title, 20)) << next.standard_error();
     next.type(F10);
     EXPECT_EQ(next.finish(10), 0);
@@ -163,14 +165,12 @@ TEST(OneController, ALockFileItCannotWriteIsOnlyLookedAt) {
 // error, before the screen takes over.
 TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheControllerRuns) {
     WorkDir dir;
-    spawn::Start how;
-    if (geteuid() == 0) {
-        how.as_user = getpwnam("nobody");  // root writes anywhere
-        ASSERT_NE(how.as_user, nullptr);
-    } else {
+    // Root writes anywhere: run as root, the test runs it as another user.
+    Staged staged{HOUSECTL_PATH};
+    if (geteuid() != 0) {
         ASSERT_EQ(chmod(".", 0555), 0);
     }
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);

@@ -56,13 +56,15 @@ class Privilege : public ::testing::Test {
 protected:
     void SetUp() override {
         user = controller_user();
-        ASSERT_NE(user, nullptr) << "no user housectl or nobody on this machine";
+        ASSERT_NE(user, nullptr) << "no user " << Controller_user_name << " on this machine";
         give_to_controller_user(dir.path());
     }
     // The lister's pager is the probe, which writes probe.txt.
     std::vector<std::string> with_probe() const {
-        return {"HOUSECTL_HARDWARE=sim", std::string("PAGER=") + PAGER_PROBE_PATH,
-                "PROBE_REPORT=" + dir.path() + "/probe.txt"};
+        std::vector<std::string> env = Simulated;
+        env.push_back("PAGER=" + staged[PAGER_PROBE_PATH]);
+        env.push_back("PROBE_REPORT=" + dir.path() + "/probe.txt");
+        return env;
     }
     // Cursor up, and what the pager it started found.
     static std::map<std::string, std::string> view_log(spawn::OnTerminal& p) {
@@ -72,12 +74,16 @@ protected:
     }
 
     WorkDir dir;
+    // Started as root, housectl runs the lister and its pager as the user
+    // it has become.
+    Staged staged{HOUSECTL_PATH, Lister, PAGER_PROBE_PATH};
+    const std::string& housectl = staged[HOUSECTL_PATH];
     const passwd* user = nullptr;
 };
 
 TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
     if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
-    spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
+    spawn::OnTerminal p({housectl}, Simulated);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
 
     auto status = fields(whole_file("/proc/" + std::to_string(p.pid()) + "/status"), ':');
@@ -101,10 +107,14 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
     for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
                           Case{"", "cannot write the working directory"}}) {
         std::vector<std::string> env = Simulated;
-        // No user named: the default user, in a directory that is root's.
+        // No user named: the default user (whichever this machine has), in
+        // a directory that is root's.
         if (*k.user) env.push_back(std::string("HOUSECTL_USER=") + k.user);
-        else ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
-        spawn::OnTerminal p({HOUSECTL_PATH}, env);
+        else {
+            env.push_back("HOUSECTL_USER");
+            ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
+        }
+        spawn::OnTerminal p({housectl}, env);
         EXPECT_EQ(p.finish(10), 2) << k.user;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(k.reason), std::string::npos) << err;
@@ -115,7 +125,7 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
 }
 
 TEST_F(Privilege, TheLogViewsPagerHasNoPrivilegeAndNoShellEscapes) {
-    spawn::OnTerminal p({HOUSECTL_PATH}, with_probe());
+    spawn::OnTerminal p({housectl}, with_probe());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     auto probe = view_log(p);
     EXPECT_EQ(probe["file"], "house.log");
@@ -151,7 +161,7 @@ TEST_F(Privilege, TheLogViewsPagerInheritsNoPortAccess) {
     // its ports; the pager it starts must not.
     spawn::Start how;
     how.io_port = Harmless_port;
-    spawn::OnTerminal p({HOUSECTL_PATH}, with_probe(), how);
+    spawn::OnTerminal p({housectl}, with_probe(), how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     EXPECT_EQ(view_log(p)["port"], "none");
     p.type(F10);

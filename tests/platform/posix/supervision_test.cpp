@@ -15,6 +15,7 @@
 
 #include "support/housectl.h"
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -81,7 +82,8 @@ TEST(Supervision, ReadyWatchdogAndStatusReachTheServiceManager) {
     std::vector<std::string> env = Simulated;
     env.push_back("NOTIFY_SOCKET=" + dir.path() + "/notify");
     env.push_back("WATCHDOG_USEC=4000000");
-    spawn::OnTerminal p({HOUSECTL_PATH}, env, as_its_user());
+    Staged staged{HOUSECTL_PATH};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.read_for(6);
     std::vector<std::string> got = manager.messages();
