@@ -17,7 +17,8 @@ bool same(const KeyPress& a, const KeyPress& b) {
 }
 
 bool possible(const KeyPress& k) {
-    if (k.kind == KeyKind::Function) return k.code >= 1 && k.code <= 10;
+    if (k.kind == KeyKind::Function) return k.code >= 1 && k.code <= 12;
+    if (k.kind == KeyKind::Extended) return k.code == 0 && k.scan > 0 && k.scan <= 0x7F;
     if (k.kind == KeyKind::Char) return k.code >= 0 && k.code <= 255 && k.scan >= 0 && k.scan <= 0x7F;
     return true;
 }

@@ -1,10 +1,12 @@
 // The snapshot loader of PAGEVIEW on arbitrary file contents: a load either
 // fails and leaves the screen as it was, or changes nothing but the bytes the
-// header's offset and length place on it.
+// header's offset and length place on it; a file longer than a snapshot is
+// no snapshot.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "page/menu_file.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PageImage before = v.screen;
 
     bool loaded = load_snapshot(v);
-    bool whole = size >= 7 && data[0] == 0xFD && size - 7 >= word_at(data, 5);
+    // A file longer than a snapshot is none, whatever its header says.
+    bool whole = size >= 7 && size <= Menu_file_bytes && data[0] == 0xFD && size - 7 >= word_at(data, 5);
     if (loaded != whole) std::abort();
     size_t from = loaded ? word_at(data, 3) : 0, to = loaded ? from + word_at(data, 5) : 0;
     for (size_t i = 0; i < static_cast<size_t>(Page_bytes); ++i) {

@@ -59,16 +59,11 @@ private:
 };
 
 // A controller that cannot write its working directory: root's test runs it
-// as nobody in root's directory, which nobody may still enter (to reach the
-// test's socket).
-spawn::Start unwritable_directory() {
-    spawn::Start how;
-    if (geteuid() == 0) {
-        how.as_user = getpwnam("nobody");
-        ::chmod(".", 0755);
-    } else {
-        ::chmod(".", 0555);
-    }
+// as its user in root's directory, which that user may still enter (to reach
+// the test's socket).
+spawn::Start unwritable_directory(const Staged& staged) {
+    spawn::Start how = staged.as_user();
+    ::chmod(".", geteuid() == 0 ? 0755 : 0555);
     return how;
 }
 
@@ -116,7 +111,8 @@ TEST(Supervision, FaultsAndResetsReachTheSystemLogOnceWithTheirSeverity) {
     std::vector<std::string> env = Simulated;
     env.push_back("HOUSECTL_SYSLOG_SOCKET=" + dir.path() + "/log");
     env.push_back("HOUSECTL_COM2=/nonexistent/com2");
-    spawn::OnTerminal p({HOUSECTL_PATH}, env, unwritable_directory());
+    Staged staged{HOUSECTL_PATH};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, unwritable_directory(staged));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.read_for(3);
     p.type(F9);  // a second reset: its HOUSE.LOG line is lost as well
