@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/sim/sim.h"
@@ -32,15 +33,35 @@ void DurableDisk::write_back() {
 bool DurableDisk::note(const std::string& name, bool appended) {
     auto [it, fresh] = pending_.try_emplace(name);
     Pending& p = it->second;
-    if (fresh) {
-        std::string bytes;
-        if (directory_.read(name, bytes)) p.platter = std::move(bytes);
-        p.appended = appended;
-    } else if (!appended) {
+    if (fresh && appended) {
+        p.appended = true;
+        std::error_code ec;
+        uintmax_t size = std::filesystem::file_size(name, ec);
+        if (!ec) {
+            p.platter = std::string();
+            p.kept = static_cast<size_t>(size);
+            char last = 0;
+            std::ifstream in(name, std::ios::binary);
+            // The append goes over a closing end-of-file byte.
+            if (size > 0 && in.seekg(-1, std::ios::end) && in.get(last) && last == 26) {
+                p.kept -= 1;
+                p.end_byte = true;
+            }
+        }
+    } else if (fresh || (!appended && p.appended)) {
+        if (p.appended && p.platter) p.platter = appended_platter(name, p);
+        else if (std::string bytes; fresh && directory_.read(name, bytes)) p.platter = std::move(bytes);
         p.appended = false;
     }
     p.changed = clock_.elapsed();
     return fresh;
+}
+
+std::string DurableDisk::appended_platter(const std::string& name, const Pending& p) {
+    std::string bytes;
+    directory_.read_start(name, bytes, p.kept);
+    if (p.end_byte) bytes += '\x1A';
+    return bytes;
 }
 
 void DurableDisk::sync_directory() {
@@ -104,25 +125,22 @@ int DurableDisk::remove_matching(const std::string& prefix, const std::string& s
 void DurableDisk::cut() {
     write_back();
     for (auto& [name, p] : pending_) {
-        std::string now;
-        const bool exists = directory_.read(name, now);
-        std::optional<std::string> keep = p.platter;
-        if (p.appended && exists) {
-            // Any prefix of what was appended since the platter's copy.
-            const std::string& old = p.platter ? *p.platter : std::string();
-            size_t same = static_cast<size_t>(
-                std::mismatch(old.begin(), old.end(), now.begin(), now.end()).first - old.begin());
-            uint64_t k = random_.upto(now.size() - same);
-            if (k > 0) keep = now.substr(0, same + k);
-        } else if (!p.appended && random_.upto(1) == 1) {
-            // The rename or delete reached the platter.
-            keep = exists ? std::optional<std::string>(now) : std::nullopt;
+        std::error_code ec;
+        if (p.appended) {
+            // Any prefix of what was appended since the platter's copy, none
+            // at all of a file the platter does not have.
+            uintmax_t size = std::filesystem::file_size(name, ec);
+            if (ec) continue;
+            uint64_t k = random_.upto(size - std::min<uintmax_t>(size, p.kept));
+            if (k > 0 || (p.platter && !p.end_byte)) std::filesystem::resize_file(name, p.kept + k, ec);
+            else if (!p.platter) directory_.remove(name);
+            else directory_.replace(name, appended_platter(name, p));
+            continue;
         }
-        if (!keep) {
-            if (exists) directory_.remove(name);
-        } else if (!exists || *keep != now) {
-            directory_.replace(name, *keep);
-        }
+        // The rename or delete reached the platter, or not.
+        if (random_.upto(1) == 1) continue;
+        if (!p.platter) directory_.remove(name);
+        else directory_.replace(name, *p.platter);
     }
     pending_.clear();
 }

@@ -71,14 +71,23 @@ public:
 private:
     // A file whose latest changes are not all on the platter.
     struct Pending {
-        std::optional<std::string> platter;  // none: the platter has no such file
-        bool appended = false;  // changed since only by plain appends
-        double changed = 0;     // the clock's elapsed time at the last change
+        // Changed since only by plain appends: the platter holds the first
+        // `kept` bytes of the file, and the end-of-file byte that the first
+        // append wrote over, if any. Long logs are not copied.
+        bool appended = false;
+        size_t kept = 0;
+        bool end_byte = false;
+        // What the platter holds (none: no such file); for an appended file,
+        // only whether it has the file.
+        std::optional<std::string> platter;
+        double changed = 0;  // the clock's elapsed time at the last change
     };
     void write_back();
     // Notes what the platter holds of `name` before a change; false when
     // it was already noted.
     bool note(const std::string& name, bool appended);
+    // The bytes on the platter of an appended file.
+    std::string appended_platter(const std::string& name, const Pending& p);
     void sync_directory();
 
     Files& directory_;

@@ -44,6 +44,14 @@ TEST(DurableDisk, APowerCutLeavesOnlyWhatTheFileLayerAllows) {
              d.append("f.log", "c", true);
          },
          {"abc"}, ""},
+        {"plain append over an end-of-file byte", std::string("ab\x1A"),
+         [](auto& d, auto&) { d.append("f.log", "cd", false); }, {std::string("ab\x1A"), "abc", "abcd"}, ""},
+        {"plain append, then a replacement", "x",
+         [](auto& d, auto&) {
+             d.append("f.log", "yz", false);
+             d.replace("f.log", "new");
+         },
+         {"x", "new"}, ""},
         {"replacement", "old", [](auto& d, auto&) { d.replace("f.log", "new"); }, {"old", "new"}, ""},
         {"replacement creating the file", std::nullopt, [](auto& d, auto&) { d.replace("f.log", "new"); },
          {std::nullopt, "new"}, ""},
