@@ -285,6 +285,7 @@ private:
     // The power goes and comes back a while later: the controller starts
     // again in normal operation, simulate I/O and auto test off.
     void outage() {
+        if (now_ == 0) return;  // the controller must have started first
         double cut = now_;
         line("power cut");
         if (simulating_) s_.simulating.push_back({simulate_from_, cut});
