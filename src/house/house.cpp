@@ -166,28 +166,33 @@ void House::power_on() {
     clock.at(clock.elapsed(), [] { throw PowerOn{}; });
 }
 
+bool House::wait_for_power() {
+    try {
+        clock.advance_to(std::numeric_limits<double>::infinity());
+    } catch (const PowerOn&) {
+        // The same program, wired as before, starts afresh.
+        Controller fresh(controller.io);
+        fresh.publisher = controller.publisher;
+        controller = std::move(fresh);
+        return true;
+    } catch (const Stop&) {
+    }
+    return false;
+}
+
 bool House::run(double seconds) {
     clock.stop_at(clock.elapsed() + seconds);
-    for (bool running = true; running;) {
+    for (;;) {
         try {
             exit_status = start_up(controller, start_error);
-            running = false;
+            break;
         } catch (const PowerCut&) {
-            try {
-                clock.advance_to(std::numeric_limits<double>::infinity());
-            } catch (const PowerOn&) {
-                // The same program, started afresh.
-                controller = Controller(platform());
-                continue;
-            } catch (const Stop&) {
-            }
-            name_date();
-            return false;
+            if (wait_for_power()) continue;
         } catch (const Stop&) {
-            // A midnight at the very end is named although nothing followed it.
-            name_date();
-            return false;
         }
+        // A midnight at the very end is named although nothing followed it.
+        name_date();
+        return false;
     }
     if (exit_status != 0) return false;  // start-up failed: COM1 did not open
     record("EXIT");

@@ -113,6 +113,8 @@ private:
     void name_date();
     // Names `date`, stamped `at`: a day the clock was set to.
     void name_date(const ClockReading& date, const std::string& at);
+    // After a power cut: true when the power comes back before the end.
+    bool wait_for_power();
     void write(std::string stamped);
     int named_year_, named_month_, named_day_;
     bool x10_attached_ = false;
