@@ -14,8 +14,8 @@ the ratios is not moved by one slow or one lucky run.
 The quiet day held to the limit runs in a working directory in memory
 (/dev/shm), so that the figure is the program's and not the disk's; the
 same day in the usual temporary directory is printed beside it. Its
-difference is the file system's: on ext4 each of the day's snapshots,
-replaced through a rename, starts the new file's write-out at once.
+difference is the file system's: each of the day's snapshots is forced to
+the disk before it is renamed into place.
 """
 import json, os, shutil, statistics, subprocess, sys, tempfile, time
 

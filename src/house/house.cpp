@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/posix/posix.h"
@@ -30,6 +31,11 @@ void next_date(int& year, int& month, int& day) {
     ++year;
 }
 
+// Unwind the controller at a power cut, and the wait for power when it
+// comes back.
+struct PowerCut {};
+struct PowerOn {};
+
 long date_order(int year, int month, int day) { return (year * 100L + month) * 100 + day; }
 
 std::string date_line(int year, int month, int day) {
@@ -51,7 +57,8 @@ House::House(int year, int month, int day, double seconds)
       shell([this](const std::string& l) { record(l); }),
       ad_card(sensors_as_calibrated(LM335_calibration), [this](int input) { return lm335_degrees[static_cast<size_t>(input)]; }),
       directory(posix::make_files()),
-      disk(*directory),
+      durable(*directory, clock),
+      disk(durable),
       controller(platform()),
       named_year_(year),
       named_month_(month),
@@ -131,7 +138,7 @@ void House::at(double offset, std::function<void(House&)> action) {
 void House::press(const std::string& key_name) {
     KeyPress key;
     if (!parse_key(key_name, key)) throw std::invalid_argument("unknown key " + key_name);
-    keys.press(key);
+    if (powered_) keys.press(key);
 }
 
 void House::set_clock_forward(double seconds) {
@@ -141,11 +148,53 @@ void House::set_clock_forward(double seconds) {
         name_date(now, stamp(now.seconds));
 }
 
+void House::power_cut() {
+    if (!powered_) return;
+    record("POWER cut");
+    durable.cut();
+    board.set_latch(0);
+    keys = Keys();
+    powered_ = false;
+    // Once the moment's other changes are made, the controller stops where
+    // it stands.
+    clock.at(clock.elapsed(), [] { throw PowerCut{}; });
+}
+
+void House::power_on() {
+    if (powered_) return;
+    record("POWER on");
+    powered_ = true;
+    clock.at(clock.elapsed(), [] { throw PowerOn{}; });
+}
+
+bool House::wait_for_power() {
+    try {
+        clock.advance_to(std::numeric_limits<double>::infinity());
+    } catch (const PowerOn&) {
+        // The same program, wired as before, starts afresh: on the house's
+        // own disk, not through what the controller that is gone put in
+        // front of it.
+        Platform io = controller.io;
+        io.files = &disk;
+        Controller fresh(io);
+        fresh.publisher = controller.publisher;
+        controller = std::move(fresh);
+        return true;
+    } catch (const Stop&) {
+    }
+    return false;
+}
+
 bool House::run(double seconds) {
     clock.stop_at(clock.elapsed() + seconds);
-    try {
-        exit_status = start_up(controller, start_error);
-    } catch (const Stop&) {
+    for (;;) {
+        try {
+            exit_status = start_up(controller, start_error);
+            break;
+        } catch (const PowerCut&) {
+            if (wait_for_power()) continue;
+        } catch (const Stop&) {
+        }
         // A midnight at the very end is named although nothing followed it.
         name_date();
         return false;

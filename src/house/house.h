@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "platform/sim/durable_disk.h"
 #include "platform/sim/sim.h"
 #include "platform/sim/temperature_devices.h"
 #include "platform/sim/x10_interface.h"
@@ -53,6 +54,14 @@ public:
     // with the new time.
     void set_clock_forward(double seconds);
 
+    // The house loses its power now: the controller is gone, the disk keeps
+    // what a power cut leaves, the board's outputs fall off and keys typed
+    // ahead are lost. power_on starts the controller again on what is left;
+    // the clock and the sensors go on meanwhile.
+    void power_cut();
+    void power_on();
+    bool powered() const { return powered_; }
+
     // Run the controller from start-up for `seconds` of virtual time, or
     // until F10. Returns true when the program ended through F10.
     bool run(double seconds);
@@ -90,8 +99,10 @@ public:
     GamePortJoystick joystick{bus};
     std::array<double, 4> lm335_degrees{};
     ADCard ad_card;
-    // The working directory, through a disk that can be told to fail.
+    // The working directory, through a disk that can be told to fail and
+    // that knows what a power cut would leave (seeded with durable.seed).
     std::unique_ptr<Files> directory;
+    DurableDisk durable;
     Disk disk;
     Controller controller;
     int exit_status = -1;
@@ -104,11 +115,14 @@ private:
     void name_date();
     // Names `date`, stamped `at`: a day the clock was set to.
     void name_date(const ClockReading& date, const std::string& at);
+    // After a power cut: true when the power comes back before the end.
+    bool wait_for_power();
     void write(std::string stamped);
     int named_year_, named_month_, named_day_;
     bool x10_attached_ = false;
     bool ad_card_attached_ = false;
     bool game_port_attached_ = false;
+    bool powered_ = true;
     // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
     // transcript line (tools/transcripts compares whole test runs with it).
     std::FILE* dump_ = nullptr;

@@ -99,6 +99,10 @@ public:
         const std::string& cmd = w[0];
         size_t n = w.size() - 1;
         if (cmd == "start") return fail("start may be given only once, as the first command");
+        if (cmd == "seed") return seed(w);
+        if (cmd == "power") return power(w);
+        if (power_off_ && (cmd == "key" || cmd == "screen" || cmd == "clock"))
+            return fail(cmd + ": the power is off (give 'power on' first)");
         if (cmd == "sensors") {
             long v;
             if (!count(n, 1, "sensors N")) return;
@@ -232,6 +236,29 @@ private:
         fail("disk: expected 'disk full', 'disk readonly' or 'disk ok'");
     }
 
+    // seed N: once, before time passes.
+    void seed(const std::vector<std::string>& w) {
+        long v;
+        if (!count(w.size() - 1, 1, "seed N")) return;
+        if (!parse_int(w[1], v)) return fail("seed: '" + w[1] + "' is not a whole number (0..999999999)");
+        if (time_passed_ || seeded_) return fail("seed may be given only once, before the first run or until");
+        seeded_ = true;
+        s_.seed = static_cast<uint64_t>(v);
+    }
+
+    // power cut, power on: the house loses its power and gets it back.
+    void power(const std::vector<std::string>& w) {
+        std::string sub = w.size() > 1 ? w[1] : "";
+        if (w.size() != 2 || (sub != "cut" && sub != "on")) return fail("power: expected 'power cut' or 'power on'");
+        if (sub == "cut" && power_off_) return fail("power cut: the power is already off");
+        if (sub == "on" && !power_off_) return fail("power on: the power is on");
+        if (sub == "cut" && !ran_since_on_)
+            return fail("power cut: the controller has not run yet (give run or until first)");
+        power_off_ = sub == "cut";
+        ran_since_on_ = false;
+        add(Kind::Power, power_off_);
+    }
+
     // clock forward S, clock back S: the operator sets the house's clock,
     // by at most a day at a time.
     void clock(const std::vector<std::string>& w) {
@@ -257,6 +284,7 @@ private:
             return fail("the scenario would run for more than a hundred years of simulated time");
         s_.length += seconds;
         time_passed_ = true;
+        if (seconds > 0) ran_since_on_ = true;
     }
     ScenarioStep make(Kind kind) {
         ScenarioStep step;
@@ -278,6 +306,7 @@ private:
     int number_ = 0;
     bool time_passed_ = false;
     bool interface_ = false;
+    bool seeded_ = false, power_off_ = false, ran_since_on_ = false;
     double clock_set_ = 0;  // how far the clock has been set forward so far
 };
 
@@ -315,6 +344,10 @@ void apply(House& h, const ScenarioStep& step) {
             if (!h.printer.jammed) h.printer.absent = false;
             break;
         case Kind::Clock: h.set_clock_forward(step.seconds); break;
+        case Kind::Power:
+            if (step.a) h.power_cut();
+            else h.power_on();
+            break;
     }
 }
 
@@ -393,6 +426,7 @@ std::vector<ScenarioProblem> check_scenario(std::istream& in, Scenario& scenario
 
 bool run_scenario(const Scenario& s, std::FILE* out) {
     House h(s.year, s.month, s.day, s.start_seconds);
+    h.durable.seed(s.seed);
     h.echo = out;
     h.keep_transcript = false;
     for (const ScenarioStep& step : s.steps) {
@@ -406,6 +440,7 @@ bool run_scenario(const Scenario& s, std::FILE* out) {
 
 bool run_scenario(std::istream& in, const Scenario& checked, std::FILE* out) {
     House h(checked.year, checked.month, checked.day, checked.start_seconds);
+    h.durable.seed(checked.seed);
     h.echo = out;
     h.keep_transcript = false;
 

@@ -3,6 +3,7 @@
 // before anything runs, then played against the controller in a simulated
 // house. The commands and the transcript are described in docs/housesim.md.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -16,13 +17,14 @@ struct ScenarioStep {
     enum class Kind {
         Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk,
         ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort,
-        SerialGone, Printer, Clock
+        SerialGone, Printer, Clock, Power
     };
     Kind kind = Kind::Screen;
     int line = 0;
     double at = 0;  // seconds after the start
     // Sensor byte, address, house and key values, disk state, serial port
-    // and whether it is gone, or whether the printer is jammed.
+    // and whether it is gone, whether the printer is jammed, or whether the
+    // power goes (1) or comes back (0).
     int a = 0, b = 0;
     double seconds = 0;  // how far the clock is set forward (< 0: back)
     std::vector<std::string> keys;
@@ -35,6 +37,7 @@ struct Scenario {
     std::vector<ScenarioStep> steps;
     double length = 0;  // seconds of simulated time the scenario covers
     bool keys_at_end = false;  // keys pressed at the very last moment
+    uint64_t seed = 1;  // draws what a power cut leaves on the disk
 };
 
 struct ScenarioProblem {

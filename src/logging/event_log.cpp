@@ -50,6 +50,6 @@ void start_new_logs(Controller& c) {
     c.io.files->append(House_log, time + "  " + date + "    " + first + Crlf, true);
     if (c.publisher) c.publisher->event_logged(time, date, first);
     c.io.files->remove(Temp_log_file);
-    c.io.files->append(Temp_log_file, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf);
+    c.io.files->append(Temp_log_file, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf, true);
     delete_snapshots(c);
 }

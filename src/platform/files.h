@@ -20,7 +20,8 @@ public:
     virtual bool append(const std::string& name, const std::string& bytes, bool durable = false) = 0;
 
     // Replace `name` with `bytes` whole: a reader sees the old file or the
-    // new one, never a mixture.
+    // new one, never a mixture, and so does the controller that starts
+    // after a power cut.
     virtual bool replace(const std::string& name, const std::string& bytes) = 0;
 
     // Delete one file; false when it could not be deleted (or did not exist).

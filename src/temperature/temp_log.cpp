@@ -38,7 +38,9 @@ void write_temp_log(Controller& c) {
     line += "," + quoted("LM335");
     for (size_t channel : LM335_channel_of_place) line += "," + number_digits(t.LM335_avg[channel]);
     // A line that cannot be written is lost; the summary still goes out.
-    c.io.files->append(Temp_log_file, line + Crlf);
+    // It reaches the disk whole before the call returns, so a power cut
+    // never leaves half a line for the next one to follow.
+    c.io.files->append(Temp_log_file, line + Crlf, true);
     send_temp_summary(c);
 }
 

@@ -86,7 +86,14 @@ public:
             else fault();
             run(r_.chance(0.3) ? r_.span(0.05, 1) : r_.span(1, 3 * 3600));
         }
-        line("key F10");
+        // Most storms end through F10; some with the power cut, so that the
+        // files are left as a cut leaves them.
+        if (r_.chance(0.3)) {
+            line("power cut");
+            s_.ends_with_cut = true;
+        } else {
+            line("key F10");
+        }
         close_intervals(now_);
         run(60);
         s_.length = now_;
@@ -185,7 +192,8 @@ private:
 
     // One device fault, or a device put back.
     void fault() {
-        switch (r_.below(9)) {
+        switch (r_.below(10)) {
+            case 9: return outage();
             case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
             case 1: return device("x10 absent");
             case 2:
@@ -272,6 +280,23 @@ private:
         std::string text = "lm335";
         for (int i = 0; i < 4; ++i) text += " " + std::to_string(r_.below(301) - 100);
         line(text);
+    }
+
+    // The power goes and comes back a while later: the controller starts
+    // again in normal operation, simulate I/O and auto test off.
+    void outage() {
+        if (now_ == 0) return;  // the controller must have started first
+        double cut = now_;
+        line("power cut");
+        if (simulating_) s_.simulating.push_back({simulate_from_, cut});
+        simulating_ = auto_test_ = false;
+        run(r_.span(1, 3 * 3600));
+        line("power on");
+        s_.outages.push_back({cut, now_});
+        // Near both, what the board and the timings show is uncertain.
+        s_.mode_keys.push_back(cut);
+        s_.mode_keys.push_back(now_);
+        last_mode_key_ = now_;
     }
 
     // A COM2 absent from the start never comes back.
@@ -362,8 +387,9 @@ public:
         : s_(s), seen_(read_transcript(transcript, s.start_of_day)), dir_(dir) {}
 
     std::vector<std::string> run() {
-        ended_by_f10();
+        ended_as_written();
         log_lines_whole();
+        temp_log_whole();
         events_reach_the_log();
         snapshots_whole();
         openings_sound_the_siren();
@@ -384,8 +410,17 @@ private:
         return v;
     }
 
-    void ended_by_f10() {
-        if (seen_.empty() || seen_.back().tag != "EXIT") problem("the F10 at the end was not served: no EXIT last");
+    // With F10 served, EXIT comes last; a storm that ends on a power cut
+    // ends on its POWER line (a midnight may still be named after it).
+    void ended_as_written() {
+        auto last = std::find_if(seen_.rbegin(), seen_.rend(), [](const Seen& x) { return x.tag != "DATE"; });
+        if (s_.ends_with_cut) {
+            if (last == seen_.rend() || last->tag != "POWER" || last->text != "cut")
+                problem("the storm ended on a power cut, but POWER cut is not its last line");
+        } else if (seen_.empty() || seen_.back().tag != "EXIT") {
+            problem("the F10 at the end was not served: no EXIT last");
+        }
+        tally_.power_cuts = static_cast<int>(tagged("POWER").size() + 1) / 2;
     }
 
     // Time, two blanks, the optional ticks and random fields, the date,
@@ -411,8 +446,25 @@ private:
         }
     }
 
+    // The heading of a log started anew, or a data line of both sets of
+    // averages; CR LF after each, also after a power cut.
+    void temp_log_whole() {
+        std::string log = whole_file((dir_ / "temp.log").string());
+        if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
+            problem("temp.log ends inside a line");
+        static const std::regex line(
+            R"("\d\d:\d\d:\d\d","\d\d-\d\d-\d{4}","therm"(,-?\d+){4},"LM335"(,-?\d+){4}|"Ref: basement, 1st floor, 2nd floor, outside\.")");
+        for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            ++tally_.temp_lines;
+            if (!std::regex_match(log.substr(at, end - at), line))
+                problem("temp.log line " + std::to_string(tally_.temp_lines) + " is malformed: " + log.substr(at, end - at));
+        }
+    }
+
     // Every event sent on COM2 while the disk could be written is in the
-    // log, in order (after the last Alt-0, which empties it).
+    // log, in order (after the last Alt-0, which empties it): HOUSE.LOG
+    // lines are made durable before they are sent, so a power cut loses
+    // none of them.
     void events_reach_the_log() {
         static const std::regex event(R"((.*)[ -]\d+ F)"), summary(R"(\d\d:\d\d:\d\d hrs\..*)");
         size_t next = 0;
@@ -491,7 +543,7 @@ private:
         // Pending keys run in the order of their numbers, F9 before the
         // cursor keys: near a mode key the order of the two is not known.
         for (double t : s_.clears) {
-            if (uncertain_mode(t - Key_slack, t + Key_slack)) continue;
+            if (uncertain_mode(t - Key_slack, t + Key_slack) || within(s_.outages, t - 0.02, t + Key_slack)) continue;
             ++tally_.clears;
             if (!board_write(t - 0.02, t + Key_slack, 0xFF, 0))
                 problem("F9 at " + at_text(t) + " did not switch every output off");

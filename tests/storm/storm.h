@@ -1,7 +1,7 @@
 #pragma once
 // Storms: a housesim scenario written from a seed (days of sensor bytes at
 // random intervals, random keys, X-10, serial, printer, disk, A/D card and
-// game-port faults),
+// game-port faults, power cuts),
 // and the checks that the transcript and the working directory must pass
 // afterwards, whatever the storm was.
 #include <cstdint>
@@ -35,6 +35,10 @@ struct Storm {
     // normal operation (no test mode) with an X-10 interface that answers
     // or none: the siren must follow.
     std::vector<double> openings;
+    // Power cuts and when the power came back; the storm may end on a cut,
+    // which leaves the files as the cut left them.
+    std::vector<std::pair<double, double>> outages;
+    bool ends_with_cut = false;
 };
 
 // A storm of `days` simulated days from `seed`; the same seed gives the
@@ -43,7 +47,8 @@ Storm generate(uint64_t seed, double days);
 
 // How much each check had to look at in one run.
 struct Tally {
-    int log_lines = 0, events = 0, snapshots = 0, openings = 0, clears = 0, resets = 0, nightly_steps = 0;
+    int log_lines = 0, events = 0, snapshots = 0, openings = 0, clears = 0, resets = 0, nightly_steps = 0,
+        temp_lines = 0, power_cuts = 0;
 };
 
 // Problems found in a run of `s`: its transcript (housesim's standard

@@ -104,9 +104,9 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
         for (const std::string& p : storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
             problems.push_back(p);
     std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots, %d openings, "
-                "%d F9 clears, %d resets, %d nightly steps checked\n",
+                "%d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked\n",
                 static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.openings, t.clears,
-                t.resets, t.nightly_steps);
+                t.resets, t.nightly_steps, t.temp_lines, t.power_cuts);
 
     if (problems.empty()) {
         std::filesystem::remove_all(keep, ec);
@@ -169,6 +169,22 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
             EXPECT_NE(problems[0].find(c.expect), std::string::npos) << problems[0];
         }
     }
+    // A torn temp.log line; a storm that ended on a power cut ends on its
+    // POWER line, not on EXIT.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "house.log", std::ios::binary) << good_log;
+    std::ofstream(dir / "temp.log", std::ios::binary) << "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n\"12:0";
+    std::vector<std::string> torn = storm::check(s, transcript, dir.string());
+    ASSERT_EQ(torn.size(), 1u);
+    EXPECT_NE(torn[0].find("temp.log ends inside a line"), std::string::npos) << torn[0];
+    std::filesystem::remove(dir / "temp.log");
+    s.ends_with_cut = true;
+    EXPECT_EQ(storm::check(s, transcript, dir.string()).size(), 1u);  // EXIT last
+    EXPECT_TRUE(storm::check(s, "12:00:00.17 BOARD 00000000\n12:00:30.00 POWER cut\n00:00:00.00 DATE 03-16-2025\n",
+                             dir.string()).empty());
+    s.ends_with_cut = false;
+
     // An opening of the locked house with no siren after it, and no EXIT.
     s.openings = {2};
     s.com2_gone = {{0, 1000}};

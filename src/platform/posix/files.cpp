@@ -179,6 +179,9 @@ bool WorkingDirectory::replace(const std::string& name, const std::string& bytes
         return false;
     }
     bool ok = write_all(fd, bytes, Patience_ms);
+    // The data reaches the disk before the name moves to it: after a power
+    // cut the name holds the old file or the new one, never a short one.
+    if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), name.c_str()) == 0;
     if (!ok) {
