@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/numtext.h"
 #include "core/controller.h"
 
@@ -53,6 +55,34 @@ void print_field(Controller& c, int row, int col, int width, std::string_view te
     print_blanks(c, width);
     locate(c, row, col);
     print_text(c, text);
+}
+
+FixedText fixed_field(int row, int col, int width, int colour, std::string_view text) {
+    // Written the way print_field writes it, on a page of its own.
+    PageImage scratch{};
+    PageCursor at{row, col};
+    uint8_t attribute = attribute_of(colour);
+    size_t cells = std::max(text.size(), static_cast<size_t>(width));
+    write_blanks(scratch, at, cells, attribute);
+    at = PageCursor{row, col};
+    write_text(scratch, at, text, attribute);
+    FixedText f;
+    f.offset = static_cast<uint16_t>(cell_offset(row, col));
+    f.bytes = static_cast<uint16_t>(std::min(cells * 2, f.cells.size()));
+    std::copy_n(scratch.begin() + f.offset, f.bytes, f.cells.begin());
+    f.end = at;
+    f.colour = colour & 31;
+    return f;
+}
+
+FixedText fixed_text(int row, int col, int colour, std::string_view text) {
+    return fixed_field(row, col, 0, colour, text);
+}
+
+void put(Controller& c, const FixedText& text) {
+    std::copy_n(text.cells.begin(), text.bytes, page_written(c).begin() + text.offset);
+    c.screen.colour = text.colour;
+    c.screen.cursor = text.end;
 }
 
 uint8_t cell_char(const Screen& s, int page, int row, int col) {

@@ -40,6 +40,22 @@ void put(Controller& c, int row, int col, int colour, std::string_view text);
 // next blanking takes the rest away.
 void print_field(Controller& c, int row, int col, int width, std::string_view text);
 
+// An element whose colour, place and text never change, written once into
+// its cells (character and attribute); `put` then copies them onto the page,
+// leaving the colour and the cursor as writing the text would. At most one
+// row long.
+struct FixedText {
+    std::array<uint8_t, Screen_cols * 2> cells{};
+    uint16_t offset = 0, bytes = 0;  // where on the page, how many bytes
+    PageCursor end;                  // the cursor just past the text
+    int colour = Colour::grey;
+};
+FixedText fixed_text(int row, int col, int colour, std::string_view text);
+// A field (see print_field) with a text that never changes: `width` cells,
+// `text` first, the cursor left just past the text.
+FixedText fixed_field(int row, int col, int width, int colour, std::string_view text);
+void put(Controller& c, const FixedText& text);
+
 // The character and attribute of one cell (1-based) of a page.
 uint8_t cell_char(const Screen& s, int page, int row, int col);
 uint8_t cell_attr(const Screen& s, int page, int row, int col);

@@ -94,6 +94,7 @@ int wait_ticks_or_key(Controller& c, int n) {
     // A key already pending is served at the very next change.
     if (c.keys.any_pending) n = 1;
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
+    if (c.io.keyboard) c.io.keyboard->time_passed();
     take_key_presses(c);
     return passed;
 }

@@ -49,6 +49,9 @@ private:
         if (got) last_byte_ = now;
         else if (parser_.waiting() && now - last_byte_ >= Escape_timeout) parser_.flush(parsed);
         keys_.insert(keys_.end(), parsed.begin(), parsed.end());
+        // Nothing came and nothing is left half-read: no need to look
+        // again before the next wait.
+        if (!got && keys_.empty() && !parser_.waiting()) may_have_keys_ = false;
     }
 
     Terminal& terminal_;
