@@ -24,7 +24,7 @@
 
 #include "cli/command_line.h"
 #include "core/controller.h"
-#include "mqtt/bridge.h"
+#include "mqtt/module.h"
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
@@ -156,13 +156,14 @@ int main(int argc, char** argv) {
     else if (!open_real_house(house, error)) return fail(error);
     int speaker_device = posix::open_speaker_device();
     std::string lister = find_lister();
+    std::string bridge_module = mqtt_config ? mqtt::find_module() : "";
     if (!posix::drop_privileges(error)) return fail(error);
 
     // The MQTT bridge, when configured: the controller tells it what happens
-    // and goes on at once. Its thread starts after the privilege is given up,
-    // so it never holds any.
-    std::unique_ptr<mqtt::Bridge> bridge;
-    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error))) return fail(error);
+    // and goes on at once. Its module is loaded and its thread started after
+    // the privilege is given up, so neither ever holds any.
+    std::unique_ptr<Publisher> bridge;
+    if (mqtt_config && !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error))) return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is
     // the one place the reason can still be read.

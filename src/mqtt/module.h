@@ -1,0 +1,29 @@
+#pragma once
+// The MQTT bridge as a module of its own that housectl loads at start-up
+// only when HOUSECTL_MQTT is set: the MQTT client library and the TLS
+// libraries under it are mapped into the controller only when it publishes.
+#include <memory>
+#include <string>
+
+#include "core/publisher.h"
+#include "mqtt/config.h"
+
+namespace mqtt {
+
+// The module's one entry point: the bridge started from `config`, or null
+// with `error` set. The caller owns what it returns.
+using StartFunction = Publisher* (*)(const Config& config, std::string& error);
+constexpr const char* Start_symbol = "housectl_mqtt_start";
+constexpr const char* Module_name = "housectl-mqtt.so";
+
+// Where the module of this housectl is: beside the program (the build
+// tree), in its private library directory beside the one the program is
+// installed in, or in the one it was built for. Looked up before the
+// privilege is given up (the program's own path may no longer be readable
+// then); empty when it is nowhere.
+std::string find_module();
+// The module at `path` loaded and its bridge started; null with `error`
+// naming what is missing.
+std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error);
+
+}  // namespace mqtt
