@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/numtext.h"
 #include "core/controller.h"
@@ -79,8 +80,32 @@ FixedText fixed_text(int row, int col, int colour, std::string_view text) {
     return fixed_field(row, col, 0, colour, text);
 }
 
+namespace {
+
+// `n` bytes, an even number, in as few moves as the sizes allow: the last
+// move overlaps the one before it rather than copy byte by byte. A fixed
+// element is a few dozen bytes, copied every cycle.
+void copy_cells(uint8_t* __restrict to, const uint8_t* __restrict from, size_t n) {
+    auto move = [&]<size_t Size>(size_t at) { std::memcpy(to + at, from + at, Size); };
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) move.operator()<16>(i);
+        if (i < n) move.operator()<16>(n - 16);
+    } else if (n >= 8) {
+        move.operator()<8>(0);
+        move.operator()<8>(n - 8);
+    } else if (n >= 4) {
+        move.operator()<4>(0);
+        move.operator()<4>(n - 4);
+    } else if (n >= 2) {
+        move.operator()<2>(0);
+    }
+}
+
+}  // namespace
+
 void put(Controller& c, const FixedText& text) {
-    std::copy_n(text.cells.begin(), text.bytes, page_written(c).begin() + text.offset);
+    copy_cells(page_written(c).data() + text.offset, text.cells.data(), text.bytes);
     c.screen.colour = text.colour;
     c.screen.cursor = text.end;
 }
