@@ -110,6 +110,14 @@ void put(Controller& c, const FixedText& text) {
     c.screen.cursor = text.end;
 }
 
+void put(Controller& c, std::span<const FixedText> texts) {
+    if (texts.empty()) return;
+    uint8_t* page = page_written(c).data();
+    for (const FixedText& t : texts) copy_cells(page + t.offset, t.cells.data(), t.bytes);
+    c.screen.colour = texts.back().colour;
+    c.screen.cursor = texts.back().end;
+}
+
 uint8_t cell_char(const Screen& s, int page, int row, int col) {
     return s.pages[page][cell_offset(row, col)];
 }

@@ -5,6 +5,7 @@
 // view. The primitives write the page being written, like a BASIC console.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,8 @@ FixedText fixed_text(int row, int col, int colour, std::string_view text);
 // `text` first, the cursor left just past the text.
 FixedText fixed_field(int row, int col, int width, int colour, std::string_view text);
 void put(Controller& c, const FixedText& text);
+// Each in turn, as many puts would.
+void put(Controller& c, std::span<const FixedText> texts);
 
 // The character and attribute of one cell (1-based) of a page.
 uint8_t cell_char(const Screen& s, int page, int row, int col);

@@ -1,6 +1,7 @@
 // The redraw of the status screen's fixed part, once per control cycle: its
 // layout as data, the labels that never change and the elements that read
 // one way while their mode is on and another while it is off.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,9 +88,6 @@ struct FixedPart {
     std::vector<ModeCells> pad_labels, alt_keys;
     FixedText tests_done_blank = fixed_field(21, 40, 14, Colour::light_magenta, "");
     FixedText test_samples_blank = fixed_field(22, 39, 24, Colour::light_magenta, "");  // of auto test
-    FixedText test_word = fixed_text(21, 40, Colour::light_magenta, "Test");
-    FixedText random_adjust = fixed_field(19, 5, 25, Colour::grey, "Random time adj. ");
-    FixedText control_events = fixed_text(18, 5, Colour::grey, "Daily control events ");
 
     FixedPart() {
         for (const Label& l : Labels) labels.push_back(fixed_text(l.row, l.col, l.colour, l.text));
@@ -103,10 +101,45 @@ const FixedPart& fixed_part() {
     return part;
 }
 
-// The numbers of the redraw, each formatted again only when it changes.
-// Kept by value, so every controller may share them.
+// A number in its place with the text around it, as cells built again only
+// when the number changes; kept by value, so every controller may share
+// them.
+class NumberCells {
+public:
+    NumberCells(int row, int col, int width, int colour, std::string_view before, std::string_view after)
+        : row_(row), col_(col), width_(width), colour_(colour), before_(before), after_(after) {}
+
+    const FixedText& of(double value) {
+        if (!built_ || value != value_) {
+            char digits[Number_room];
+            std::string text(before_);
+            text.append(digits, number_into(digits, value));
+            text += after_;
+            cells_ = fixed_field(row_, col_, width_, colour_, text);
+            value_ = value;
+            built_ = true;
+        }
+        return cells_;
+    }
+
+private:
+    int row_, col_, width_, colour_;
+    std::string_view before_, after_;
+    bool built_ = false;
+    double value_ = 0;
+    FixedText cells_;
+};
+
+// The numbers of the redraw. A temperature's six cells are blanked before
+// it is written, and "F" follows it.
 struct RedrawNumbers {
-    NumberMemo temperature[4], tests_done, random_adjust, control_events;
+    NumberCells temperature[4] = {{9, 74, 6, Colour::grey, "", "F"},
+                                  {10, 74, 6, Colour::grey, "", "F"},
+                                  {11, 74, 6, Colour::grey, "", "F"},
+                                  {12, 74, 6, Colour::grey, "", "F"}};
+    NumberCells tests_done{21, 40, 0, Colour::light_magenta, "Test", "done"};
+    NumberCells random_adjust{19, 5, 25, Colour::grey, "Random time adj. ", ""};
+    NumberCells control_events{18, 5, 0, Colour::grey, "Daily control events ", ""};
 };
 
 RedrawNumbers& shown() {
@@ -127,16 +160,13 @@ void temperature_column(Controller& c, const FixedPart& f) {
     for (int i = 0; i < 4; ++i) {
         size_t place = static_cast<size_t>(3 - i);
         int degrees = lm335 ? t.LM335_avg[LM335_channel_of_place[place]] : t.Therm_avg[Therm_channel_of_place[place]];
-        print_field(c, 9 + i, 74, 6, shown().temperature[i].text(degrees));
-        print_text(c, "F");
+        put(c, shown().temperature[i].of(degrees));
     }
 }
 
 void tests_done(Controller& c, const FixedPart& f) {
     if (c.test.Auto_test_flag == 1) {
-        put(c, f.test_word);
-        print_text(c, shown().tests_done.text(c.test.Tests_done));
-        print_text(c, "done");
+        put(c, shown().tests_done.of(c.test.Tests_done));
     } else {
         put(c, f.tests_done_blank);
         put(c, f.test_samples_blank);
@@ -153,7 +183,7 @@ void alt_legend(Controller& c, const FixedPart& f, bool on) {
 void redraw_status_screen(Controller& c) {
     const FixedPart& f = fixed_part();
     const TestModeState& t = c.test;
-    for (const FixedText& l : f.labels) put(c, l);
+    put(c, f.labels);
     put(c, 1, 73, Colour::green, c.core.Program_revision);
     put(c, 2, 73, Colour::green, c.core.Program_date);
     put(c, 1, 1, Colour::light_red, c.x10.X10_status_text);
@@ -169,10 +199,8 @@ void redraw_status_screen(Controller& c) {
     show(c, f.printer_note, c.log.Printer_flag == 1);
     alt_legend(c, f, t.Simulate_flag == 1);
 
-    put(c, f.random_adjust);
-    print_text(c, shown().random_adjust.text(c.schedule.Random_adjust));
-    put(c, f.control_events);
-    print_text(c, shown().control_events.text(c.schedule.Control_events));
+    put(c, shown().random_adjust.of(c.schedule.Random_adjust));
+    put(c, shown().control_events.of(c.schedule.Control_events));
 
     // The clock line blanks the test seconds of auto test (columns 10 to 20).
     put(c, 24, 2, Colour::light_red, time_text(c));
