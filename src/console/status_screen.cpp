@@ -1,6 +1,7 @@
 // The redraw of the status screen's fixed part, once per control cycle: its
 // layout as data, the labels that never change and the elements that read
-// one way while their mode is on and another while it is off.
+// one way while their mode is on and another while it is off, each built
+// once into the cells it puts on the page.
 #include <string>
 #include <string_view>
 #include <vector>

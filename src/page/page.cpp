@@ -55,41 +55,14 @@ void next_line(PageImage& page, PageCursor& at) {
 
 namespace {
 
-// `n` cells from the cursor on: the characters of `text`, or blanks when it
-// is null. Whole runs of a row at a time, each in one tight loop: the
-// controller's redraw writes about a thousand cells a second.
-void write_cells(PageImage& page, PageCursor& at, const char* text, size_t n, uint8_t attribute) {
-    size_t done = 0;
-    while (done < n) {
-        if (at.col > Screen_cols) next_line(page, at);
-        size_t room = static_cast<size_t>(Screen_cols - at.col + 1);
-        size_t run = std::min(room, n - done);
-        uint8_t* __restrict cell = &page[cell_offset(at.row, at.col)];
-        if (text) {
-            const char* __restrict from = text + done;
-            for (size_t i = 0; i < run; ++i) {
-                cell[2 * i] = static_cast<uint8_t>(from[i]);
-                cell[2 * i + 1] = attribute;
-            }
-        } else {
-            for (size_t i = 0; i < run; ++i) {
-                cell[2 * i] = ' ';
-                cell[2 * i + 1] = attribute;
-            }
-        }
-        at.col += static_cast<int>(run);
-        done += run;
-    }
-}
-
 // `n` cells of one row from `cell` on: the characters of `text`, or blanks
 // when it is null. Eight cells at a time where the processor can (the last
 // eight taken again from the end), so that the short texts of the status
 // lines cost little more than their call.
 void fill_cells(uint8_t* __restrict cell, const char* __restrict text, size_t n, uint8_t attribute) {
 #if defined(__SSE2__)
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     if (n >= 8) {
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
         const __m128i blanks = _mm_unpacklo_epi8(_mm_set1_epi8(' '), attributes);
         auto eight = [&](size_t i) {
             __m128i cells = text ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i)),
@@ -103,7 +76,6 @@ void fill_cells(uint8_t* __restrict cell, const char* __restrict text, size_t n,
         return;
     }
     if (n >= 4) {
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
         auto four = [&](size_t i) {
             int32_t chars = 0x20202020;
             if (text) std::memcpy(&chars, text + i, 4);
@@ -118,6 +90,20 @@ void fill_cells(uint8_t* __restrict cell, const char* __restrict text, size_t n,
     for (size_t i = 0; i < n; ++i) {
         cell[2 * i] = text ? static_cast<uint8_t>(text[i]) : ' ';
         cell[2 * i + 1] = attribute;
+    }
+}
+
+// `n` cells from the cursor on, a row's run at a time: the characters of
+// `text`, or blanks when it is null.
+void write_cells(PageImage& page, PageCursor& at, const char* text, size_t n, uint8_t attribute) {
+    size_t done = 0;
+    while (done < n) {
+        if (at.col > Screen_cols) next_line(page, at);
+        size_t room = static_cast<size_t>(Screen_cols - at.col + 1);
+        size_t run = std::min(room, n - done);
+        fill_cells(&page[cell_offset(at.row, at.col)], text ? text + done : nullptr, run, attribute);
+        at.col += static_cast<int>(run);
+        done += run;
     }
 }
 
