@@ -102,46 +102,22 @@ const FixedPart& fixed_part() {
     return part;
 }
 
-// A number in its place with the text around it, as cells built again only
-// when the number changes; kept by value, so every controller may share
-// them.
-class NumberCells {
-public:
-    NumberCells(int row, int col, int width, int colour, std::string_view before, std::string_view after)
-        : row_(row), col_(col), width_(width), colour_(colour), before_(before), after_(after) {}
-
-    const FixedText& of(double value) {
-        if (!built_ || value != value_) {
-            char digits[Number_room];
-            std::string text(before_);
-            text.append(digits, number_into(digits, value));
-            text += after_;
-            cells_ = fixed_field(row_, col_, width_, colour_, text);
-            value_ = value;
-            built_ = true;
-        }
-        return cells_;
-    }
-
-private:
-    int row_, col_, width_, colour_;
-    std::string_view before_, after_;
-    bool built_ = false;
-    double value_ = 0;
-    FixedText cells_;
-};
-
 // The numbers of the redraw. A temperature's six cells are blanked before
 // it is written, and "F" follows it.
 struct RedrawNumbers {
-    NumberCells temperature[4] = {{9, 74, 6, Colour::grey, "", "F"},
-                                  {10, 74, 6, Colour::grey, "", "F"},
-                                  {11, 74, 6, Colour::grey, "", "F"},
-                                  {12, 74, 6, Colour::grey, "", "F"}};
-    NumberCells tests_done{21, 40, 0, Colour::light_magenta, "Test", "done"};
-    NumberCells random_adjust{19, 5, 25, Colour::grey, "Random time adj. ", ""};
-    NumberCells control_events{18, 5, 0, Colour::grey, "Daily control events ", ""};
+    FieldCells<double> temperature[4] = {{9, 74, 6, Colour::grey},
+                                         {10, 74, 6, Colour::grey},
+                                         {11, 74, 6, Colour::grey},
+                                         {12, 74, 6, Colour::grey}};
+    FieldCells<double> tests_done{21, 40, 0, Colour::light_magenta};
+    FieldCells<double> random_adjust{19, 5, 25, Colour::grey};
+    FieldCells<double> control_events{18, 5, 0, Colour::grey};
 };
+
+// `label`, the number's console text and `after`, for FieldCells.
+auto number_line(std::string_view label, double value, std::string_view after = "") {
+    return [=] { return std::string(label) + number_text(value) + std::string(after); };
+}
 
 RedrawNumbers& shown() {
     static RedrawNumbers numbers;
@@ -161,13 +137,13 @@ void temperature_column(Controller& c, const FixedPart& f) {
     for (int i = 0; i < 4; ++i) {
         size_t place = static_cast<size_t>(3 - i);
         int degrees = lm335 ? t.LM335_avg[LM335_channel_of_place[place]] : t.Therm_avg[Therm_channel_of_place[place]];
-        put(c, shown().temperature[i].of(degrees));
+        put(c, shown().temperature[i].of(degrees, number_line("", degrees, "F")));
     }
 }
 
 void tests_done(Controller& c, const FixedPart& f) {
     if (c.test.Auto_test_flag == 1) {
-        put(c, shown().tests_done.of(c.test.Tests_done));
+        put(c, shown().tests_done.of(c.test.Tests_done, number_line("Test", c.test.Tests_done, "done")));
     } else {
         put(c, f.tests_done_blank);
         put(c, f.test_samples_blank);
@@ -200,8 +176,10 @@ void redraw_status_screen(Controller& c) {
     show(c, f.printer_note, c.log.Printer_flag == 1);
     alt_legend(c, f, t.Simulate_flag == 1);
 
-    put(c, shown().random_adjust.of(c.schedule.Random_adjust));
-    put(c, shown().control_events.of(c.schedule.Control_events));
+    put(c, shown().random_adjust.of(c.schedule.Random_adjust,
+                                    number_line("Random time adj. ", c.schedule.Random_adjust)));
+    put(c, shown().control_events.of(c.schedule.Control_events,
+                                     number_line("Daily control events ", c.schedule.Control_events)));
 
     // The clock line blanks the test seconds of auto test (columns 10 to 20).
     put(c, 24, 2, Colour::light_red, time_text(c));
