@@ -51,17 +51,22 @@ int fail(const std::string& reason) {
 
 void warn(const std::string& text) { std::fprintf(stderr, "housectl: warning: %s\n", text.c_str()); }
 
+// The directory housectl runs from, ending in "/"; empty when unknown.
+std::string program_directory() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string dir(exe, static_cast<size_t>(n));
+    return dir.erase(dir.find_last_of('/') + 1);
+}
+
 // The full path of the lister "list" that the log view runs: next to
 // housectl (the build tree), in the libexec directory beside the one
 // housectl is installed in, or in the one it was built for. Never looked up
 // through PATH, which the caller chooses. Empty when there is none.
-std::string find_lister() {
+std::string find_lister(const std::string& dir) {
     std::vector<std::string> places;
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<size_t>(n));
-        dir.erase(dir.find_last_of('/') + 1);
+    if (!dir.empty()) {
         places.push_back(dir + "list");
         places.push_back(dir + "../libexec/housectl/list");
     }
@@ -155,8 +160,10 @@ int main(int argc, char** argv) {
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
     int speaker_device = posix::open_speaker_device();
-    std::string lister = find_lister();
-    std::string bridge_module = mqtt_config ? mqtt::find_module() : "";
+    // Looked up while the program's own path can still be read.
+    std::string dir = program_directory();
+    std::string lister = find_lister(dir);
+    std::string bridge_module = mqtt_config ? mqtt::find_module(dir) : "";
     if (!posix::drop_privileges(error)) return fail(error);
 
     // The MQTT bridge, when configured: the controller tells it what happens

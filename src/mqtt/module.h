@@ -16,12 +16,11 @@ using StartFunction = Publisher* (*)(const Config& config, std::string& error);
 constexpr const char* Start_symbol = "housectl_mqtt_start";
 constexpr const char* Module_name = "housectl-mqtt.so";
 
-// Where the module of this housectl is: beside the program (the build
-// tree), in its private library directory beside the one the program is
-// installed in, or in the one it was built for. Looked up before the
-// privilege is given up (the program's own path may no longer be readable
-// then); empty when it is nowhere.
-std::string find_module();
+// Where the module of the housectl in `program_dir` (ending in "/", or
+// empty when unknown) is: beside the program (the build tree), in its
+// private library directory beside the one the program is installed in, or
+// in the one it was built for; empty when it is nowhere.
+std::string find_module(const std::string& program_dir);
 // The module at `path` loaded and its bridge started; null with `error`
 // naming what is missing.
 std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error);

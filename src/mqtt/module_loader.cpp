@@ -2,7 +2,6 @@
 // library search path, which the caller's environment chooses.
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -10,15 +9,11 @@
 
 namespace mqtt {
 
-std::string find_module() {
+std::string find_module(const std::string& program_dir) {
     std::vector<std::string> places;
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<size_t>(n));
-        dir.erase(dir.find_last_of('/') + 1);
-        places.push_back(dir + Module_name);
-        places.push_back(dir + "../" HOUSECTL_MODULE_SUBDIR "/" + Module_name);
+    if (!program_dir.empty()) {
+        places.push_back(program_dir + Module_name);
+        places.push_back(program_dir + "../" HOUSECTL_MODULE_SUBDIR "/" + Module_name);
     }
     places.push_back(std::string(HOUSECTL_MODULE_DIR "/") + Module_name);
     for (const std::string& p : places) {

@@ -162,12 +162,19 @@ std::string drain(int master) {
     }
 }
 
-TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A pseudo-terminal pair: the program's side (slave) and the terminal's.
+void open_terminal(int& master, int& slave) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     grantpt(master);
     unlockpt(master);
-    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+}
+
+TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(open_terminal(master, slave));
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -207,11 +214,8 @@ TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsThePageAnew) {
 // step of a cycle: once it has found nothing it says so until time passes,
 // and a key typed meanwhile is there at the next look.
 TEST(TerminalKeyboard, LooksAgainOnlyAfterAWaitAndMissesNothing) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(open_terminal(master, slave));
     {
         posix::Terminal terminal(slave, slave);
         ASSERT_TRUE(terminal.enter());
