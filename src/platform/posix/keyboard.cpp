@@ -19,7 +19,9 @@ constexpr auto Escape_timeout = std::chrono::milliseconds(50);
 class TerminalKeyboard : public Keyboard {
 public:
     explicit TerminalKeyboard(Terminal& terminal)
-        : terminal_(terminal), parser_(function_key_style_of(std::getenv("TERM"))) {}
+        : terminal_(terminal), parser_(function_key_style_of(std::getenv("TERM"))) {
+        looks_after_waits_ = true;
+    }
 
     bool poll(KeyPress& key) override {
         read_input();
