@@ -24,7 +24,7 @@
 
 #include "cli/command_line.h"
 #include "core/controller.h"
-#include "mqtt/bridge.h"
+#include "mqtt/module.h"
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
@@ -52,17 +52,22 @@ int fail(const std::string& reason) {
 
 void warn(const std::string& text) { std::fprintf(stderr, "housectl: warning: %s\n", text.c_str()); }
 
+// The directory housectl runs from, ending in "/"; empty when unknown.
+std::string program_directory() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string dir(exe, static_cast<size_t>(n));
+    return dir.erase(dir.find_last_of('/') + 1);
+}
+
 // The full path of the lister "list" that the log view runs: next to
 // housectl (the build tree), in the libexec directory beside the one
 // housectl is installed in, or in the one it was built for. Never looked up
 // through PATH, which the caller chooses. Empty when there is none.
-std::string find_lister() {
+std::string find_lister(const std::string& dir) {
     std::vector<std::string> places;
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, static_cast<size_t>(n));
-        dir.erase(dir.find_last_of('/') + 1);
+    if (!dir.empty()) {
         places.push_back(dir + "list");
         places.push_back(dir + "../libexec/housectl/list");
     }
@@ -161,15 +166,17 @@ int main(int argc, char** argv) {
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
     int speaker_device = posix::open_speaker_device();
-    std::string lister = find_lister();
+    // Looked up while the program's own path can still be read.
+    std::string dir = program_directory();
+    std::string lister = find_lister(dir);
+    std::string bridge_module = mqtt_config ? mqtt::find_module(dir) : "";
     if (!posix::drop_privileges(error)) return fail(error);
 
     // The MQTT bridge, when configured: the controller tells it what happens
-    // and goes on at once. Its thread starts after the privilege is given up,
-    // so it never holds any.
-    std::unique_ptr<mqtt::Bridge> bridge;
-    if (mqtt_config && !(bridge = mqtt::Bridge::start(*mqtt_config, error, *files, mqtt::Bridge::Default_capacity,
-                                                      system_log.get())))
+    // and goes on at once. Its module is loaded and its thread started after
+    // the privilege is given up, so neither ever holds any.
+    std::unique_ptr<Publisher> bridge;
+    if (mqtt_config && !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error, *files, system_log.get())))
         return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is

@@ -4,7 +4,10 @@ pseudo-terminal, beside the references it can start itself in the same
 window: `watch -n1 date` (procps) and tmux's clock mode, when installed.
 
 For each: the share of one core it used (its children included), and how
-often it woke up (voluntary context switches of all its threads). For
+often it woke up (context switches of all its threads, voluntary and
+involuntary). Each on a pseudo-terminal of its own, every one drained as a
+terminal reads. housectl's share is held against tmux's clock mode, a
+program that also shows a clock once a second. For
 housectl also: the bytes sent to the terminal per cycle after the first
 frames, beside the floor for the cells that changed (each frame's changed
 cells reached by the shortest relative moves, their glyphs, no colour
@@ -217,9 +220,10 @@ print(f"over {elapsed:.0f} s in the same window")
 for name in runs:
     print(f"  {name:16s} cpu {share[name]:7.3f} % of one core (its children {children[name]:.3f} %)"
           f"   wake-ups {wakes[name]:5.1f} a second")
-refs = [share[n] for n in runs if n.startswith("watch")]
-print(f"idle cpu share        {share['housectl']:.3f} % (limit 0.02 %"
-      + (f" and below watch's {refs[0]:.3f} %" if refs else "") + ")")
-print(f"wake-ups a second     {wakes['housectl']:.2f} (limit 2)")
+clock_mode = share.get("tmux clock-mode")
+beside = (f" = {share['housectl'] / clock_mode:.2f} x tmux's clock mode ({clock_mode:.3f} %; limit 0.8 x)"
+          if clock_mode else " (tmux is not installed: no clock mode to hold it against; limit 0.8 x its share)")
+print(f"idle cpu share        {share['housectl']:.3f} %{beside}")
+print(f"wake-ups a second     {wakes['housectl']:.2f} (limit 1.1; voluntary and involuntary, every thread)")
 print(f"terminal bytes/cycle  {sent / cycles:.2f} (limit: the floor for the cells that changed, {floor / cycles:.2f})")
-print(f"peak resident memory  {peak / 1024:.2f} MiB (limit 8 MiB)")
+print(f"peak resident memory  {peak / 1024:.2f} MiB (limit 4.5 MiB, without the MQTT bridge)")

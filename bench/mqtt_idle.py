@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """housectl idle on the simulated house in a pseudo-terminal, without and
 with the MQTT bridge connected to a local mosquitto: CPU share, wake-ups per
-second (voluntary context switches of all its threads) and peak memory, side by side."""
+second (context switches of all its threads, voluntary and involuntary) and
+peak memory, side by side."""
 import os, select, shutil, socket, time, sys, tempfile, subprocess
 
 from procstat import Warm_up, cpu_seconds, give_to_controller_user, peak_kib, spawn, wake_ups
@@ -70,4 +71,4 @@ finally:
 print(f"{'':22}{'no bridge':>12}{'bridge':>12}")
 print(f"{'idle cpu share %':22}{plain[0]:12.3f}{bridged[0]:12.3f}   (limit 0.02 % of one core)")
 print(f"{'wake-ups per second':22}{plain[1]:12.1f}{bridged[1]:12.1f}   (the bridge adds {bridged[1] - plain[1]:.2f})")
-print(f"{'peak resident MiB':22}{plain[2]:12.2f}{bridged[2]:12.2f}   (limit 8 MiB)")
+print(f"{'peak resident MiB':22}{plain[2]:12.2f}{bridged[2]:12.2f}   (limit 4.5 MiB without the bridge)")

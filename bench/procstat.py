@@ -26,13 +26,14 @@ def cpu_seconds(pid):
 
 
 def wake_ups(pid):
-    """Voluntary context switches of all the process's threads."""
+    """Context switches of all the process's threads, voluntary (it slept)
+    and involuntary (it was put off the processor to run again later)."""
     n = 0
     for status in glob.glob(f"/proc/{pid}/task/*/status"):
         try:
             with open(status) as f:
                 for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
+                    if line.startswith(("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")):
                         n += int(line.split()[1])
         except OSError:
             pass

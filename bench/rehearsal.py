@@ -2,14 +2,17 @@
 """rehearsal.py BUILD_DIR: housesim's figures beside their limits.
 
 A quiet simulated day beside the cycle's own work as house_bench measures it
-(BM_cycle_work_quiet, times the cycles of a day); a busy day beside it; the
+(BM_cycle_work_quiet, times the cycles of a day) and beside the floor
+program (house_floor: a day's cycles of a clock reading, the clock line
+formatted, an 80x25 frame diffed and a port read); a busy day beside it; the
 peak resident memory of one day and of thirty, quiet and busy. Each run in
 an empty working directory of its own.
 
-Each quiet day runs between two short runs of the benchmark, all on one
-processor, and the ratio is taken day by day against the mean of the two:
-on a shared machine both sides then see the same speed, and the median of
-the ratios is not moved by one slow or one lucky run.
+Each quiet day runs between two short runs of the benchmark and beside a
+run of the floor program, all on one processor, and the ratios are taken
+day by day (against the mean of the two benchmark runs, and against the
+floor's run): on a shared machine both sides then see the same speed, and
+the median of the ratios is not moved by one slow or one lucky run.
 
 The quiet day held to the limit runs in a working directory in memory
 (/dev/shm), so that the figure is the program's and not the disk's; the
@@ -62,6 +65,17 @@ def quiet_day_seconds(where=None):
     return rehearse("quiet", 1, where, accounted=False)[0]
 
 
+def floor_seconds():
+    """Wall seconds of the floor program, started as housesim is; None
+    without it."""
+    floor = os.path.join(build, "house_floor")
+    if not os.access(floor, os.X_OK):
+        return None
+    began = time.perf_counter()
+    subprocess.run([floor], stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - began
+
+
 def cycle_work_seconds():
     """A short run of BM_cycle_work_quiet: seconds a cycle, None without house_bench."""
     bench = os.path.join(build, "house_bench")
@@ -91,10 +105,11 @@ def in_memory():
 ram = in_memory()
 allowed = os.sched_getaffinity(0)
 os.sched_setaffinity(0, {max(allowed)})
-quiet, on_disk, works = [], [], []
+quiet, on_disk, works, floors = [], [], [], []
 work = cycle_work_seconds()
 for _ in range(Runs):
     quiet.append(quiet_day_seconds(ram))
+    floors.append(floor_seconds())
     if ram:
         on_disk.append(quiet_day_seconds())
     after = cycle_work_seconds()
@@ -116,9 +131,14 @@ if work is not None:
           f"(median of {Runs})")
 else:
     print("cycle's own work      not measured: house_bench not built")
+if floors[0] is not None:
+    print(f"floor program         {statistics.median(floors):.3f} s median of {Runs} (bench/floor/floor.cpp)")
 where = f"in memory ({ram})" if ram else f"in {tempfile.gettempdir()}: no directory in memory here"
 print(f"quiet day             {statistics.median(quiet):.3f} s median of {Runs}, {where}{ratio_text(quiet)} "
       f"(limit 1.1 x, and 0.3 s)")
+if floors[0] is not None:
+    floor_ratio = statistics.median(d / f for d, f in zip(quiet, floors))
+    print(f"  beside the floor    {floor_ratio:.2f} x the floor program, median of the {Runs} pairs (limit 2.0 x)")
 if ram:
     print(f"  the same on disk    {statistics.median(on_disk):.3f} s median of {Runs}, in {tempfile.gettempdir()}"
           f"{ratio_text(on_disk)} (reported)")

@@ -10,8 +10,9 @@ needed=(g++ cmake make less python3 pkg-config libmosquitto-dev libsystemd-dev l
 wanted=()
 case "${1:-}" in
   # mosquitto is the broker the bridge is measured against; time gives
-  # housesim's peak memory.
-  --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto) ;;
+  # housesim's peak memory; tmux (its clock mode) and procps (watch) are
+  # the idle controller's peers.
+  --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto tmux procps) ;;
   # mosquitto is the broker the bridge is tested against, openssl makes its
   # test certificate; systemd-analyze checks the service, dpkg-dev and
   # lintian the package; chromium draws the report page in one test, which

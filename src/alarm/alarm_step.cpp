@@ -1,6 +1,7 @@
 // The alarm step of every control cycle: quiet reset, door clearance, the
 // level rules and handlers, the shutoff timer, bell cycling and the alarm
 // status lines.
+#include <array>
 #include <limits>
 
 #include "console/numtext.h"
@@ -28,8 +29,11 @@ const char* const Level_timer_labels[4] = {nullptr, "Level 1 timer ", "Level 2 t
 // The numbers of the alarm's status lines, each formatted again only when
 // it changes. Kept by value, so every controller may share them.
 struct ShownNumbers {
-    NumberMemo door_step, bell_countdown, alarmed_events, level, all_clear, shutoff_left;
-    NumberMemo level_start[4], level_elapsed[4];
+    NumberMemo door_step, bell_countdown, shutoff_left;
+    // Whole lines, label and number, as cells built again only when the
+    // number changes.
+    FieldCells<double> alarmed_events{16, 40, 27, 7}, all_clear{17, 40, 0, 7}, level{18, 40, 0, 7};
+    FieldCells<std::array<double, 2>> level_timer[3] = {{20, 5, 27, 7}, {21, 5, 27, 7}, {22, 5, 27, 7}};
 };
 
 ShownNumbers& shown() {
@@ -123,17 +127,11 @@ void status_lines(Controller& c) {
         print_blanks(c, 25);
     }
 
-    locate(c, 16, 62);
-    print_blanks(c, 5);
-    locate(c, 16, 40);
-    print_text(c, "Alarmed sensor events ");
-    print_text(c, shown().alarmed_events.text(c.board.Alarmed_sensor_events));
-    locate(c, 18, 40);
-    print_text(c, "Alarm_level_flag ");
-    print_text(c, shown().level.text(a.Alarm_level_flag));
-    locate(c, 17, 40);
-    print_text(c, "All_clear_flag ");
-    print_text(c, shown().all_clear.text(a.All_clear_flag));
+    // Columns 62 to 66 blanked, the label and the count from column 40.
+    int16_t events = c.board.Alarmed_sensor_events;
+    put(c, shown().alarmed_events.of(events, [&] { return "Alarmed sensor events " + number_text(events); }));
+    put(c, shown().level.of(a.Alarm_level_flag, [&] { return "Alarm_level_flag " + number_text(a.Alarm_level_flag); }));
+    put(c, shown().all_clear.of(a.All_clear_flag, [&] { return "All_clear_flag " + number_text(a.All_clear_flag); }));
 
     locate(c, 19, 63);
     print_blanks(c, 5);
@@ -144,14 +142,14 @@ void status_lines(Controller& c) {
     print_text(c, shown().shutoff_left.text(remaining));
     set_colour(c, 7);
 
+    // Columns 18 to 31 blanked, the label from column 5, then the level's
+    // start and its seconds.
     for (int n = 1; n <= 3; ++n) {
-        locate(c, 19 + n, 18);
-        print_blanks(c, 14);
-        locate(c, 19 + n, 5);
-        print_text(c, Level_timer_labels[n]);
-        print_text(c, shown().level_start[n].text(static_cast<double>(round_even(a.Level_start[n]))));
+        double start = static_cast<double>(round_even(a.Level_start[n]));
         double elapsed = static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n])));
-        print_text(c, shown().level_elapsed[n].text(elapsed));
+        put(c, shown().level_timer[n - 1].of({start, elapsed}, [&] {
+            return Level_timer_labels[n] + number_text(start) + number_text(elapsed);
+        }));
     }
 }
 

@@ -1,5 +1,7 @@
 // The sensor byte: the eight sensor flags and status lines, and the change
 // handler that names, snapshots, counts and logs each change.
+#include <array>
+
 #include "console/numtext.h"
 #include "core/controller.h"
 
@@ -32,12 +34,34 @@ const SensorInfo Sensors[8] = {
      "Clear in back room.", "MOTION in back room."},
 };
 
+// The lines that never change, built once into their cells: the header in
+// both modes, each sensor's quiet line and the door's unlocked one.
+struct FixedLines {
+    FixedText header = fixed_text(3, 40, 3, "-------- HOUSE STATUS --------- ");
+    FixedText fake_header = fixed_text(3, 40, 14, "--- HOUSE STATUS, FAKE INPUT ---");
+    FixedText quiet[8];
+    FixedText door_unlocked = fixed_text(5, 40, 12, Sensors[0].active_line);
+    FixedLines() {
+        for (int bit = 0; bit < 8; ++bit) quiet[bit] = fixed_text(5 + bit, 40, 10, Sensors[bit].quiet_line);
+    }
+};
+
+const FixedLines& lines() {
+    static const FixedLines fixed;
+    return fixed;
+}
+
+// The sensor status line: the byte and the last one, as bits.
+FieldCells<std::array<int16_t, 2>>& status_line() {
+    static FieldCells<std::array<int16_t, 2>> line{14, 40, 34, 7};
+    return line;
+}
+
 }  // namespace
 
 void read_sensors(Controller& c) {
     BoardState& b = c.board;
-    if (c.test.Simulate_flag == 0) put(c, 3, 40, 3, "-------- HOUSE STATUS --------- ");
-    else put(c, 3, 40, 14, "--- HOUSE STATUS, FAKE INPUT ---");
+    put(c, c.test.Simulate_flag == 0 ? lines().header : lines().fake_header);
     set_colour(c, 7);
 
     if (c.test.Simulate_flag == 0) b.Sensor_byte = c.io.ports->in(static_cast<uint16_t>(b.Board_port + 1));
@@ -49,10 +73,10 @@ void read_sensors(Controller& c) {
         const SensorInfo& s = Sensors[bit];
         int row = 5 + bit;
         if (b.*s.flag == 1) {
-            put(c, row, 40, 10, s.quiet_line);
+            put(c, lines().quiet[bit]);
             if (bit > 0) b.Seen_flag[bit] = 0;
         } else if (bit == 0) {
-            put(c, row, 40, 12, s.active_line);
+            put(c, lines().door_unlocked);
         } else {
             if (b.Seen_flag[bit] == 0) {
                 b.First_seen_time[bit] = time_text(c);
@@ -67,14 +91,9 @@ void read_sensors(Controller& c) {
 
 void detect_sensor_change(Controller& c) {
     BoardState& b = c.board;
-    set_colour(c, 7);
-    locate(c, 14, 40);
-    print_blanks(c, 34);
-    locate(c, 14, 40);
-    print_text(c, "Sensor status ");
-    print_text(c, bits_text(b.Sensor_byte));
-    print_text(c, " ");
-    print_text(c, bits_text(b.Last_sensor_byte));
+    put(c, status_line().of({b.Sensor_byte, b.Last_sensor_byte}, [&] {
+        return "Sensor status " + bits_text(b.Sensor_byte) + " " + bits_text(b.Last_sensor_byte);
+    }));
     if (b.Sensor_byte != b.Last_sensor_byte) sensor_changed(c);
     b.Last_sensor_byte = b.Sensor_byte;
 }

@@ -1,5 +1,8 @@
 #include "console/screen.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "console/numtext.h"
 #include "core/controller.h"
 
@@ -53,6 +56,66 @@ void print_field(Controller& c, int row, int col, int width, std::string_view te
     print_blanks(c, width);
     locate(c, row, col);
     print_text(c, text);
+}
+
+FixedText fixed_field(int row, int col, int width, int colour, std::string_view text) {
+    // Written the way print_field writes it, on a page of its own.
+    PageImage scratch{};
+    PageCursor at{row, col};
+    uint8_t attribute = attribute_of(colour);
+    size_t cells = std::max(text.size(), static_cast<size_t>(width));
+    write_blanks(scratch, at, cells, attribute);
+    at = PageCursor{row, col};
+    write_text(scratch, at, text, attribute);
+    FixedText f;
+    f.offset = static_cast<uint16_t>(cell_offset(row, col));
+    f.bytes = static_cast<uint16_t>(std::min(cells * 2, f.cells.size()));
+    std::copy_n(scratch.begin() + f.offset, f.bytes, f.cells.begin());
+    f.end = at;
+    f.colour = colour & 31;
+    return f;
+}
+
+FixedText fixed_text(int row, int col, int colour, std::string_view text) {
+    return fixed_field(row, col, 0, colour, text);
+}
+
+namespace {
+
+// `n` bytes, an even number, in as few moves as the sizes allow: the last
+// move overlaps the one before it rather than copy byte by byte. A fixed
+// element is a few dozen bytes, copied every cycle.
+void copy_cells(uint8_t* __restrict to, const uint8_t* __restrict from, size_t n) {
+    auto move = [&]<size_t Size>(size_t at) { std::memcpy(to + at, from + at, Size); };
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) move.operator()<16>(i);
+        if (i < n) move.operator()<16>(n - 16);
+    } else if (n >= 8) {
+        move.operator()<8>(0);
+        move.operator()<8>(n - 8);
+    } else if (n >= 4) {
+        move.operator()<4>(0);
+        move.operator()<4>(n - 4);
+    } else if (n >= 2) {
+        move.operator()<2>(0);
+    }
+}
+
+}  // namespace
+
+void put(Controller& c, const FixedText& text) {
+    copy_cells(page_written(c).data() + text.offset, text.cells.data(), text.bytes);
+    c.screen.colour = text.colour;
+    c.screen.cursor = text.end;
+}
+
+void put(Controller& c, std::span<const FixedText> texts) {
+    if (texts.empty()) return;
+    uint8_t* page = page_written(c).data();
+    for (const FixedText& t : texts) copy_cells(page + t.offset, t.cells.data(), t.bytes);
+    c.screen.colour = texts.back().colour;
+    c.screen.cursor = texts.back().end;
 }
 
 uint8_t cell_char(const Screen& s, int page, int row, int col) {

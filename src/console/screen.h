@@ -5,6 +5,7 @@
 // view. The primitives write the page being written, like a BASIC console.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,49 @@ void put(Controller& c, int row, int col, int colour, std::string_view text);
 // `text` written there. A text wider than its field is written whole; the
 // next blanking takes the rest away.
 void print_field(Controller& c, int row, int col, int width, std::string_view text);
+
+// An element whose colour, place and text never change, written once into
+// its cells (character and attribute); `put` then copies them onto the page,
+// leaving the colour and the cursor as writing the text would. At most one
+// row long.
+struct FixedText {
+    std::array<uint8_t, Screen_cols * 2> cells{};
+    uint16_t offset = 0, bytes = 0;  // where on the page, how many bytes
+    PageCursor end;                  // the cursor just past the text
+    int colour = Colour::grey;
+};
+FixedText fixed_text(int row, int col, int colour, std::string_view text);
+// A field (see print_field) with a text that never changes: `width` cells,
+// `text` first, the cursor left just past the text.
+FixedText fixed_field(int row, int col, int width, int colour, std::string_view text);
+void put(Controller& c, const FixedText& text);
+// Each in turn, as many puts would.
+void put(Controller& c, std::span<const FixedText> texts);
+
+// A field (see fixed_field) whose text is made from a few values: its cells
+// built again only when the values differ from the last ones. Made from the
+// values alone, so every controller may share one.
+template <typename Values>
+class FieldCells {
+public:
+    FieldCells(int row, int col, int width, int colour) : row_(row), col_(col), width_(width), colour_(colour) {}
+    // `make_text()` gives the text of `values`; called only when they change.
+    template <typename MakeText>
+    const FixedText& of(const Values& values, MakeText make_text) {
+        if (!built_ || !(values == values_)) {
+            cells_ = fixed_field(row_, col_, width_, colour_, make_text());
+            values_ = values;
+            built_ = true;
+        }
+        return cells_;
+    }
+
+private:
+    int row_, col_, width_, colour_;
+    bool built_ = false;
+    Values values_{};
+    FixedText cells_;
+};
 
 // The character and attribute of one cell (1-based) of a page.
 uint8_t cell_char(const Screen& s, int page, int row, int col);

@@ -1,6 +1,11 @@
 // The redraw of the status screen's fixed part, once per control cycle: its
 // layout as data, the labels that never change and the elements that read
-// one way while their mode is on and another while it is off.
+// one way while their mode is on and another while it is off, each built
+// once into the cells it puts on the page.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "console/numtext.h"
 #include "core/controller.h"
 
@@ -8,7 +13,7 @@ namespace {
 
 struct Label {
     int row, col, colour;
-    const char* text;
+    std::string_view text;
 };
 
 const Label Labels[] = {
@@ -33,20 +38,20 @@ const Label Labels[] = {
 };
 
 // An element that reads one way while its mode is on, another while it is
-// off; an off text of nullptr leaves the cells alone.
+// off; an empty off text leaves the cells alone.
 struct ModeElement {
     int row, col;
     int on_colour;
-    const char* on_text;
+    std::string_view on_text;
     int off_colour;
-    const char* off_text;
+    std::string_view off_text;
 };
 
 const ModeElement Temperature_source{7, 74, Colour::grey, "LM335", Colour::grey, "Therm"};
 const ModeElement X10_monitor_mark{15, 1, Colour::light_red, "x10>", Colour::grey, "    "};
 const ModeElement Test_menu_header{3, 5, Colour::yellow, "-- TEST MENU, FAKE OUTPUT --", Colour::cyan,
                                    "-------- TEST MENU ---------"};
-const ModeElement Ad_debug_note{2, 33, Colour::yellow, "A/D debug", Colour::grey, nullptr};
+const ModeElement Ad_debug_note{2, 33, Colour::yellow, "A/D debug", Colour::grey, ""};
 const ModeElement Alt_legend_head{4, 35, Colour::yellow, "Alt", Colour::yellow, "   "};
 // Black on black while off: there, but unseen.
 const ModeElement Printer_note{25, 28, Colour::green, "Logging to Printer ", Colour::black, "Logging to Printer "};
@@ -57,80 +62,124 @@ const ModeElement Pad_labels[4] = {
     {23, 66, Colour::yellow, " simulate I/O", Colour::grey, " simulate I/O"},
     {24, 66, Colour::light_green, " log lights", Colour::grey, " log lights"},
 };
+// "1 = " .. "8 = " beside the sensor lines: the Alt key that flips each.
+const std::string_view Alt_keys[8] = {"1 = ", "2 = ", "3 = ", "4 = ", "5 = ", "6 = ", "7 = ", "8 = "};
 
-// The numbers of the redraw, each formatted again only when it changes.
-// Kept by value, so every controller may share them.
-struct RedrawNumbers {
-    NumberMemo temperature[4], tests_done, random_adjust, control_events;
+// A mode element as its two sets of cells.
+struct ModeCells {
+    FixedText on, off;
+    bool leaves_off = false;  // nothing written while off
+
+    explicit ModeCells(const ModeElement& e)
+        : on(fixed_text(e.row, e.col, e.on_colour, e.on_text)),
+          off(fixed_text(e.row, e.col, e.off_colour, e.off_text)),
+          leaves_off(e.off_text.empty()) {}
+    ModeCells(int row, int col, int colour, std::string_view on_text, std::string_view off_text)
+        : ModeCells(ModeElement{row, col, colour, on_text, colour, off_text}) {}
 };
+
+// The fixed part of the page, built once into cells: the redraw copies
+// them, in the order it always wrote them, so the page it leaves is the
+// same cell for cell.
+struct FixedPart {
+    std::vector<FixedText> labels;
+    ModeCells temperature_source{Temperature_source}, x10_mark{X10_monitor_mark},
+        test_menu_header{Test_menu_header}, ad_debug_note{Ad_debug_note}, alt_legend_head{Alt_legend_head},
+        printer_note{Printer_note};
+    std::vector<ModeCells> pad_labels, alt_keys;
+    FixedText tests_done_blank = fixed_field(21, 40, 14, Colour::light_magenta, "");
+    FixedText test_samples_blank = fixed_field(22, 39, 24, Colour::light_magenta, "");  // of auto test
+
+    FixedPart() {
+        for (const Label& l : Labels) labels.push_back(fixed_text(l.row, l.col, l.colour, l.text));
+        for (const ModeElement& e : Pad_labels) pad_labels.emplace_back(e);
+        for (int i = 0; i < 8; ++i) alt_keys.emplace_back(5 + i, 36, Colour::yellow, Alt_keys[i], "    ");
+    }
+};
+
+const FixedPart& fixed_part() {
+    static const FixedPart part;
+    return part;
+}
+
+// The numbers of the redraw. A temperature's six cells are blanked before
+// it is written, and "F" follows it.
+struct RedrawNumbers {
+    FieldCells<double> temperature[4] = {{9, 74, 6, Colour::grey},
+                                         {10, 74, 6, Colour::grey},
+                                         {11, 74, 6, Colour::grey},
+                                         {12, 74, 6, Colour::grey}};
+    FieldCells<double> tests_done{21, 40, 0, Colour::light_magenta};
+    FieldCells<double> random_adjust{19, 5, 25, Colour::grey};
+    FieldCells<double> control_events{18, 5, 0, Colour::grey};
+};
+
+// `label`, the number's console text and `after`, for FieldCells.
+auto number_line(std::string_view label, double value, std::string_view after = "") {
+    return [=] { return std::string(label) + number_text(value) + std::string(after); };
+}
 
 RedrawNumbers& shown() {
     static RedrawNumbers numbers;
     return numbers;
 }
 
-void show(Controller& c, const ModeElement& e, bool on) {
-    const char* text = on ? e.on_text : e.off_text;
-    if (text) put(c, e.row, e.col, on ? e.on_colour : e.off_colour, text);
+void show(Controller& c, const ModeCells& e, bool on) {
+    if (on) put(c, e.on);
+    else if (!e.leaves_off) put(c, e.off);
 }
 
 // Rows 9 to 12: outside, second floor, first floor, basement.
-void temperature_column(Controller& c) {
+void temperature_column(Controller& c, const FixedPart& f) {
     const TemperatureState& t = c.temp;
     bool lm335 = t.Temp_source_flag == 1;
-    show(c, Temperature_source, lm335);
+    show(c, f.temperature_source, lm335);
     for (int i = 0; i < 4; ++i) {
         size_t place = static_cast<size_t>(3 - i);
         int degrees = lm335 ? t.LM335_avg[LM335_channel_of_place[place]] : t.Therm_avg[Therm_channel_of_place[place]];
-        print_field(c, 9 + i, 74, 6, shown().temperature[i].text(degrees));
-        print_text(c, "F");
+        put(c, shown().temperature[i].of(degrees, number_line("", degrees, "F")));
     }
 }
 
-void tests_done(Controller& c) {
-    set_colour(c, Colour::light_magenta);
+void tests_done(Controller& c, const FixedPart& f) {
     if (c.test.Auto_test_flag == 1) {
-        put(c, 21, 40, Colour::light_magenta, "Test");
-        print_text(c, shown().tests_done.text(c.test.Tests_done));
-        print_text(c, "done");
+        put(c, shown().tests_done.of(c.test.Tests_done, number_line("Test", c.test.Tests_done, "done")));
     } else {
-        print_field(c, 21, 40, 14, "");
-        print_field(c, 22, 39, 24, "");  // the temperature samples of auto test
+        put(c, f.tests_done_blank);
+        put(c, f.test_samples_blank);
     }
 }
 
-// "1 = " .. "8 = " beside the sensor lines: the Alt key that flips each.
-void alt_legend(Controller& c, bool on) {
-    show(c, Alt_legend_head, on);
-    static const char* const Keys[8] = {"1 = ", "2 = ", "3 = ", "4 = ", "5 = ", "6 = ", "7 = ", "8 = "};
-    for (int i = 0; i < 8; ++i) put(c, 5 + i, 36, Colour::yellow, on ? Keys[i] : "    ");
+void alt_legend(Controller& c, const FixedPart& f, bool on) {
+    show(c, f.alt_legend_head, on);
+    for (const ModeCells& key : f.alt_keys) show(c, key, on);
 }
 
 }  // namespace
 
 void redraw_status_screen(Controller& c) {
+    const FixedPart& f = fixed_part();
     const TestModeState& t = c.test;
-    for (const Label& l : Labels) put(c, l.row, l.col, l.colour, l.text);
+    put(c, f.labels);
     put(c, 1, 73, Colour::green, c.core.Program_revision);
     put(c, 2, 73, Colour::green, c.core.Program_date);
     put(c, 1, 1, Colour::light_red, c.x10.X10_status_text);
-    temperature_column(c);
-    show(c, X10_monitor_mark, c.x10.X10_monitor_flag == 1);
-    show(c, Test_menu_header, t.Simulate_flag == 1);
-    show(c, Ad_debug_note, t.Simulate_flag == 1);
-    tests_done(c);
-    show(c, Pad_labels[0], false);
-    show(c, Pad_labels[1], t.Auto_test_flag == 1);
-    show(c, Pad_labels[2], t.Simulate_flag == 1);
-    show(c, Pad_labels[3], t.Log_lights_flag == 1);
-    show(c, Printer_note, c.log.Printer_flag == 1);
-    alt_legend(c, t.Simulate_flag == 1);
+    temperature_column(c, f);
+    show(c, f.x10_mark, c.x10.X10_monitor_flag == 1);
+    show(c, f.test_menu_header, t.Simulate_flag == 1);
+    show(c, f.ad_debug_note, t.Simulate_flag == 1);
+    tests_done(c, f);
+    show(c, f.pad_labels[0], false);
+    show(c, f.pad_labels[1], t.Auto_test_flag == 1);
+    show(c, f.pad_labels[2], t.Simulate_flag == 1);
+    show(c, f.pad_labels[3], t.Log_lights_flag == 1);
+    show(c, f.printer_note, c.log.Printer_flag == 1);
+    alt_legend(c, f, t.Simulate_flag == 1);
 
-    set_colour(c, Colour::grey);
-    print_field(c, 19, 5, 25, "Random time adj. ");
-    print_text(c, shown().random_adjust.text(c.schedule.Random_adjust));
-    put(c, 18, 5, Colour::grey, "Daily control events ");
-    print_text(c, shown().control_events.text(c.schedule.Control_events));
+    put(c, shown().random_adjust.of(c.schedule.Random_adjust,
+                                    number_line("Random time adj. ", c.schedule.Random_adjust)));
+    put(c, shown().control_events.of(c.schedule.Control_events,
+                                     number_line("Daily control events ", c.schedule.Control_events)));
 
     // The clock line blanks the test seconds of auto test (columns 10 to 20).
     put(c, 24, 2, Colour::light_red, time_text(c));

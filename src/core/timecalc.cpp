@@ -97,6 +97,7 @@ int wait_ticks_or_key(Controller& c, int n) {
     // anywhere else stops them.
     if (c.io.supervisor) c.io.supervisor->alive();
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
+    if (c.io.keyboard) c.io.keyboard->time_passed();
     take_key_presses(c);
     return passed;
 }

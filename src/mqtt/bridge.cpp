@@ -24,6 +24,7 @@
 #include <set>
 
 #include "core/controller.h"
+#include "mqtt/certificates.h"
 #include "mqtt/discovery.h"
 #include "mqtt/health_message.h"
 #include "mqtt/messages.h"
@@ -365,6 +366,12 @@ std::string library_error(const char* what, int rc) {
 
 std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity,
                                       SystemLog* log) {
+    // The settings read the CA file; it is parsed here, where the TLS
+    // libraries are.
+    if (!config.ca_pem.empty() && readable_certificates(config.ca_pem) == 0) {
+        error = ca_unreadable(config.ca_file);
+        return nullptr;
+    }
     std::call_once(library_once, [] { mosquitto_lib_init(); });
     auto link = std::make_shared<Link>(config, capacity);
     link->log = log;

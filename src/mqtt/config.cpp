@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
-#include "mqtt/certificates.h"
 
 namespace mqtt {
 namespace {
@@ -94,6 +93,12 @@ bool read_small_file(const char* path, std::string& text, std::string& error) {
 }
 
 }  // namespace
+
+std::string ca_unreadable(const std::string& path) {
+    return "HOUSECTL_MQTT_CA " + shown(path) +
+           " holds no certificate that can be read: name the certificate file (PEM) of the broker's certificate "
+           "authority";
+}
 
 bool parse_url(const std::string& url, Config& config, std::string& error) {
     const std::string usage = ": set it to mqtt://host[:port] or mqtts://host[:port]";
@@ -241,13 +246,13 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
                     "): name the certificate file (PEM) of the broker's certificate authority";
             return false;
         }
-        if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos || readable_certificates(pem) == 0) {
-            error = "HOUSECTL_MQTT_CA " + shown(ca) +
-                    " holds no certificate that can be read: name the certificate file (PEM) of the broker's "
-                    "certificate authority";
+        if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+            error = ca_unreadable(ca);
             return false;
         }
         c.ca_file = ca;
+        // Parsed whole by the bridge, which alone links the TLS libraries.
+        c.ca_pem = pem;
     }
 
     if (const char* d = env("HOUSECTL_MQTT_DISCOVERY"); d && *d) {

@@ -22,8 +22,14 @@ struct Config {
     // With TLS: the certificate authorities to trust; empty for the
     // system's own.
     std::string ca_file;
+    // Its text as read at start-up.
+    std::string ca_pem;
     bool discovery = false;
 };
+
+// The refusal of a HOUSECTL_MQTT_CA file `path` in which no certificate can
+// be read.
+std::string ca_unreadable(const std::string& path);
 
 // A variable's value, or null when it is unset (std::getenv).
 using Environment = std::function<const char*(const char*)>;

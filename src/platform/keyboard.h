@@ -30,11 +30,19 @@ public:
     virtual bool poll(KeyPress& key) = 0;
     // False only while no press can have come since poll last found none,
     // so looking again can be skipped: a keyboard that knows when its
-    // presses arrive clears it. A live keyboard leaves it set.
+    // presses arrive clears it. A live keyboard (`looks_after_waits_`)
+    // clears it too when it finds none, and every wait of the clock sets it
+    // again (`time_passed`): a press made while the controller works is
+    // taken after its next wait, one look per wait instead of one at every
+    // step.
     bool may_have_keys() const { return may_have_keys_; }
+    void time_passed() {
+        if (looks_after_waits_) may_have_keys_ = true;
+    }
 
 protected:
     bool may_have_keys_ = true;
+    bool looks_after_waits_ = false;
 };
 
 // PC make code of the key that produces an ASCII character on a US layout,

@@ -77,6 +77,39 @@ TEST_F(StatusScreen, ModesShowFromTheNextRedraw) {
     EXPECT_EQ(text(9, 74, 5), " 41 F");
 }
 
+// Whatever has written over the page, one redraw puts every cell of the
+// fixed part back as it was, in every mode; the cells it does not own are
+// left as they were.
+TEST_F(StatusScreen, OneRedrawRepairsTheFixedPartInEveryMode) {
+    house.run(Startup_seconds + 3);
+    Controller& c = house.controller;
+    for (int modes = 0; modes < 4; ++modes) {
+        SCOPED_TRACE("modes " + std::to_string(modes));
+        c.test.Simulate_flag = modes & 1;
+        c.test.Auto_test_flag = modes >> 1;
+        c.log.Printer_flag = modes & 1;
+        redraw_status_screen(c);
+        const PageImage clean = c.screen.pages[0];
+        PageImage& page = c.screen.pages[0];
+        int repaired = 0;
+        for (uint8_t junk : {uint8_t{'#'}, uint8_t{'%'}}) {
+            page.fill(junk);
+            redraw_status_screen(c);
+            for (int i = 0; i < Page_bytes; ++i) {
+                if (page[i] == junk) continue;  // a cell the redraw leaves to others
+                ASSERT_EQ(page[i], clean[i]) << "byte " << i;
+                ++repaired;
+            }
+        }
+        // The labels and mode elements, each where it belongs.
+        EXPECT_EQ(text(5, 5, 27), "F1 = Test living room light");
+        EXPECT_EQ(text(20, 65, 14), "--Cursor Pad--");
+        EXPECT_EQ(text(3, 5, 28), modes & 1 ? "-- TEST MENU, FAKE OUTPUT --" : "-------- TEST MENU ---------");
+        EXPECT_EQ(text(21, 40, 4), modes >> 1 ? "Test" : "    ");
+        EXPECT_GT(repaired, 2 * 2 * 400);
+    }
+}
+
 TEST_F(StatusScreen, TheClockLineRunsAndTheScreenNeverScrolls) {
     house.run(10);
     EXPECT_EQ(text(24, 2, 8), "21:05:39");

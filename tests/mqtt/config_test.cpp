@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 
+#include "mqtt/bridge.h"
 #include "mqtt/config.h"
+#include "platform/posix/posix.h"
 #include "support/workdir.h"
 
 namespace {
@@ -180,11 +182,16 @@ TEST(MqttConfig, CaFileWhoseCertificateDoesNotParseIsRefusedNamingIt) {
     write_file("fake.pem", "-----BEGIN CERTIFICATE-----\nMIIBfakefakefake\n-----END CERTIFICATE-----\n", 0644);
     // Cut short in the middle of its body.
     write_file("cut.pem", whole.substr(0, whole.size() / 2) + "\n-----END CERTIFICATE-----\n", 0644);
+    // The settings take the file as read; the bridge, which parses it,
+    // refuses to start on it.
+    std::unique_ptr<Files> files = posix::make_files();
     for (const char* name : {"fake.pem", "cut.pem"}) {
         SCOPED_TRACE(name);
         std::optional<mqtt::Config> c;
         std::string error;
-        EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtts://broker"}, {"HOUSECTL_MQTT_CA", name}}, c, error));
+        ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtts://broker"}, {"HOUSECTL_MQTT_CA", name}}, c, error)) << error;
+        ASSERT_TRUE(c);
+        EXPECT_EQ(mqtt::Bridge::start(*c, error, *files), nullptr);
         EXPECT_EQ(error, std::string("HOUSECTL_MQTT_CA ") + name +
                              " holds no certificate that can be read: name the certificate file (PEM) of the "
                              "broker's certificate authority");

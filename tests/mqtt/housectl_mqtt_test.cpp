@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -216,4 +217,70 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 5));
+}
+
+namespace {
+
+// The libraries of the bridge that a running housectl has mapped.
+std::vector<std::string> bridge_libraries_mapped(pid_t pid) {
+    std::string maps = whole_file("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> found;
+    for (const char* lib : {"housectl-mqtt.so", "libmosquitto", "libssl", "libcrypto"})
+        if (maps.find(lib) != std::string::npos) found.push_back(lib);
+    return found;
+}
+
+}  // namespace
+
+// The bridge's module, and the MQTT and TLS libraries under it, are loaded
+// only when HOUSECTL_MQTT is set (a broker that is not there is no error).
+TEST(HousectlMqtt, TheBridgeLibrariesAreMappedOnlyWhenTheBridgeIsSet) {
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    {
+        spawn::OnTerminal p({HOUSECTL_PATH}, Simulated);
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        EXPECT_EQ(bridge_libraries_mapped(p.pid()), std::vector<std::string>{});
+        p.type(F10);
+        EXPECT_EQ(p.finish(10), 0);
+    }
+    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house({{"HOUSECTL_MQTT", "mqtt://127.0.0.1:1"}}));
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    std::vector<std::string> mapped = bridge_libraries_mapped(p.pid());
+    EXPECT_NE(std::find(mapped.begin(), mapped.end(), "housectl-mqtt.so"), mapped.end());
+    EXPECT_NE(std::find(mapped.begin(), mapped.end(), "libmosquitto"), mapped.end());
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+// A housectl whose bridge module is missing or cannot be loaded runs
+// without HOUSECTL_MQTT as ever, and with it ends start-up with one line
+// that says what is missing.
+TEST(HousectlMqtt, ABridgeModuleThatCannotBeLoadedEndsStartUpSayingSo) {
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    std::filesystem::copy_file(HOUSECTL_PATH, "housectl");
+    const std::string copy = dir.path() + "/housectl";
+    const std::vector<std::string> bridged = on_the_simulated_house({{"HOUSECTL_MQTT", "mqtt://127.0.0.1:1"}});
+    {
+        spawn::OnTerminal p({copy}, Simulated);
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        p.type(F10);
+        EXPECT_EQ(p.finish(10), 0);
+    }
+    struct Case {
+        const char* module;  // what lies beside the program
+        const char* said;
+    };
+    for (const Case& k : {Case{nullptr, "housectl-mqtt.so is not installed"},
+                          Case{"not a library", "/housectl-mqtt.so"}}) {
+        SCOPED_TRACE(k.said);
+        if (k.module) std::ofstream("housectl-mqtt.so") << k.module;
+        spawn::OnTerminal p({copy}, bridged);
+        EXPECT_EQ(p.finish(10), 2);
+        std::string err = p.standard_error();
+        EXPECT_EQ(err.rfind("housectl: HOUSECTL_MQTT is set, but the MQTT bridge cannot be loaded: ", 0), 0u) << err;
+        EXPECT_NE(err.find(k.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }

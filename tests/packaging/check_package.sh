@@ -19,7 +19,7 @@ deb=$(ls "$work"/housectl_*.deb)
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for file in ./usr/bin/housectl ./usr/bin/housesim ./usr/bin/PAGEVIEW ./usr/bin/bitscan ./usr/bin/housereport \
-            ./usr/libexec/housectl/list ./usr/lib/systemd/system/housectl.service \
+            ./usr/libexec/housectl/list ./usr/lib/housectl/housectl-mqtt.so ./usr/lib/systemd/system/housectl.service \
             ./usr/share/man/man8/housectl.8.gz ./usr/share/man/man1/housesim.1.gz \
             ./usr/share/man/man1/PAGEVIEW.1.gz ./usr/share/man/man8/bitscan.8.gz \
             ./usr/share/man/man1/housereport.1.gz \

@@ -94,4 +94,22 @@ TEST_F(StagedInstall, HousectlFindsItsOwnLister) {
     EXPECT_EQ(whole_file(shown.string()), "house.log\n");
 }
 
+// With HOUSECTL_MQTT set, the installed housectl loads the bridge module
+// installed with it.
+TEST_F(StagedInstall, HousectlLoadsItsOwnBridgeModule) {
+    fs::create_directory("house");
+    for (const fs::path& p : {fs::path(dir.path()), fs::path("house")}) give_to_controller_user(p.string());
+    fs::current_path("house");
+    spawn::OnTerminal p({(prefix / "bin/housectl").string()},
+                        {"HOUSECTL_HARDWARE=sim", "HOUSECTL_MQTT=mqtt://127.0.0.1:1"});
+    ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
+    std::string maps = whole_file("/proc/" + std::to_string(p.pid()) + "/maps");
+    size_t module = maps.find("/housectl/housectl-mqtt.so");
+    ASSERT_NE(module, std::string::npos) << maps;
+    size_t line = maps.rfind('\n', module) + 1;
+    EXPECT_NE(maps.substr(line, module - line).find(" " + prefix.string() + "/"), std::string::npos) << maps;
+    p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+}
+
 }  // namespace

@@ -99,3 +99,36 @@ TEST(Attribute, ColourNumbersAndTheirParts) {
 }
 
 }  // namespace
+
+// Text and blanks written the way a console writes them, cell by cell, for
+// every length a row can take and a few that run on: from columns 1, 2, 40
+// and 80 of a page already written, also from row 25, which scrolls.
+TEST(PageText, EveryLengthWritesExactlyItsCellsAndMovesTheCursorOn) {
+    auto console_writes = [](PageImage& page, PageCursor& at, const std::string& text, uint8_t attribute) {
+        for (char ch : text) {
+            if (at.col > Screen_cols) next_line(page, at);
+            page[cell_offset(at.row, at.col)] = static_cast<uint8_t>(ch);
+            page[cell_offset(at.row, at.col) + 1] = attribute;
+            ++at.col;
+        }
+    };
+    const PageImage before = pattern(1);
+    for (int row : {1, 12, 25})
+        for (int col : {1, 2, 40, 80})
+            for (size_t n = 0; n <= 90; ++n) {
+                SCOPED_TRACE("row " + std::to_string(row) + " col " + std::to_string(col) + " n " + std::to_string(n));
+                std::string text;
+                for (size_t i = 0; i < n; ++i) text += static_cast<char>('A' + i % 26);
+                for (bool blanks : {false, true}) {
+                    const std::string written = blanks ? std::string(n, ' ') : text;
+                    PageImage expected = before, got = before;
+                    PageCursor want{row, col}, at{row, col};
+                    console_writes(expected, want, written, 0x8C);
+                    if (blanks) write_blanks(got, at, n, 0x8C);
+                    else write_text(got, at, text, 0x8C);
+                    ASSERT_EQ(got, expected) << (blanks ? "blanks" : "text");
+                    ASSERT_EQ(at.row, want.row);
+                    ASSERT_EQ(at.col, want.col);
+                }
+            }
+}

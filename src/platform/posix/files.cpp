@@ -168,12 +168,13 @@ bool WorkingDirectory::append(const std::string& name, const std::string& bytes,
 bool WorkingDirectory::replace(const std::string& name, const std::string& bytes) {
     // The temporary name starts with a dot and ends in .tmp, so that no
     // pattern the system uses for its own files ever matches it. It is
-    // always a new file: whatever has that name (a stale one, a link, a
-    // FIFO) goes first, and the file is created exclusively, so no write
-    // ever lands in a file that already existed.
+    // always a new file, created exclusively, so no write ever lands in a
+    // file that already existed: whatever has that name (a stale one, a
+    // link, a FIFO) is removed and the creation tried once more.
     std::string tmp = "." + name + ".tmp";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(tmp.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
     if (fd < 0) {
         fault_ = fault_of(errno);
         return false;

@@ -19,7 +19,9 @@ constexpr auto Escape_timeout = std::chrono::milliseconds(50);
 class TerminalKeyboard : public Keyboard {
 public:
     explicit TerminalKeyboard(Terminal& terminal)
-        : terminal_(terminal), parser_(function_key_style_of(std::getenv("TERM"))) {}
+        : terminal_(terminal), parser_(function_key_style_of(std::getenv("TERM"))) {
+        looks_after_waits_ = true;
+    }
 
     bool poll(KeyPress& key) override {
         read_input();
@@ -49,6 +51,9 @@ private:
         if (got) last_byte_ = now;
         else if (parser_.waiting() && now - last_byte_ >= Escape_timeout) parser_.flush(parsed);
         keys_.insert(keys_.end(), parsed.begin(), parsed.end());
+        // Nothing came and nothing is left half-read: no need to look
+        // again before the next wait.
+        if (!got && keys_.empty() && !parser_.waiting()) may_have_keys_ = false;
     }
 
     Terminal& terminal_;

@@ -1,10 +1,14 @@
 // The service manager's supervision through sd_notify(3): READY=1 once,
 // WATCHDOG=1 four times per watchdog period (so a cycle that runs late
 // still leaves two in every period, and a one-second cycle does not send
-// one each time), STATUS= when the line changes. Without NOTIFY_SOCKET,
-// sd_notify does nothing.
+// one each time), STATUS= when the line changes. libsystemd is loaded only
+// under a service manager (NOTIFY_SOCKET set), so a controller started by
+// hand maps none of it; without it every call does nothing.
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <systemd/sd-daemon.h>
 
@@ -18,11 +22,28 @@ using Steady = std::chrono::steady_clock;
 // While the log view's lister runs, the watchdog waits this long.
 constexpr uint64_t Away_usec = 24ull * 3600 * 1000 * 1000;
 
+// sd_notify and sd_watchdog_enabled of the library, or none.
+struct Library {
+    decltype(&::sd_notify) notify = nullptr;
+    decltype(&::sd_watchdog_enabled) watchdog_enabled = nullptr;
+
+    Library() {
+        const char* socket = std::getenv("NOTIFY_SOCKET");
+        if (!socket || !*socket) return;
+        // Never closed: it serves the whole run.
+        void* lib = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        notify = reinterpret_cast<decltype(notify)>(::dlsym(lib, "sd_notify"));
+        watchdog_enabled = reinterpret_cast<decltype(watchdog_enabled)>(::dlsym(lib, "sd_watchdog_enabled"));
+        if (!notify || !watchdog_enabled) notify = nullptr, watchdog_enabled = nullptr;
+    }
+};
+
 class Systemd : public Supervisor {
 public:
     Systemd() {
         uint64_t usec = 0;
-        if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
+        if (lib_.watchdog_enabled && lib_.watchdog_enabled(0, &usec) > 0 && usec > 0) {
             watchdog_usec_ = usec;
             interval_ = std::chrono::microseconds(usec / 4);
         }
@@ -63,6 +84,11 @@ public:
     }
 
 private:
+    void sd_notify(int unset_environment, const char* state) {
+        if (lib_.notify) lib_.notify(unset_environment, state);
+    }
+
+    Library lib_;
     uint64_t watchdog_usec_ = 0;
     Steady::duration interval_{};
     Steady::time_point last_{};

@@ -163,12 +163,19 @@ std::string drain(int master) {
     }
 }
 
-TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsWhatChangedSince) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A pseudo-terminal pair: the program's side (slave) and the terminal's.
+void open_terminal(int& master, int& slave) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     grantpt(master);
     unlockpt(master);
-    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+}
+
+TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsWhatChangedSince) {
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(open_terminal(master, slave));
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -200,6 +207,51 @@ TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsWhatChangedSince
         model::Terminal screen;
         screen.feed(shown);
         EXPECT_EQ(screen.differences(pages[0]), "");
+    }
+    ::close(slave);
+    ::close(master);
+}
+
+// The keyboard looks at the terminal once after each wait, not at every
+// step of a cycle: once it has found nothing it says so until time passes,
+// and a key typed meanwhile is there at the next look.
+TEST(TerminalKeyboard, LooksAgainOnlyAfterAWaitAndMissesNothing) {
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(open_terminal(master, slave));
+    {
+        posix::Terminal terminal(slave, slave);
+        ASSERT_TRUE(terminal.enter());
+        auto keyboard = posix::make_keyboard(terminal);
+        KeyPress key;
+        EXPECT_TRUE(keyboard->may_have_keys());
+        EXPECT_FALSE(keyboard->poll(key));
+        EXPECT_FALSE(keyboard->may_have_keys());
+
+        ASSERT_EQ(::write(master, "a\x1b[21~", 6), 6);
+        pollfd p{slave, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 2000), 1);
+        EXPECT_FALSE(keyboard->may_have_keys());  // no look without a wait
+        keyboard->time_passed();
+        ASSERT_TRUE(keyboard->may_have_keys());
+        ASSERT_TRUE(keyboard->poll(key));
+        EXPECT_EQ(key.kind, KeyKind::Char);
+        EXPECT_EQ(key.code, 'a');
+        EXPECT_TRUE(keyboard->may_have_keys());  // the F10 behind it is still to come
+        ASSERT_TRUE(keyboard->poll(key));
+        EXPECT_EQ(key.kind, KeyKind::Function);
+        EXPECT_EQ(key.code, 10);
+        EXPECT_FALSE(keyboard->poll(key));
+        EXPECT_FALSE(keyboard->may_have_keys());
+
+        // A lone ESC keeps it looking until the escape time has run out.
+        ASSERT_EQ(::write(master, "\x1b", 1), 1);
+        ASSERT_EQ(::poll(&p, 1, 2000), 1);
+        keyboard->time_passed();
+        EXPECT_FALSE(keyboard->poll(key));
+        EXPECT_TRUE(keyboard->may_have_keys());
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ASSERT_TRUE(keyboard->poll(key));
+        EXPECT_EQ(key.code, 27);
     }
     ::close(slave);
     ::close(master);
