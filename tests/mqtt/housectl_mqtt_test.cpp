@@ -18,6 +18,7 @@
 #include "mqtt/broker.h"
 #include "mqtt/messages.h"
 #include "support/housectl.h"
+#include "support/staging.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 
@@ -33,6 +34,10 @@ const char Alt_2[] = "\x1b" "2";
 const char Alt_0[] = "\x1b" "0";
 
 // housectl's environment: the simulated house and `env`.
+// The bridge's module, which housectl finds beside itself: staged with it,
+// so that the user it runs as can load it.
+const std::string Bridge_module = (std::filesystem::path(HOUSECTL_PATH).parent_path() / "housectl-mqtt.so").string();
+
 std::vector<std::string> on_the_simulated_house(const Env& env) {
     std::vector<std::string> all = Simulated;
     for (const auto& [name, value] : env) all.push_back(name + "=" + value);
@@ -95,7 +100,8 @@ TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffl
     give_to_controller_user(dir.path());
     Broker broker(dir.path() + "/broker", tls);
     Subscriber sub(broker, "test/house/#");
-    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(bridge_env(broker)));
+    Staged staged{HOUSECTL_PATH, Bridge_module};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, on_the_simulated_house(bridge_env(broker)));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
     // Start-up's first temperatures.
@@ -160,7 +166,8 @@ TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
     Subscriber sub(broker, "test/house/#");
     Env env = bridge_env(broker);
     env["HOUSECTL_MQTT_TEST_SHORT_BACKOFF"] = "1";
-    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house(env));
+    Staged staged{HOUSECTL_PATH, Bridge_module};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, on_the_simulated_house(env));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
     // Start-up's reset has reached the broker.
@@ -244,7 +251,8 @@ TEST(HousectlMqtt, TheBridgeLibrariesAreMappedOnlyWhenTheBridgeIsSet) {
         p.type(F10);
         EXPECT_EQ(p.finish(10), 0);
     }
-    spawn::OnTerminal p({HOUSECTL_PATH}, on_the_simulated_house({{"HOUSECTL_MQTT", "mqtt://127.0.0.1:1"}}));
+    Staged staged{HOUSECTL_PATH, Bridge_module};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, on_the_simulated_house({{"HOUSECTL_MQTT", "mqtt://127.0.0.1:1"}}));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     std::vector<std::string> mapped = bridge_libraries_mapped(p.pid());
     EXPECT_NE(std::find(mapped.begin(), mapped.end(), "housectl-mqtt.so"), mapped.end());
