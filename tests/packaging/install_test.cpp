@@ -101,7 +101,8 @@ TEST_F(StagedInstall, HousectlLoadsItsOwnBridgeModule) {
     for (const fs::path& p : {fs::path(dir.path()), fs::path("house")}) give_to_controller_user(p.string());
     fs::current_path("house");
     spawn::OnTerminal p({(prefix / "bin/housectl").string()},
-                        {"HOUSECTL_HARDWARE=sim", "HOUSECTL_MQTT=mqtt://127.0.0.1:1"});
+                        {"HOUSECTL_HARDWARE=sim", std::string("HOUSECTL_USER=") + Controller_user_name,
+                         "HOUSECTL_MQTT=mqtt://127.0.0.1:1"});
     ASSERT_TRUE(p.wait_for("HOME CONTROL AND ALARM SYSTEM", 20)) << p.standard_error();
     std::string maps = whole_file("/proc/" + std::to_string(p.pid()) + "/maps");
     size_t module = maps.find("/housectl/housectl-mqtt.so");

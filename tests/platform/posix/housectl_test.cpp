@@ -261,8 +261,9 @@ TEST_F(Housectl, OnTheSimulatedHouseNoHardLinkIsWrittenAndNoRealSerialLineOpened
     std::ofstream("line2") << "";
     give_to_controller_user("line2");
 
-    spawn::OnTerminal p({HOUSECTL_PATH},
-                        {"HOUSECTL_HARDWARE=sim", "HOUSECTL_COM1", "HOUSECTL_COM2=" + dir.path() + "/line2"});
+    std::vector<std::string> env = Simulated;
+    env.insert(env.end(), {"HOUSECTL_COM1", "HOUSECTL_COM2=" + dir.path() + "/line2"});
+    spawn::OnTerminal p({HOUSECTL_PATH}, env);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     std::vector<std::string> paths = open_paths(p.pid());
     EXPECT_NE(std::find(paths.begin(), paths.end(), dir.path() + "/line2"), paths.end());
