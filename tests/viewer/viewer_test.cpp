@@ -14,7 +14,8 @@
 #include "page/attribute.h"
 #include "page/menu_file.h"
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/keys.h"
+#include "platform/sim/virtual_clock.h"
 #include "support/workdir.h"
 #include "viewer/viewer.h"
 
