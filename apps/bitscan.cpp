@@ -14,7 +14,7 @@
 
 #include "cli/command_line.h"
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/bus.h"
 #include "portscan/portscan.h"
 
 namespace {

@@ -28,7 +28,9 @@
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/printer.h"
+#include "platform/sim/serial.h"
 #include "platform/sim/temperature_devices.h"
 
 namespace {

@@ -8,9 +8,18 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/console.h"
+#include "platform/sim/disk.h"
 #include "platform/sim/durable_disk.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/keys.h"
+#include "platform/sim/printer.h"
+#include "platform/sim/serial.h"
+#include "platform/sim/shell.h"
+#include "platform/sim/speaker.h"
+#include "platform/sim/system_log.h"
 #include "platform/sim/temperature_devices.h"
+#include "platform/sim/virtual_clock.h"
 #include "platform/sim/x10_interface.h"
 
 namespace sim {

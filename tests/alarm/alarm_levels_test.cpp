@@ -3,7 +3,7 @@
 // minute, the bell cycles and the automatic shutoff.
 #include <gtest/gtest.h>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

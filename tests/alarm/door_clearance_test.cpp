@@ -3,7 +3,7 @@
 // clearance and what clears it.
 #include <gtest/gtest.h>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // does in the cycle after.
 #include <gtest/gtest.h>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The output tests F1..F8 through the controller: the board byte, the two
 // status lines, the marker column, the tunes while simulating.
-#include "house_fixture.h"
+#include "support/house_fixture.h"
 
 namespace {
 

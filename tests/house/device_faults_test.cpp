@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "alarm/timeline.h"
 #include "house/house.h"
 #include "support/scenario_run.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "board/house_fixture.h"
+#include "support/house_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/bus.h"
 #include "portscan/portscan.h"
 #include "support/workdir.h"
 

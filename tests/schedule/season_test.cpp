@@ -2,7 +2,7 @@
 // new season's table, and the compressed test periods of auto test.
 #include <gtest/gtest.h>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace {

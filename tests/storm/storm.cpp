@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "alarm/timeline.h"
+#include "support/timeline.h"
 #include "support/workdir.h"
 
 namespace storm {

@@ -1,8 +1,8 @@
 // Temperatures through the whole controller: start-up's calibration screen
 // and first reading, the loop's reading interval, the status column and
 // Alt-T, the event line's outside temperature and the fans' gate.
-#include "alarm/timeline.h"
-#include "board/house_fixture.h"
+#include "support/house_fixture.h"
+#include "support/timeline.h"
 
 namespace {
 

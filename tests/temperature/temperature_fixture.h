@@ -1,7 +1,7 @@
 #pragma once
 // A simulated house whose temperature readings are taken one at a time,
 // without running the control loop, and helpers to read what they leave.
-#include "board/house_fixture.h"
+#include "support/house_fixture.h"
 
 class Temperatures : public HouseTest {
 protected:

@@ -1,8 +1,8 @@
 // The cursor-pad modes through the controller: auto test and its test
 // clock, simulate I/O with the A/D debug files, log lights.
-#include "alarm/timeline.h"
-#include "board/house_fixture.h"
 #include "console/numtext.h"
+#include "support/house_fixture.h"
+#include "support/timeline.h"
 
 namespace {
 

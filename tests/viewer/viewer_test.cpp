@@ -10,11 +10,12 @@
 #include <iterator>
 #include <thread>
 
-#include "board/house_fixture.h"
 #include "page/attribute.h"
 #include "page/menu_file.h"
 #include "platform/posix/posix.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/keys.h"
+#include "platform/sim/virtual_clock.h"
+#include "support/house_fixture.h"
 #include "support/workdir.h"
 #include "viewer/viewer.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/sim/sim.h"
+#include "platform/sim/virtual_clock.h"
 
 namespace sim {
 namespace {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/game_port.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/bus.h"
 
 namespace sim {
 

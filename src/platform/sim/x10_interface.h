@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/sim.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/recording.h"
 
 namespace sim {
 

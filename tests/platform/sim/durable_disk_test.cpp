@@ -11,7 +11,7 @@
 
 #include "platform/posix/posix.h"
 #include "platform/sim/durable_disk.h"
-#include "platform/sim/sim.h"
+#include "platform/sim/virtual_clock.h"
 #include "support/workdir.h"
 
 namespace {

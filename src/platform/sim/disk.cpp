@@ -1,0 +1,30 @@
+#include "platform/sim/disk.h"
+
+namespace sim {
+
+bool Disk::append(const std::string& name, const std::string& bytes, bool durable) {
+    return state_ == DiskState::ok && directory_.append(name, bytes, durable);
+}
+
+bool Disk::replace(const std::string& name, const std::string& bytes) {
+    return state_ == DiskState::ok && directory_.replace(name, bytes);
+}
+
+FileFault Disk::last_fault() const {
+    switch (state_) {
+    case DiskState::full:
+        return FileFault::full;
+    case DiskState::readonly:
+        return FileFault::not_writable;
+    default:
+        return directory_.last_fault();
+    }
+}
+
+bool Disk::remove(const std::string& name) { return state_ != DiskState::readonly && directory_.remove(name); }
+
+int Disk::remove_matching(const std::string& prefix, const std::string& suffix) {
+    return state_ == DiskState::readonly ? 0 : directory_.remove_matching(prefix, suffix);
+}
+
+}  // namespace sim
