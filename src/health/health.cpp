@@ -59,36 +59,25 @@ std::string watched_name(const std::string& name) {
 }
 
 // The working directory with every write's outcome noted.
-class WatchedFiles : public Files {
+class WatchedFiles : public FilesOver {
 public:
-    WatchedFiles(Controller& c, Files& files) : c_(c), files_(files) {}
+    WatchedFiles(Controller& c, Files& files) : FilesOver(files), c_(c) {}
 
     bool append(const std::string& name, const std::string& bytes, bool durable) override {
-        return noted(name, files_.append(name, bytes, durable));
+        return noted(name, inner_.append(name, bytes, durable));
     }
     bool replace(const std::string& name, const std::string& bytes) override {
-        return noted(name, files_.replace(name, bytes));
+        return noted(name, inner_.replace(name, bytes));
     }
-    bool remove(const std::string& name) override { return files_.remove(name); }
-    int remove_matching(const std::string& prefix, const std::string& suffix) override {
-        return files_.remove_matching(prefix, suffix);
-    }
-    bool read(const std::string& name, std::string& bytes) override { return files_.read(name, bytes); }
-    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
-        return files_.read_start(name, bytes, limit);
-    }
-    FileFault last_fault() const override { return files_.last_fault(); }
-    bool directory_writable() override { return files_.directory_writable(); }
 
 private:
     bool noted(const std::string& name, bool ok) {
         // A lost write loses a record: logged as an error.
-        note_health(c_, watched_name(name), ok ? health::Ok : fault_text(files_.last_fault()), LogSeverity::error);
+        note_health(c_, watched_name(name), ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);
         return ok;
     }
 
     Controller& c_;
-    Files& files_;
 };
 
 }  // namespace

@@ -50,3 +50,28 @@ public:
         return true;
     }
 };
+
+// A layer over other files (a simulated disk, a watch on every write): each
+// call goes on to `inner`, and a layer overrides the calls it changes.
+class FilesOver : public Files {
+public:
+    explicit FilesOver(Files& inner) : inner_(inner) {}
+
+    bool append(const std::string& name, const std::string& bytes, bool durable) override {
+        return inner_.append(name, bytes, durable);
+    }
+    bool replace(const std::string& name, const std::string& bytes) override { return inner_.replace(name, bytes); }
+    bool remove(const std::string& name) override { return inner_.remove(name); }
+    int remove_matching(const std::string& prefix, const std::string& suffix) override {
+        return inner_.remove_matching(prefix, suffix);
+    }
+    FileFault last_fault() const override { return inner_.last_fault(); }
+    bool directory_writable() override { return inner_.directory_writable(); }
+    bool read(const std::string& name, std::string& bytes) override { return inner_.read(name, bytes); }
+    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
+        return inner_.read_start(name, bytes, limit);
+    }
+
+protected:
+    Files& inner_;
+};

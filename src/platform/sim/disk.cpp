@@ -3,11 +3,11 @@
 namespace sim {
 
 bool Disk::append(const std::string& name, const std::string& bytes, bool durable) {
-    return state_ == DiskState::ok && directory_.append(name, bytes, durable);
+    return state_ == DiskState::ok && inner_.append(name, bytes, durable);
 }
 
 bool Disk::replace(const std::string& name, const std::string& bytes) {
-    return state_ == DiskState::ok && directory_.replace(name, bytes);
+    return state_ == DiskState::ok && inner_.replace(name, bytes);
 }
 
 FileFault Disk::last_fault() const {
@@ -17,14 +17,14 @@ FileFault Disk::last_fault() const {
     case DiskState::readonly:
         return FileFault::not_writable;
     default:
-        return directory_.last_fault();
+        return inner_.last_fault();
     }
 }
 
-bool Disk::remove(const std::string& name) { return state_ != DiskState::readonly && directory_.remove(name); }
+bool Disk::remove(const std::string& name) { return state_ != DiskState::readonly && inner_.remove(name); }
 
 int Disk::remove_matching(const std::string& prefix, const std::string& suffix) {
-    return state_ == DiskState::readonly ? 0 : directory_.remove_matching(prefix, suffix);
+    return state_ == DiskState::readonly ? 0 : inner_.remove_matching(prefix, suffix);
 }
 
 }  // namespace sim

@@ -14,9 +14,9 @@ namespace sim {
 //   readonly: every write and every delete fails; reads still work.
 enum class DiskState { ok, full, readonly };
 
-class Disk : public Files {
+class Disk : public FilesOver {
 public:
-    explicit Disk(Files& directory) : directory_(directory) {}
+    explicit Disk(Files& directory) : FilesOver(directory) {}
     void set_state(DiskState state) { state_ = state; }
     DiskState state() const { return state_; }
 
@@ -24,17 +24,12 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override;
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
-    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
-        return directory_.read_start(name, bytes, limit);
-    }
     FileFault last_fault() const override;
     // The simulated disk's own state: a rehearsal asks no real directory
     // once a cycle.
     bool directory_writable() override { return state_ != DiskState::readonly; }
 
 private:
-    Files& directory_;
     DiskState state_ = DiskState::ok;
 };
 

@@ -50,7 +50,7 @@ bool DurableDisk::note(const std::string& name, bool appended) {
         }
     } else if (fresh || (!appended && p.appended)) {
         if (p.appended && p.platter) p.platter = appended_platter(name, p);
-        else if (std::string bytes; fresh && directory_.read(name, bytes)) p.platter = std::move(bytes);
+        else if (std::string bytes; fresh && inner_.read(name, bytes)) p.platter = std::move(bytes);
         p.appended = false;
     }
     p.changed = clock_.elapsed();
@@ -59,7 +59,7 @@ bool DurableDisk::note(const std::string& name, bool appended) {
 
 std::string DurableDisk::appended_platter(const std::string& name, const Pending& p) {
     std::string bytes;
-    directory_.read_start(name, bytes, p.kept);
+    inner_.read_start(name, bytes, p.kept);
     if (p.end_byte) bytes += '\x1A';
     return bytes;
 }
@@ -76,14 +76,14 @@ bool DurableDisk::append(const std::string& name, const std::string& bytes, bool
     write_back();
     if (durable) {
         std::string none;
-        const bool existed = directory_.read_start(name, none, 0);
-        if (!directory_.append(name, bytes, true)) return false;
+        const bool existed = inner_.read_start(name, none, 0);
+        if (!inner_.append(name, bytes, true)) return false;
         pending_.erase(name);
         if (!existed) sync_directory();
         return true;
     }
     const bool fresh = note(name, true);
-    const bool ok = directory_.append(name, bytes, false);
+    const bool ok = inner_.append(name, bytes, false);
     if (!ok && fresh) pending_.erase(name);
     return ok;
 }
@@ -91,7 +91,7 @@ bool DurableDisk::append(const std::string& name, const std::string& bytes, bool
 bool DurableDisk::replace(const std::string& name, const std::string& bytes) {
     write_back();
     const bool fresh = note(name, false);
-    const bool ok = directory_.replace(name, bytes);
+    const bool ok = inner_.replace(name, bytes);
     if (!ok && fresh) pending_.erase(name);
     return ok;
 }
@@ -99,7 +99,7 @@ bool DurableDisk::replace(const std::string& name, const std::string& bytes) {
 bool DurableDisk::remove(const std::string& name) {
     write_back();
     const bool fresh = note(name, false);
-    const bool ok = directory_.remove(name);
+    const bool ok = inner_.remove(name);
     if (!ok && fresh) pending_.erase(name);
     return ok;
 }
@@ -115,10 +115,10 @@ int DurableDisk::remove_matching(const std::string& prefix, const std::string& s
         if (matches(name, prefix, suffix) && entry.is_regular_file(ec) && !entry.is_symlink(ec) && note(name, false))
             fresh.push_back(name);
     }
-    int removed = directory_.remove_matching(prefix, suffix);
+    int removed = inner_.remove_matching(prefix, suffix);
     std::string none;
     for (const std::string& name : fresh)
-        if (directory_.read_start(name, none, 0)) pending_.erase(name);  // it stayed
+        if (inner_.read_start(name, none, 0)) pending_.erase(name);  // it stayed
     return removed;
 }
 
@@ -133,14 +133,14 @@ void DurableDisk::cut() {
             if (ec) continue;
             uint64_t k = random_.upto(size - std::min<uintmax_t>(size, p.kept));
             if (k > 0 || (p.platter && !p.end_byte)) std::filesystem::resize_file(name, p.kept + k, ec);
-            else if (!p.platter) directory_.remove(name);
-            else directory_.replace(name, appended_platter(name, p));
+            else if (!p.platter) inner_.remove(name);
+            else inner_.replace(name, appended_platter(name, p));
             continue;
         }
         // The rename or delete reached the platter, or not.
         if (random_.upto(1) == 1) continue;
-        if (!p.platter) directory_.remove(name);
-        else directory_.replace(name, *p.platter);
+        if (!p.platter) inner_.remove(name);
+        else inner_.replace(name, *p.platter);
     }
     pending_.clear();
 }

@@ -47,23 +47,17 @@ private:
     uint64_t state_;
 };
 
-class DurableDisk : public Files {
+class DurableDisk : public FilesOver {
 public:
     static constexpr double Writeback_seconds = 30;
 
-    DurableDisk(Files& directory, const VirtualClock& clock) : directory_(directory), clock_(clock) {}
+    DurableDisk(Files& directory, const VirtualClock& clock) : FilesOver(directory), clock_(clock) {}
     void seed(uint64_t seed) { random_ = SeededRandom(seed); }
 
     bool append(const std::string& name, const std::string& bytes, bool durable) override;
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override;
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
-    bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
-    bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
-        return directory_.read_start(name, bytes, limit);
-    }
-    FileFault last_fault() const override { return directory_.last_fault(); }
-    bool directory_writable() override { return directory_.directory_writable(); }
 
     // The power goes: every file is left as the platter holds it.
     void cut();
@@ -92,7 +86,6 @@ private:
     std::string appended_platter(const std::string& name, const Pending& p);
     void sync_directory();
 
-    Files& directory_;
     const VirtualClock& clock_;
     SeededRandom random_;
     std::map<std::string, Pending> pending_;
