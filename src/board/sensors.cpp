@@ -3,14 +3,15 @@
 #include <array>
 
 #include "console/numtext.h"
+#include "console/regions.h"
 #include "core/controller.h"
 
 namespace {
 
 struct SensorInfo {
     int16_t BoardState::*flag;
-    const char* quiet_line;   // colour 10
-    const char* active_line;  // colour 12 for the door, 28 with the first-seen time for the rest
+    const char* quiet_line;
+    const char* active_line;  // with the first-seen time, but the door's
     const char* quiet_event;
     const char* active_event;
 };
@@ -37,12 +38,16 @@ const SensorInfo Sensors[8] = {
 // The lines that never change, built once into their cells: the header in
 // both modes, each sensor's quiet line and the door's unlocked one.
 struct FixedLines {
-    FixedText header = fixed_text(3, 40, 3, "-------- HOUSE STATUS --------- ");
-    FixedText fake_header = fixed_text(3, 40, 14, "--- HOUSE STATUS, FAKE INPUT ---");
+    FixedText header = fixed_text(Regions::house_status, Regions::house_status.colour,
+                                  "-------- HOUSE STATUS --------- ");
+    FixedText fake_header =
+        fixed_text(Regions::house_status, Regions::house_status.other_colour, "--- HOUSE STATUS, FAKE INPUT ---");
     FixedText quiet[8];
-    FixedText door_unlocked = fixed_text(5, 40, 12, Sensors[0].active_line);
+    FixedText door_unlocked =
+        fixed_text(Regions::sensor_lines, Regions::sensor_lines.other_colour, Sensors[0].active_line);
     FixedLines() {
-        for (int bit = 0; bit < 8; ++bit) quiet[bit] = fixed_text(5 + bit, 40, 10, Sensors[bit].quiet_line);
+        const Region& at = Regions::sensor_lines;
+        for (int bit = 0; bit < 8; ++bit) quiet[bit] = fixed_text(line_of(at, bit), at.colour, Sensors[bit].quiet_line);
     }
 };
 
@@ -53,7 +58,7 @@ const FixedLines& lines() {
 
 // The sensor status line: the byte and the last one, as bits.
 FieldCells<std::array<int16_t, 2>>& status_line() {
-    static FieldCells<std::array<int16_t, 2>> line{14, 40, 34, 7};
+    static FieldCells<std::array<int16_t, 2>> line{Regions::sensor_status};
     return line;
 }
 
@@ -62,7 +67,7 @@ FieldCells<std::array<int16_t, 2>>& status_line() {
 void read_sensors(Controller& c) {
     BoardState& b = c.board;
     put(c, c.test.Simulate_flag == 0 ? lines().header : lines().fake_header);
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 
     if (c.test.Simulate_flag == 0) b.Sensor_byte = c.io.ports->in(static_cast<uint16_t>(b.Board_port + 1));
     else b.Sensor_byte = static_cast<int16_t>(b.Fake_sensor_byte & 0xFF);
@@ -71,7 +76,6 @@ void read_sensors(Controller& c) {
 
     for (int bit = 0; bit < 8; ++bit) {
         const SensorInfo& s = Sensors[bit];
-        int row = 5 + bit;
         if (b.*s.flag == 1) {
             put(c, lines().quiet[bit]);
             if (bit > 0) b.Seen_flag[bit] = 0;
@@ -82,10 +86,11 @@ void read_sensors(Controller& c) {
                 b.First_seen_time[bit] = time_text(c);
                 b.Seen_flag[bit] = 1;
             }
-            put(c, row, 40, 28, s.active_line);
+            const Region& at = Regions::sensor_lines;
+            put(c, line_of(at, bit), at.other_colour + Colour::blink, s.active_line);
             print_text(c, b.First_seen_time[bit]);
         }
-        set_colour(c, 7);
+        set_colour(c, Colour::grey);
     }
 }
 
@@ -102,14 +107,12 @@ void sensor_changed(Controller& c) {
     BoardState& b = c.board;
     b.Alarmed_at_event = (b.Door_locked_flag == 1 || c.alarm.Alarm_level_flag > 0) ? 1 : 0;
     save_snapshot(c);
-    locate(c, 16, 62);
+    locate(c, Regions::alarmed_events_count);
     print_number(c, b.Alarmed_sensor_events);
 
     b.Changed_bits = static_cast<int16_t>((b.Last_sensor_byte ^ b.Sensor_byte) & 0xFF);
     std::string digits = bits_text(b.Changed_bits);
-    locate(c, 15, 40);
-    print_blanks(c, 27);
-    locate(c, 15, 40);
+    clear_field(c, Regions::xor_bits);
     print_text(c, "XOR bit " + digits);
 
     // Every changed bit is named, in bit order, joined by a blank, so no
