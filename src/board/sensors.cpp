@@ -44,7 +44,8 @@ struct FixedLines {
         fixed_text(Regions::sensor_lines, Regions::sensor_lines.other_colour, Sensor_list[0].active_line);
     FixedLines() {
         const Region& at = Regions::sensor_lines;
-        for (int bit = 0; bit < 8; ++bit) quiet[bit] = fixed_text(line_of(at, bit), at.colour, Sensor_list[bit].quiet_line);
+        for (int bit = 0; bit < 8; ++bit)
+            quiet[bit] = fixed_text(line_of(at, bit), at.colour, Sensor_list[bit].quiet_line);
     }
 };
 

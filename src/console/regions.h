@@ -59,7 +59,7 @@ inline constexpr Region control_events{.row = 18, .col = 5};
 // stands; more cells blanked while it does not.
 inline constexpr Region tests_done{.row = 21, .col = 40, .colour = Colour::light_magenta};
 inline constexpr Region tests_done_off = with_width(tests_done, 14);
-// The time text, then blanks over the test seconds.
+// The time text and the blanks after it over the test seconds: 19 cells.
 inline constexpr Region clock_time{.row = 24, .col = 2, .width = 19, .colour = Colour::light_red};
 inline constexpr Region date{.row = 25, .col = 2, .colour = Colour::green};
 
