@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/numtext.h"
+#include "console/regions.h"
 #include "core/controller.h"
 
 namespace {
@@ -32,8 +33,12 @@ struct ShownNumbers {
     NumberMemo door_step, bell_countdown, shutoff_left;
     // Whole lines, label and number, as cells built again only when the
     // number changes.
-    FieldCells<double> alarmed_events{16, 40, 27, 7}, all_clear{17, 40, 0, 7}, level{18, 40, 0, 7};
-    FieldCells<std::array<double, 2>> level_timer[3] = {{20, 5, 27, 7}, {21, 5, 27, 7}, {22, 5, 27, 7}};
+    FieldCells<double> alarmed_events{Regions::alarmed_events}, all_clear{Regions::all_clear},
+        level{Regions::alarm_level};
+    using TimerLine = FieldCells<std::array<double, 2>>;
+    TimerLine level_timer[3] = {TimerLine{line_of(Regions::level_timers, 0)},
+                                TimerLine{line_of(Regions::level_timers, 1)},
+                                TimerLine{line_of(Regions::level_timers, 2)}};
 };
 
 ShownNumbers& shown() {
@@ -50,8 +55,8 @@ void time_alarm_from_now(Controller& c) {
 
 void door_message(Controller& c) {
     AlarmState& a = c.alarm;
-    set_colour(c, 10);
-    locate(c, 5, 69);
+    set_colour(c, Regions::door_clearance.colour);
+    locate(c, Regions::door_clearance);
     if (a.Door_step >= 1 && a.Door_step <= 4) {
         print_text(c, shown().door_step.text(a.Door_step));
         if (a.Door_message_state == 0) send_serial_message(c, Wait_message);
@@ -67,7 +72,7 @@ void door_message(Controller& c) {
             a.Door_message_state = m.becomes;
         }
     }
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 }
 
 bool any_motion(const BoardState& b) {
@@ -101,11 +106,11 @@ void evaluate(Controller& c) {
         time_alarm_from_now(c);
     }
 
-    locate(c, 13, 65);
-    print_blanks(c, 5);
+    const Region& countdown = Regions::bell_countdown;
+    blank(c, countdown);
     if (a.Window_sensors_off_flag == 1) {
         a.Bell_countdown = static_cast<int16_t>(a.Bell_countdown - 1);
-        locate(c, 13, 65);
+        locate(c, countdown);
         print_text(c, shown().bell_countdown.text(a.Bell_countdown));
         if (a.Bell_countdown == 0) cycle_bell(c);
     }
@@ -116,34 +121,34 @@ void status_lines(Controller& c) {
     show_control_byte(c);
     show_control_status(c);
 
-    if (a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1) put(c, 24, 21, 9, "--- House Alarmed and Secure ---");
-    else put(c, 24, 21, 25, " ****** HOUSE UNSECURED ******  ");
-    set_colour(c, 7);
+    const Region& secure = Regions::house_secure;
+    if (a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1)
+        put(c, secure, "--- House Alarmed and Secure ---");
+    else put(c, secure, secure.other_colour, " ****** HOUSE UNSECURED ******  ");
+    set_colour(c, Colour::grey);
 
-    if (a.Window_sensors_off_flag == 1) put(c, 13, 40, 12, "Window sensors inactive. ");
-    set_colour(c, 7);
-    if (a.Window_sensors_off_flag == 0) {
-        locate(c, 13, 40);
-        print_blanks(c, 25);
-    }
+    const Region& window = Regions::window_sensors;
+    if (a.Window_sensors_off_flag == 1) put(c, window, window.other_colour, "Window sensors inactive. ");
+    set_colour(c, Colour::grey);
+    if (a.Window_sensors_off_flag == 0) blank(c, window);
 
-    // Columns 62 to 66 blanked, the label and the count from column 40.
+    // The count's cells blanked too, the label and the count from the
+    // line's start.
     int16_t events = c.board.Alarmed_sensor_events;
     put(c, shown().alarmed_events.of(events, [&] { return "Alarmed sensor events " + number_text(events); }));
     put(c, shown().level.of(a.Alarm_level_flag, [&] { return "Alarm_level_flag " + number_text(a.Alarm_level_flag); }));
     put(c, shown().all_clear.of(a.All_clear_flag, [&] { return "All_clear_flag " + number_text(a.All_clear_flag); }));
 
-    locate(c, 19, 63);
-    print_blanks(c, 5);
-    locate(c, 19, 40);
+    blank(c, Regions::shutoff_seconds);
+    const Region& shutoff = Regions::shutoff_delay;
+    locate(c, shutoff);
     print_text(c, "Alarm shutoff delay ");
     double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
-    set_colour(c, remaining != a.Alarm_shutoff_delay ? 10 : 7);
+    set_colour(c, remaining != a.Alarm_shutoff_delay ? shutoff.other_colour : shutoff.colour);
     print_text(c, shown().shutoff_left.text(remaining));
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 
-    // Columns 18 to 31 blanked, the label from column 5, then the level's
-    // start and its seconds.
+    // The line blanked, the label, then the level's start and its seconds.
     for (int n = 1; n <= 3; ++n) {
         double start = static_cast<double>(round_even(a.Level_start[n]));
         double elapsed = static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n])));

@@ -1,4 +1,5 @@
 // The system reset and the F9 clear command.
+#include "console/regions.h"
 #include "core/controller.h"
 
 void system_reset(Controller& c) {
@@ -31,8 +32,7 @@ void clear_command(Controller& c) {
     clear_alarmed_events(c);
     clear_control_events(c);
     reset_door_clearance(c);
-    locate(c, 15, 5);
-    print_blanks(c, 20);
+    blank(c, Regions::x10_received);
 }
 
 void reset_door_clearance(Controller& c) {

@@ -56,6 +56,26 @@ struct BoardState {
     int16_t Alarmed_sensor_events = 0;
 };
 
+// What a sensor watches.
+enum class SensorKind { lock, opening, window, motion };
+
+// One sensor of the sensor byte, and what it is called where it is shown.
+struct Sensor {
+    int16_t BoardState::*flag;  // 1 = quiet
+    SensorKind kind;
+    const char* name;       // its own, for other programs: kitchen_door, ...
+    const char* flag_name;  // its flag's, for other programs: door_locked, ...
+    const char* title;      // as people call it: "Kitchen door", ...
+    const char* quiet_line;   // its status line
+    const char* active_line;  // with the first-seen time, but the door's
+    const char* quiet_event;
+    const char* active_event;
+};
+// Sensors 0..7 in bit order: the kitchen door's lock, the downstairs doors
+// and windows, the upstairs windows, the motion upstairs, in the living
+// room, the dining room, the kitchen and the back room.
+extern const Sensor Sensor_list[8];
+
 // Board_port for the mode: the simulated address while simulate I/O is on.
 void select_board_port(Controller& c);
 // Simulate I/O switched on or off: the address of the new mode, and all

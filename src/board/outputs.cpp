@@ -1,6 +1,7 @@
 // The control byte: read-modify-write switching, its two status lines, the
 // marker column and the output tests F1..F8.
 #include "console/numtext.h"
+#include "console/regions.h"
 #include "core/controller.h"
 
 const Output Outputs[8] = {
@@ -62,32 +63,28 @@ void clear_outputs(Controller& c) {
 }
 
 void show_control_byte(Controller& c) {
-    locate(c, 16, 5);
-    print_blanks(c, 33);
-    locate(c, 16, 5);
+    clear_field(c, Regions::control_byte);
     if (c.test.Simulate_flag == 0) {
         print_text(c, "Control byte sent ");
         print_text(c, bits_text(c.board.Control_byte));
     } else {
-        set_colour(c, 14);
+        set_colour(c, Regions::control_byte.other_colour);
         print_text(c, "Control test byte ");
         print_text(c, bits_text(c.board.Test_control_byte));
-        set_colour(c, 7);
+        set_colour(c, Colour::grey);
     }
 }
 
 void show_control_status(Controller& c) {
     c.board.Control_readback = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
-    locate(c, 17, 5);
-    print_blanks(c, 29);
-    locate(c, 17, 5);
+    clear_field(c, Regions::control_status);
     print_text(c, "Control status ");
     if (c.test.Simulate_flag == 0) {
         print_text(c, bits_text(c.board.Control_readback));
     } else {
-        set_colour(c, 14);
+        set_colour(c, Regions::control_status.other_colour);
         print_text(c, "no board I/O");
-        set_colour(c, 7);
+        set_colour(c, Colour::grey);
     }
 }
 

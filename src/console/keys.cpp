@@ -1,6 +1,7 @@
 // The 29 trapped keys: their definitions, their commands and the dispatch.
 #include <algorithm>
 
+#include "console/regions.h"
 #include "core/controller.h"
 
 namespace {
@@ -134,11 +135,9 @@ bool read_ordinary_key(Controller& c, KeyPress& key) {
 }
 
 void exit_program(Controller& c) {
-    set_colour(c, 12);
-    locate(c, 23, 2);
-    print_text(c, "Program ended.      ");
+    put(c, Regions::program_ended, "Program ended.      ");
     new_line(c);
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
     close_com1(c);
     present_screen(c);
     c.keys.program_ended = true;

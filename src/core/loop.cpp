@@ -1,6 +1,7 @@
 // The control loop: restart_point and the one-second control cycle. Every
 // step is a call; keyboard commands are served at the boundaries between
 // steps and during the pause.
+#include "console/regions.h"
 #include "core/controller.h"
 
 void restart_point(Controller& c) {
@@ -53,10 +54,8 @@ void x10_monitor_step(Controller& c) {
     if (x.X10_present_flag == 1 && x.X10_monitor_flag == 1) {
         poll_x10_monitor(c);
         if (x.X10_received_flag == 1) {
-            set_colour(c, 12);
-            locate(c, 15, 5);
-            print_blanks(c, 20);
-            locate(c, 15, 5);
+            set_colour(c, Regions::x10_received.colour);
+            clear_field(c, Regions::x10_received);
             print_text(c, x.X10_device_text + " " + x.X10_function_text);
             print_zone(c);
         }

@@ -2,6 +2,7 @@
 // for the lights, mirror to X-10 and redraw the random adjustment; and the
 // daily all-lights-off step.
 #include "console/numtext.h"
+#include "console/regions.h"
 #include "core/controller.h"
 
 namespace {
@@ -21,7 +22,7 @@ const FanInfo Fans[2] = {
 void count_event(Controller& c) {
     ScheduleState& s = c.schedule;
     s.Control_events = static_cast<int16_t>(s.Control_events + 1);
-    locate(c, 18, 26);
+    locate(c, Regions::control_events_count);
     print_number(c, s.Control_events);
 }
 
@@ -62,8 +63,8 @@ void fan_on(Controller& c, int fan) {
     s.On_enable[fan] = 0;
     s.Off_enable[fan] = 1;
     send_x10(c, X10_house_C, f.unit, X10_on);
-    set_colour(c, Colour::light_red);
-    if (c.x10.X10_present_flag == 1) put(c, 2, 1, Colour::light_red, f.note);
+    set_colour(c, Regions::fan_note.colour);
+    if (c.x10.X10_present_flag == 1) put(c, Regions::fan_note, f.note);
     set_colour(c, Colour::grey);
 }
 
@@ -95,8 +96,7 @@ void force_fans_off(Controller& c) {
 }
 
 void clear_fan_note(Controller& c) {
-    locate(c, 2, 1);
-    print_blanks(c, 7);
+    blank(c, Regions::fan_note);
 }
 
 void all_lights_off(Controller& c) {

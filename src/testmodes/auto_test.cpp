@@ -1,5 +1,6 @@
 // Auto test: the day's schedule compressed into test periods of about 120
 // seconds that follow each other for as long as the mode is on.
+#include "console/regions.h"
 #include "core/controller.h"
 
 namespace {
@@ -17,8 +18,8 @@ void test_clock_step(Controller& c) {
     t.Test_ticks = seconds_between(static_cast<float>(round_even(t.Test_start)),
                                    static_cast<float>(round_even(c.core.Now_seconds)));
     if (t.Test_ticks > Test_period_limit) next_test_period(c);
-    set_colour(c, Colour::light_magenta);
-    locate(c, 24, 11);
+    set_colour(c, Regions::test_ticks.colour);
+    locate(c, Regions::test_ticks);
     print_number(c, t.Test_ticks);
     set_colour(c, Colour::grey);
 }

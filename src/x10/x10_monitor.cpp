@@ -1,5 +1,6 @@
 // The X-10 interface on a printer port: the probe, the monitoring toggle and
 // the monitor poll.
+#include "console/regions.h"
 #include "core/controller.h"
 #include "x10/x10_port.h"
 
@@ -39,14 +40,16 @@ void toggle_x10_monitor(Controller& c) {
         x.X10_monitor_flag = 0;
         set_temp_read_interval(c, x.Saved_read_interval);
     }
-    set_colour(c, 12);
-    locate(c, 15, 1);
-    print_text(c, x.X10_monitor_flag == 1 ? "x10>" : "    ");
+    // Both in the mark's colour of the mode on; the redraw gives the blanks
+    // of the mode off their own.
+    const ModeText& mark = Regions::x10_mark;
+    set_colour(c, mark.at.other_colour);
+    locate(c, mark.at);
+    print_text(c, x.X10_monitor_flag == 1 ? mark.on : mark.off);
     new_line(c);
     x.X10_device_text = "";
     x.X10_function_text = "";
-    locate(c, 15, 5);
-    print_blanks(c, 20);
+    blank(c, Regions::x10_received);
 }
 
 void clear_x10_received(Controller& c) { c.x10.X10_received_flag = 0; }
