@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/timecalc.h"
 #include "page/attribute.h"
 #include "page/menu_file.h"
 #include "report/report.h"

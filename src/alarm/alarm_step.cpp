@@ -4,8 +4,13 @@
 #include <array>
 #include <limits>
 
+#include "alarm/alarm.h"
+#include "board/board.h"
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/x10.h"
 
 namespace {
 

@@ -1,5 +1,11 @@
 // The level handlers and the siren stages.
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "logging/logging.h"
 
 namespace {
 

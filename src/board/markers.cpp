@@ -1,7 +1,10 @@
 // The marker column beside the test menu ("*" commanded on, "x" mirrored
 // on X-10), the X-10 commands that mirror the outputs, and the tunes that
 // stand in for the alarm outputs while simulating.
+#include "board/board.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "x10/x10.h"
 
 namespace {
 

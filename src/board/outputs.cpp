@@ -1,7 +1,10 @@
 // The control byte: read-modify-write switching, its two status lines, the
 // marker column and the output tests F1..F8.
+#include "board/board.h"
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "schedule/schedule.h"
 
 const Output Outputs[8] = {
     {Living_light_bit, 5, 6, "Living room light", nullptr},

@@ -2,8 +2,12 @@
 // handler that names, snapshots, counts and logs each change.
 #include <array>
 
+#include "board/board.h"
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "logging/logging.h"
 
 namespace {
 

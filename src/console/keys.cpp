@@ -1,7 +1,16 @@
 // The 29 trapped keys: their definitions, their commands and the dispatch.
 #include <algorithm>
 
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/console.h"
+#include "console/key_intake.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "logging/logging.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
+#include "x10/x10.h"
 
 namespace {
 

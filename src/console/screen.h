@@ -14,17 +14,7 @@
 #include "page/page.h"
 
 struct Controller;
-
-constexpr int Page_count = 5;
-
-struct Screen {
-    std::array<PageImage, Page_count> pages{};
-    int write_page = 0;
-    int view_page = 0;
-    PageCursor cursor;
-    int colour = Colour::grey;  // 0..15, +16 blinks
-    Screen();
-};
+struct Screen;
 
 void clear_screen(Controller& c);
 void set_colour(Controller& c, int colour);

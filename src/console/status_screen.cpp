@@ -6,8 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
 
 namespace {
 

@@ -1,6 +1,14 @@
 // Start-up: the built-in configuration and the steps that lead into the
 // control loop.
+#include "board/board.h"
+#include "console/console.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/core.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 
 const char* const Season_names[4] = {"-Winter-", "-Spring-", "-Summer-", "-Fall-"};
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+
 namespace sim {
 
 class House;

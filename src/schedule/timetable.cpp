@@ -2,7 +2,12 @@
 // adjustment and the schedule step.
 #include <cstring>
 
+#include "alarm/alarm.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/controller.h"
+#include "temperature/temperature.h"
 
 namespace {
 

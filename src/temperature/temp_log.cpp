@@ -1,7 +1,11 @@
 // What the readings show and record: the source of the screen column
 // (Alt-T), the auto-test sample line, TEMP.LOG and the hourly summary.
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 
 namespace {
 const char* const Crlf = "\r\n";

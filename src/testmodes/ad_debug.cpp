@@ -3,7 +3,10 @@
 // it, so what was written is on the disk even if the program is stopped;
 // "open" is the mode, and switching it on creates both files.
 #include "console/numtext.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 

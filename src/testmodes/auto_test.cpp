@@ -1,6 +1,12 @@
 // Auto test: the day's schedule compressed into test periods of about 120
 // seconds that follow each other for as long as the mode is on.
+#include "board/board.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "schedule/schedule.h"
+#include "testmodes/testmodes.h"
+#include "x10/x10.h"
 
 namespace {
 // A period that missed its re-arm window ends here.

@@ -1,6 +1,11 @@
 // The cursor-pad toggles: auto test, simulate I/O with the A/D debug files,
 // log lights. Each beeps; auto test and simulate I/O log the change.
+#include "alarm/alarm.h"
+#include "board/board.h"
 #include "core/controller.h"
+#include "core/core.h"
+#include "logging/logging.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 constexpr int Toggle_hz = 1000;

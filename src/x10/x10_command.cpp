@@ -1,6 +1,9 @@
 // Sending one X-10 command: ten 5-bit symbols, each with the strobe
 // handshake, and the name tables of the monitor.
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {

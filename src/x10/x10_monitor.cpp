@@ -1,6 +1,11 @@
 // The X-10 interface on a printer port: the probe, the monitoring toggle and
 // the monitor poll.
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "logging/logging.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {

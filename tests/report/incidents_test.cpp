@@ -2,6 +2,7 @@
 // how it ends; and what the record says went wrong with itself.
 #include <gtest/gtest.h>
 
+#include "core/timecalc.h"
 #include "report/incidents.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "console/screen.h"
 #include "page/cp437.h"
 #include "page/page.h"
 #include "platform/posix/render.h"
