@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "house/house.h"
 #include "logging/logging.h"
+#include "schedule/schedule.h"
 #include "workdir.h"
 
 namespace {

@@ -12,10 +12,6 @@ extern const char* const Season_names[4];
 // Returns the exit status: 0 after F10, 2 when COM1 could not be opened
 // (with `error` set to the reason).
 int start_up(Controller& c, std::string& error);
-void determine_season(Controller& c);
-// The 1:00 season check: Season_changed once the date's season is no longer
-// the one in use.
-void check_season(Controller& c);
 // Steps 6 to 14 of start-up: tables, constants, tunes, keys, first
 // temperatures, screen, X-10 probe. Run at start and after a season change.
 void season_entry(Controller& c);

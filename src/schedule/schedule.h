@@ -8,6 +8,12 @@ struct Controller;
 enum Light : int { Living_light = 0, Kitchen_light = 1, Backroom_light = 2, Bedroom_light = 3 };
 enum Fan : int { Living_fan = 4, Attic_fan = 5 };
 
+// The season of the date (season.cpp).
+void determine_season(Controller& c);
+// The 1:00 season check: Season_changed once the date's season is no longer
+// the one in use.
+void check_season(Controller& c);
+
 void load_schedule(Controller& c);
 void load_test_schedule(Controller& c);
 void randomize_schedule(Controller& c);

@@ -5,7 +5,6 @@
 #include "console/numtext.h"
 #include "console/screen.h"
 #include "core/controller.h"
-#include "core/core.h"
 #include "logging/logging.h"
 #include "schedule/schedule.h"
 #include "x10/x10.h"
