@@ -21,8 +21,6 @@ void season_entry(Controller& c);
 // back into start-up for a new season, or the end of the program.
 enum class LoopExit { Continue, Restart, Season, Ended };
 void restart_point(Controller& c);
-// Restart_flag: the loop goes back to restart_point at its restart check.
-void request_restart(Controller& c);
 LoopExit control_cycle(Controller& c);  // one pass
 // restart_point and then cycles, for ever; returns when the season changed
 // (to re-enter start-up) or the program ended.

@@ -21,6 +21,8 @@ struct CoreState {
 
     std::string Bell_tune, Horn1_tune, Horn2_tune, Aux_tune;
 
+    // Set to 1 by a command that wants the loop to start again from
+    // restart_point; the loop goes back there at its restart check.
     int16_t Restart_flag = 0;
     float Now_seconds = 0;
     float Snapshot_events = 0;

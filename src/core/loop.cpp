@@ -33,8 +33,6 @@ void restart_point(Controller& c) {
     save_snapshot(c);
 }
 
-void request_restart(Controller& c) { c.core.Restart_flag = 1; }
-
 namespace {
 
 void send_alarm_message(Controller& c) {
