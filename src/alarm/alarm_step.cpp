@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "core/controller.h"
 #include "core/timecalc.h"
-#include "x10/x10.h"
+#include "x10/serial_link.h"
 
 namespace {
 

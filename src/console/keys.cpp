@@ -10,6 +10,7 @@
 #include "logging/logging.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
+#include "x10/serial_link.h"
 #include "x10/x10.h"
 
 namespace {

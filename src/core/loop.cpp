@@ -15,6 +15,7 @@
 #include "schedule/schedule.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
+#include "x10/serial_link.h"
 #include "x10/x10.h"
 
 void restart_point(Controller& c) {

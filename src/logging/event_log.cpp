@@ -7,7 +7,7 @@
 #include "health/health.h"
 #include "logging/logging.h"
 #include "temperature/temperature.h"
-#include "x10/x10.h"
+#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";

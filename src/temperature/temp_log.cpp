@@ -5,7 +5,7 @@
 #include "core/controller.h"
 #include "core/timecalc.h"
 #include "temperature/temperature.h"
-#include "x10/x10.h"
+#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";

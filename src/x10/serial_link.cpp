@@ -4,7 +4,7 @@
 #include "core/controller.h"
 #include "core/timecalc.h"
 #include "health/health.h"
-#include "x10/x10.h"
+#include "x10/serial_link.h"
 
 namespace {
 
