@@ -15,6 +15,10 @@ void toggle_x10_monitor(Controller& c);
 void poll_x10_monitor(Controller& c);
 // The system reset forgets the code the monitor last heard.
 void clear_x10_received(Controller& c);
+// The name the monitor gives a house code.
+std::string x10_house_name(int value);
+// The word for a key code; false for codes without one.
+bool x10_function_word(int value, std::string& word);
 
 // Commands (x10_command.cpp)
 void send_x10_command(Controller& c);
@@ -22,6 +26,3 @@ void send_x10_command(Controller& c);
 void send_x10(Controller& c, int house, int unit, int function);
 // False when the interface stopped answering and the command was abandoned.
 bool x10_send_symbol(Controller& c, int symbol);
-std::string x10_house_name(int value);
-// The word for a key code; false for codes without one.
-bool x10_function_word(int value, std::string& word);
