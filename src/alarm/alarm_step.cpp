@@ -173,17 +173,6 @@ void restart_alarm_timers(Controller& c) {
     time_alarm_from_now(c);
 }
 
-void load_alarm_constants(Controller& c, const std::array<float, 13>& k) {
-    AlarmState& a = c.alarm;
-    a.Bell_delay = k[4];
-    a.Horn1_delay = k[5];
-    a.Horn2_delay = k[6];
-    a.Aux_delay = k[7];
-    a.Window_timeout = k[8];
-    a.Alarm_shutoff_delay = k[9];
-    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
-}
-
 void alarm_step(Controller& c) {
     AlarmState& a = c.alarm;
     const BoardState& b = c.board;
