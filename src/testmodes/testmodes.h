@@ -26,6 +26,8 @@ void toggle_log_lights(Controller& c);  // cursor down
 // period so far, a new period once they pass 160, and their display.
 void test_clock_step(Controller& c);
 void next_test_period(Controller& c);
+
+// The test marks (test_marks.cpp).
 // Test_start = the clock now: the test schedule is loaded for a period
 // that begins here.
 void mark_test_start(Controller& c);
