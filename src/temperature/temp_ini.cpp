@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/controller.h"
 #include "temperature/temperature.h"
 
 namespace {
