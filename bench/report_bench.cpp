@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/timecalc.h"
 #include "page/attribute.h"
 #include "page/menu_file.h"
 #include "report/report.h"

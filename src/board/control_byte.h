@@ -1,5 +1,6 @@
 #pragma once
-// The control byte's own access, for the board's files (outputs.cpp).
+// The control byte's own access, for the board's own files (defined in
+// outputs.cpp).
 #include <cstdint>
 
 struct Controller;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+
 #include "platform/keyboard.h"
 
 constexpr int Trapped_key_count = 29;

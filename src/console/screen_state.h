@@ -1,8 +1,8 @@
 #pragma once
-// The console's text pages: page 0 is the status screen, 2..4 the help
-// pages, each an 80x25 image of (character, attribute) pairs as a colour
-// text adapter holds it; the page written, the page on view, the cursor
-// and the colour.
+// Text pages of the console: page 0 is the status screen, 2..4 the help
+// pages. Each is an 80x25 image of (character, attribute) pairs, exactly as a
+// colour text adapter holds it. With them the page written, the page on
+// view, the cursor and the colour.
 #include <array>
 
 #include "page/attribute.h"

@@ -19,8 +19,8 @@ std::string short_time_text(Controller& c);  // hh:mm
 // span that runs past midnight goes on counting instead of going negative.
 float seconds_between(float earlier, float later);
 
-// --- waits: n changes of the tick counter; keys are not
-// served. wait_seconds rounds seconds x 18.2065 to whole ticks.
+// --- waits: n changes of the tick counter; keys are not served.
+// wait_seconds rounds seconds x 18.2065 to whole ticks.
 void wait_ticks(Controller& c, int n);
 // Up to n changes, fewer when a key press arrived on the way: the page on
 // view is shown, the wait sleeps, and key presses are taken (not served)

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -21,7 +21,6 @@
 #include "platform/sim/temperature_devices.h"
 #include "platform/sim/virtual_clock.h"
 #include "platform/sim/x10_interface.h"
-#include "temperature/temperature.h"
 
 namespace sim {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
-
 namespace sim {
 
 class House;

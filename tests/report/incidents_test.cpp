@@ -2,7 +2,6 @@
 // how it ends; and what the record says went wrong with itself.
 #include <gtest/gtest.h>
 
-#include "core/timecalc.h"
 #include "report/incidents.h"
 
 namespace {

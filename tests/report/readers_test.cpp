@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/timecalc.h"
 #include "report/house_log.h"
 #include "report/temp_log.h"
 #include "report_support.h"

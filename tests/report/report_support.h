@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "core/timecalc.h"
 #include "report/log_time.h"
 #include "support/shell.h"
 #include "support/workdir.h"

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <set>
 
-#include "console/screen.h"
 #include "house/house.h"
 #include "page/menu_file.h"
 #include "platform/posix/render.h"

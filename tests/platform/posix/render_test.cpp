@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "console/screen.h"
 #include "page/cp437.h"
 #include "page/page.h"
 #include "platform/posix/render.h"
