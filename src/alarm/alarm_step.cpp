@@ -4,9 +4,14 @@
 #include <array>
 #include <limits>
 
+#include "alarm/alarm.h"
+#include "board/board.h"
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/serial_link.h"
 
 namespace {
 
@@ -171,17 +176,6 @@ void restart_alarm_timers(Controller& c) {
     // The alarm is timed from here until the first all-clear cycle, never
     // from midnight.
     time_alarm_from_now(c);
-}
-
-void load_alarm_constants(Controller& c, const std::array<float, 13>& k) {
-    AlarmState& a = c.alarm;
-    a.Bell_delay = k[4];
-    a.Horn1_delay = k[5];
-    a.Horn2_delay = k[6];
-    a.Aux_delay = k[7];
-    a.Window_timeout = k[8];
-    a.Alarm_shutoff_delay = k[9];
-    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
 }
 
 void alarm_step(Controller& c) {

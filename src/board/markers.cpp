@@ -1,11 +1,13 @@
 // The marker column beside the test menu ("*" commanded on, "x" mirrored
 // on X-10), the X-10 commands that mirror the outputs, and the tunes that
 // stand in for the alarm outputs while simulating.
+#include "board/board.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include <string>
 #include <string_view>
-
-#include "console/regions.h"
 #include "core/controller.h"
+#include "x10/x10.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// The control byte: read-modify-write switching, its two status lines, the
-// marker column and the output tests F1..F8.
+// The control byte: read-modify-write switching and its two status lines.
+#include "board/board.h"
+#include "board/control_byte.h"
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
 
 const Output Outputs[8] = {
@@ -15,8 +17,6 @@ const Output Outputs[8] = {
     {Horn2_bit, 12, 11, "Horn2", &CoreState::Horn2_tune},
 };
 
-namespace {
-
 void read_back(Controller& c) {
     c.board.Control_byte = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
 }
@@ -25,12 +25,9 @@ void write_board(Controller& c) {
     c.io.ports->out(static_cast<uint16_t>(c.board.Board_port), static_cast<uint8_t>(c.board.Control_byte & 0xFF));
 }
 
-// The byte that takes the changes: the test byte while simulating.
 int16_t& target_byte(Controller& c) {
     return c.test.Simulate_flag == 1 ? c.board.Test_control_byte : c.board.Control_byte;
 }
-
-}  // namespace
 
 void select_board_port(Controller& c) {
     c.board.Board_port = c.test.Simulate_flag == 1 ? Simulated_board_address : Board_address;
@@ -88,18 +85,3 @@ void show_control_status(Controller& c) {
     }
 }
 
-void output_test(Controller& c, int fkey) {
-    if (fkey < 1 || fkey > 8) return;
-    const Output& out = Outputs[fkey - 1];
-    // The alarm outputs take the latch over first; the lights go on from
-    // the byte as last known.
-    if (fkey >= 5) read_back(c);
-    int16_t& byte = target_byte(c);
-    byte = static_cast<int16_t>(byte | out.bit);
-    write_board(c);
-    sound_outputs(c, out.bit);
-    show_control_byte(c);
-    show_control_status(c);
-    mark_switched_on(c, out.bit);
-    if (fkey == 4) force_fans_on(c);
-}

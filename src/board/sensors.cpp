@@ -2,9 +2,13 @@
 // handler that names, snapshots, counts and logs each change.
 #include <array>
 
+#include "board/board.h"
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "logging/logging.h"
 
 const Sensor Sensor_list[8] = {
     {&BoardState::Door_locked_flag, SensorKind::lock, "kitchen_door", "door_locked", "Kitchen door",

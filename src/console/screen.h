@@ -1,8 +1,6 @@
 #pragma once
-// Text pages of the console: page 0 is the status screen, 2..4 the help
-// pages. Each is an 80x25 image of (character, attribute) pairs, exactly as a
-// colour text adapter holds it; the platform console only shows the page on
-// view. The primitives write the page being written, like a BASIC console.
+// The console's screen primitives: they write the page being written, like
+// a BASIC console; the platform console only shows the page on view.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -15,17 +13,7 @@
 #include "page/page.h"
 
 struct Controller;
-
-constexpr int Page_count = 5;
-
-struct Screen {
-    std::array<PageImage, Page_count> pages{};
-    int write_page = 0;
-    int view_page = 0;
-    PageCursor cursor;
-    int colour = Colour::grey;  // 0..15, +16 blinks
-    Screen();
-};
+struct Screen;
 
 void clear_screen(Controller& c);
 void set_colour(Controller& c, int colour);

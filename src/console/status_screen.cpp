@@ -6,9 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
 
 namespace {
 

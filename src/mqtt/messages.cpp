@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board/board.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+
 #include "core/controller.h"
 #include "page/cp437.h"
 #include "version.h"

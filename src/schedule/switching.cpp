@@ -1,9 +1,14 @@
 // Switching one light or fan: count, mark, log, flip the enable flags and,
 // for the lights, mirror to X-10 and redraw the random adjustment; and the
 // daily all-lights-off step.
+#include "board/board.h"
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "logging/logging.h"
+#include "schedule/schedule.h"
+#include "x10/x10.h"
 
 namespace {
 

@@ -2,7 +2,11 @@
 // (Alt-T), the auto-test sample line, TEMP.LOG and the hourly summary.
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
+#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";

@@ -4,7 +4,10 @@
 // "open" is the mode, and switching it on creates both files.
 #include "console/numtext.h"
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 

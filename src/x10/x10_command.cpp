@@ -1,7 +1,10 @@
 // Sending one X-10 command: ten 5-bit symbols, each with the strobe
-// handshake, and the name tables of the monitor.
+// handshake.
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {
@@ -65,20 +68,4 @@ void send_x10(Controller& c, int house, int unit, int function) {
     c.x10.X10_unit = static_cast<int16_t>(unit);
     c.x10.X10_function = static_cast<int16_t>(function);
     send_x10_command(c);
-}
-
-std::string x10_house_name(int value) {
-    static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
-                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
-    return value >= 0 && value < 16 ? names[value] : "";
-}
-
-bool x10_function_word(int value, std::string& word) {
-    switch (value) {
-        case 16: word = "all off"; return true;
-        case 24: word = "all on"; return true;
-        case 20: word = "on"; return true;
-        case 28: word = "off"; return true;
-        default: return false;
-    }
 }

@@ -1,7 +1,12 @@
-// The X-10 interface on a printer port: the probe, the monitoring toggle and
-// the monitor poll.
+// The X-10 interface on a printer port: the probe, the monitoring toggle,
+// the monitor poll and the names it gives the codes it hears.
 #include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "logging/logging.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {
@@ -99,4 +104,20 @@ void poll_x10_monitor(Controller& c) {
     std::string word;
     if (x10_function_word(x.X10_key_code, word)) x.X10_function_text = word;
     if (x.X10_received_flag == 1) log_event(c, short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text);
+}
+
+std::string x10_house_name(int value) {
+    static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
+                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
+    return value >= 0 && value < 16 ? names[value] : "";
+}
+
+bool x10_function_word(int value, std::string& word) {
+    switch (value) {
+        case 16: word = "all off"; return true;
+        case 24: word = "all on"; return true;
+        case 20: word = "on"; return true;
+        case 28: word = "off"; return true;
+        default: return false;
+    }
 }
