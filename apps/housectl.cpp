@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/controller.h"
 #include "core/core.h"
 #include "core/publisher.h"
 #include "logging/logging.h"
@@ -35,6 +34,7 @@
 #include "platform/sim/printer.h"
 #include "platform/sim/serial.h"
 #include "platform/sim/temperature_devices.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
 

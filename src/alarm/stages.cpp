@@ -4,10 +4,10 @@
 #include "alarm/alarm.h"
 #include "board/board.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
 #include "health/health.h"
 #include "logging/logging.h"
+#include "state/controller.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "console/console.h"
 #include "console/key_intake.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
+#include "state/controller.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "board/board.h"
 #include "console/console.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/core.h"
 #include "core/timecalc.h"
 #include "health/health.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "x10/x10.h"
 

@@ -2,8 +2,8 @@
 
 #include "console/key_intake.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
+#include "state/controller.h"
 
 namespace {
 const float Seconds_per_hour = 3600.0f;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/console.h"
 #include "platform/sim/disk.h"
@@ -21,6 +20,7 @@
 #include "platform/sim/temperature_devices.h"
 #include "platform/sim/virtual_clock.h"
 #include "platform/sim/x10_interface.h"
+#include "state/controller.h"
 
 namespace sim {
 

@@ -1,11 +1,11 @@
 // HOUSE.LOG, its printer copy, the log view and the fresh start of the logs.
 #include "console/numtext.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/publisher.h"
 #include "core/timecalc.h"
 #include "health/health.h"
 #include "logging/logging.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "x10/serial_link.h"
 

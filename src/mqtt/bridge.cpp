@@ -23,12 +23,12 @@
 #include <mutex>
 #include <set>
 
-#include "core/controller.h"
 #include "mqtt/certificates.h"
 #include "mqtt/discovery.h"
 #include "mqtt/health_message.h"
 #include "mqtt/messages.h"
 #include "platform/files.h"
+#include "state/controller.h"
 
 namespace mqtt {
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "console/numtext.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
 #include "health/health.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
 

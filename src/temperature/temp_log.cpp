@@ -3,8 +3,8 @@
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "x10/serial_link.h"
 

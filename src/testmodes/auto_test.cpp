@@ -2,9 +2,9 @@
 // seconds that follow each other for as long as the mode is on.
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 #include "testmodes/testmodes.h"
 
 namespace {

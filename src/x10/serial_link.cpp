@@ -1,9 +1,9 @@
 // The two serial text lines: each line goes out after a line feed line sent
 // 0.1 s earlier.
 #include "console/numtext.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
 #include "health/health.h"
+#include "state/controller.h"
 #include "x10/serial_link.h"
 
 namespace {

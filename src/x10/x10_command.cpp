@@ -2,8 +2,8 @@
 // handshake.
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "core/timecalc.h"
+#include "state/controller.h"
 #include "x10/x10.h"
 #include "x10/x10_port.h"
 

@@ -16,10 +16,10 @@ set -u
 src=${1:?usage: check_floors.sh SOURCE_DIR}/src
 cd "$src" || exit 2
 
-ground=(page/ platform/ health/
-        console/screen. console/screen_state.h console/numtext. console/key_intake. console/key_state.h
+ground=(page/ platform/ health/ state/
+        console/screen. console/numtext. console/key_intake.
         console/regions.
-        core/timecalc. core/publisher. core/controller.h core/core_state.h
+        core/timecalc. core/publisher.
         x10/serial_link.)
 top=(core/core.h core/loop.cpp core/startup.cpp
      console/console.h console/keys.cpp console/status_screen.cpp console/help_pages.cpp)
@@ -29,7 +29,6 @@ middle_folders=(alarm board schedule logging temperature x10 testmodes)
 # console/ but named on no floor) or outside (another program's folder).
 floor_of() {
     local path=$1 p
-    case $path in */*_state.h) echo ground; return ;; esac
     for p in "${ground[@]}"; do [[ $path == "$p"* ]] && { echo ground; return; }; done
     for p in "${top[@]}"; do [[ $path == "$p" ]] && { echo top; return; }; done
     case ${path%%/*} in core | console) echo unplaced; return ;; esac
