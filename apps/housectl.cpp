@@ -24,7 +24,7 @@
 
 #include "cli/command_line.h"
 #include "core/core.h"
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "logging/logging.h"
 #include "mqtt/module.h"
 #include "platform/game_port.h"

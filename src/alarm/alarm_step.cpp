@@ -6,12 +6,12 @@
 
 #include "alarm/alarm.h"
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
+#include "serial/serial_link.h"
 #include "state/controller.h"
-#include "x10/serial_link.h"
 
 namespace {
 

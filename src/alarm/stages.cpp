@@ -3,8 +3,8 @@
 
 #include "alarm/alarm.h"
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "logging/logging.h"
 #include "state/controller.h"

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "logging/logging.h"
 #include "state/controller.h"
 

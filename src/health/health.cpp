@@ -2,8 +2,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/publisher.h"
 #include "health/health.h"
+#include "health/publisher.h"
 #include "state/controller.h"
 
 namespace health {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
 

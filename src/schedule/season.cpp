@@ -1,5 +1,5 @@
 // The season of the date, and the nightly check whether it has changed.
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
 

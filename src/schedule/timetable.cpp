@@ -1,7 +1,7 @@
 // The daily timetable: event times from the season table or the auto
 // test's constants, and the switchings re-armed.
 #include "alarm/alarm.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/events.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"

@@ -2,8 +2,8 @@
 // four inputs, the samples and averages, and the A/D debug lines.
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/numtext.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"

@@ -2,8 +2,8 @@
 // conversion and the averages of four.
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"

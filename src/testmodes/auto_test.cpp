@@ -1,8 +1,8 @@
 // Auto test: the day's schedule compressed into test periods of about 120
 // seconds that follow each other for as long as the mode is on.
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
 #include "testmodes/testmodes.h"

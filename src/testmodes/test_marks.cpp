@@ -1,7 +1,7 @@
 // What the test modes leave behind them and sound: the test period's start,
 // the markers and X-10 modules cleared, and the tick-long beeps.
 #include "board/board.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
 #include "testmodes/testmodes.h"

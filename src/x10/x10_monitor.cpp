@@ -1,8 +1,8 @@
 // The X-10 interface on a printer port: the probe, the monitoring toggle,
 // the monitor poll and the names it gives the codes it hears.
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "logging/logging.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"

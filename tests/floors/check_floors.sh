@@ -1,57 +1,47 @@
 #!/bin/bash
 # The controller's three floors, read from the includes of its sources.
 #
-# Ground: the page image, the platform, the console's screen primitives and
-# number text, key intake, the clock, the serial lines, the health watch,
-# the publisher, and the plain state structs (every <x>_state.h and
-# controller.h, which gathers them). Middle: the subsystems. Top: the
-# loop, start-up, key dispatch, the status redraw and the help pages.
+# Ground: the page image, the platform, the plain state structs and the
+# controller that gathers them, the console's screen primitives, number
+# text and key intake, the clock, the serial lines, the health watch and
+# the publisher. Middle: the subsystems. Top: start-up, the loop, key
+# dispatch and the commands that span subsystems, the status redraw and
+# the help pages. Each folder of src/ stands on one floor.
 #
 # A ground file includes ground headers only; a subsystem includes no
-# header of the top floor. A file in core/ or console/, the two folders
-# that hold both ground and top, must be named here on its floor.
+# header of the top floor.
 #
 # Usage: check_floors.sh SOURCE_DIR (the checkout: its src/ is read).
 set -u
 src=${1:?usage: check_floors.sh SOURCE_DIR}/src
 cd "$src" || exit 2
 
-ground=(page/ platform/ health/ state/
-        console/screen. console/numtext. console/key_intake.
-        console/regions.
-        core/timecalc. core/publisher.
-        x10/serial_link.)
-top=(core/core.h core/loop.cpp core/startup.cpp
-     console/console.h console/keys.cpp console/status_screen.cpp console/help_pages.cpp)
-middle_folders=(alarm board schedule logging temperature x10 testmodes)
+ground=(page platform state console clock serial health)
+middle=(alarm board schedule logging temperature x10 testmodes)
+top=(core)
 
-# The floor of a path under src/: ground, middle, top, unplaced (core/ or
-# console/ but named on no floor) or outside (another program's folder).
+# The floor of a path under src/: ground, middle, top or outside (another
+# program's folder).
 floor_of() {
-    local path=$1 p
-    for p in "${ground[@]}"; do [[ $path == "$p"* ]] && { echo ground; return; }; done
-    for p in "${top[@]}"; do [[ $path == "$p" ]] && { echo top; return; }; done
-    case ${path%%/*} in core | console) echo unplaced; return ;; esac
-    for p in "${middle_folders[@]}"; do [[ ${path%%/*} == "$p" ]] && { echo middle; return; }; done
+    local folder=${1%%/*} floor f
+    for floor in ground middle top; do
+        local -n folders=$floor
+        for f in "${folders[@]}"; do [[ $folder == "$f" ]] && { echo "$floor"; return; }; done
+    done
     echo outside
 }
 
 faults=0
-fault() {
-    echo "$1"
-    faults=$((faults + 1))
-}
-
 while IFS= read -r file; do
     floor=$(floor_of "$file")
-    [[ $floor == unplaced ]] && fault "$file: in core/ or console/ but on no floor: name it in ${BASH_SOURCE[0]##*/}"
     [[ $floor == ground || $floor == middle ]] || continue
     while IFS= read -r header; do
         [[ -e $header ]] || continue  # a header of the build or the system
         above=$(floor_of "$header")
         case $floor/$above in
-            ground/middle | ground/top | ground/unplaced | ground/outside | middle/top | middle/unplaced)
-                fault "$file ($floor floor) includes $header ($above)" ;;
+            ground/middle | ground/top | ground/outside | middle/top | middle/outside)
+                echo "$file ($floor floor) includes $header ($above)"
+                faults=$((faults + 1)) ;;
         esac
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sort)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "state/controller.h"
 
 TEST(TimeArithmetic, ToSecondsKeepsSinglePrecision) {

@@ -1,4 +1,4 @@
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "state/controller.h"
 
 void publish_temperatures(Controller& c) {

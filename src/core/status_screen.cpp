@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
+#include "core/console.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
 

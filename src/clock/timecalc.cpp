@@ -1,8 +1,8 @@
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/key_intake.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
 #include "state/controller.h"
 
 namespace {
