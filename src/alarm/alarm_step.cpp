@@ -11,6 +11,7 @@
 #include "console/regions.h"
 #include "console/screen.h"
 #include "serial/serial_link.h"
+#include "sirens/sirens.h"
 #include "state/controller.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "serial/serial_link.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
-#include "testmodes/testmodes.h"
 #include "x10/x10.h"
 
 void restart_point(Controller& c) {

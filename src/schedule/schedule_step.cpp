@@ -3,7 +3,6 @@
 #include "schedule/events.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
-#include "testmodes/testmodes.h"
 
 using namespace schedule_events;
 

@@ -17,7 +17,7 @@ src=${1:?usage: check_floors.sh SOURCE_DIR}/src
 cd "$src" || exit 2
 
 ground=(page platform state console clock serial health)
-middle=(alarm board schedule logging temperature x10 testmodes)
+middle=(alarm sirens board schedule logging temperature x10 testmodes)
 top=(core)
 
 # The floor of a path under src/: ground, middle, top or outside (another

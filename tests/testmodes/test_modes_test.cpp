@@ -3,6 +3,7 @@
 #include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/screen.h"
+#include "schedule/schedule.h"
 #include "support/house_fixture.h"
 #include "support/timeline.h"
 #include "testmodes/testmodes.h"

@@ -1,12 +1,12 @@
 // The level handlers, the siren stages and the timing constants they run on.
 #include <array>
 
-#include "alarm/alarm.h"
 #include "board/board.h"
 #include "clock/timecalc.h"
 #include "console/screen.h"
 #include "health/health.h"
 #include "logging/logging.h"
+#include "sirens/sirens.h"
 #include "state/controller.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "clock/timecalc.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
-#include "testmodes/testmodes.h"
 #include "x10/x10.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "console/screen.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
-#include "testmodes/testmodes.h"
 
 namespace {
 // A period that missed its re-arm window ends here.

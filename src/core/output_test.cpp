@@ -2,6 +2,7 @@
 // F4 tests the fans as well.
 #include "board/board.h"
 #include "board/control_byte.h"
+#include "core/console.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
 
