@@ -70,8 +70,9 @@ std::unique_ptr<Bridge> Bridge::threaded(const Config& config, std::unique_ptr<B
     return bridge;
 }
 
-std::unique_ptr<Bridge> Bridge::stepped(const Config& config, BrokerLink& link, Files& files, SystemLog* log) {
-    auto network = std::make_shared<Network>(nullptr, link, config, Default_capacity, log, 1);
+std::unique_ptr<Bridge> Bridge::stepped(const Config& config, BrokerLink& link, Files& files, SystemLog* log,
+                                        size_t capacity) {
+    auto network = std::make_shared<Network>(nullptr, link, config, capacity, log, 1);
     network->stepped = true;
     std::unique_ptr<Bridge> bridge(new Bridge(config, network, files));
     Bridge* b = bridge.get();

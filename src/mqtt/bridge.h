@@ -53,7 +53,7 @@ public:
     // With no thread: each event `link` tells (it outlives the bridge) is
     // followed by a step, and the session's waits are booked on the link.
     static std::unique_ptr<Bridge> stepped(const Config& config, BrokerLink& link, Files& files,
-                                           SystemLog* log = nullptr);
+                                           SystemLog* log = nullptr, size_t capacity = Default_capacity);
     // Threaded: sends what is still queued and "offline" while the broker is
     // there, and says goodbye; waits a few seconds at most. Stepped: gone
     // where it stands (a power cut) unless goodbye() has finished.
