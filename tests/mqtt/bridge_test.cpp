@@ -174,13 +174,16 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 // simulated broker): a broker down at start is named once in the system
 // log with the socket's reason, found when it comes, and found again after
 // a restart, with what was sent meanwhile.
+// The bridge retries twenty times as often here (a test-only setting).
 TEST_F(MqttBridge, ABrokerAwayAtStartAndRestartedIsFoundAgain) {
     Broker broker(dir.path() + "/broker", false);
     broker.stop();
     LogLines log;
+    ::setenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF", "1", 1);
     auto bridge = start(config_for(broker), 4, &log);
+    ::unsetenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF");
     bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // three attempts
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a dozen attempts
     broker.start();
     Subscriber sub(broker, "housectl/#");
     ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", "before the broker"), 20));
