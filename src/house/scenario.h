@@ -23,8 +23,9 @@ struct ScenarioStep {
     int line = 0;
     double at = 0;  // seconds after the start
     // Sensor byte, address, house and key values, disk state, serial port
-    // and whether it is gone, whether the printer is jammed, or whether the
-    // power goes (1) or comes back (0).
+    // and whether it is gone, whether the printer is jammed, whether the
+    // power goes (1) or comes back (0), or the broker's state (0 up, 1 down,
+    // 2 refusing; 3: slow by `seconds`).
     int a = 0, b = 0;
     double seconds = 0;  // how far the clock is set forward (< 0: back); the broker's delay
     std::vector<std::string> keys;

@@ -182,14 +182,10 @@ void Session::finish() {
 // acknowledged or the time is up, then the disconnection.
 void Session::goodbye_step(double now) {
     if (now >= goodbye_end_) return finish();
-    bool queue_empty;
+    bool queue_empty, plan_due;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_empty = outbox_.empty();
-    }
-    bool plan_due;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
         plan_due = plan_generation_ != sent_generation_;
     }
     if (!queue_empty || fresh_ || plan_due) {
