@@ -4,13 +4,13 @@
 // scenario gives the same bytes.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "house/house.h"
 #include "mqtt/bridge.h"
+#include "mqtt/broker.h"
 #include "mqtt/messages.h"
 #include "support/scenario_run.h"
 #include "support/workdir.h"
@@ -18,17 +18,6 @@
 namespace {
 
 constexpr double Noon = 12 * 3600.0;
-
-// HOUSE.LOG's lines as the event topic carries them.
-std::vector<std::string> logged_events() {
-    std::ifstream in("house.log", std::ios::binary);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
-    }
-    return out;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -87,7 +76,7 @@ TEST(SimulatedBroker, EveryLoggedLineArrivesOnceInOrderAndTheHouseNeverNotices) 
     std::vector<std::string> transcript = lines_of(first);
     std::vector<std::string> events;
     for (const std::string& e : taken(transcript, "housectl/event")) events.push_back(e);
-    std::vector<std::string> logged = logged_events();
+    std::vector<std::string> logged = testbroker::logged_events();
     ASSERT_GE(logged.size(), 5u);  // reset, door, bell, closed, two F9 resets
     EXPECT_EQ(events, logged);
     EXPECT_TRUE(taken(transcript, "housectl/dropped").empty());
