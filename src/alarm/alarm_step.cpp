@@ -3,6 +3,7 @@
 // status lines.
 #include <array>
 #include <limits>
+#include <string>
 
 #include "console/numtext.h"
 #include "core/controller.h"
@@ -41,11 +42,29 @@ ShownNumbers& shown() {
     return numbers;
 }
 
+// The status lines' texts that never change, built once into their cells.
+struct FixedLines {
+    FixedText secure = fixed_text(24, 21, 9, "--- House Alarmed and Secure ---");
+    FixedText unsecured = fixed_text(24, 21, 25, " ****** HOUSE UNSECURED ******  ");
+    FixedText windows_off = fixed_text(13, 40, 12, "Window sensors inactive. ");
+    FixedText windows_on = fixed_text(13, 40, 7, std::string(25, ' '));
+    FixedText shutoff_blank = fixed_text(19, 63, 7, std::string(5, ' '));
+    FixedText shutoff_label = fixed_text(19, 40, 7, "Alarm shutoff delay ");
+};
+
+const FixedLines& fixed_lines() {
+    static const FixedLines lines;
+    return lines;
+}
+
 void time_alarm_from_now(Controller& c) {
     AlarmState& a = c.alarm;
     a.Alarm_start = clock_seconds(c);
-    a.Alarm_start_hhmm = short_time_text(c);
-    a.Alarm_start_date = date_text(c);
+    // Every quiet cycle comes here: the texts are taken from one reading of
+    // the clock, into the strings' own room.
+    std::string time = time_text(c);
+    a.Alarm_start_hhmm.assign(time, 0, 5);
+    a.Alarm_start_date.assign(date_text(c));
 }
 
 void door_message(Controller& c) {
@@ -113,19 +132,16 @@ void evaluate(Controller& c) {
 
 void status_lines(Controller& c) {
     AlarmState& a = c.alarm;
+    const FixedLines& fixed = fixed_lines();
     show_control_byte(c);
     show_control_status(c);
 
-    if (a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1) put(c, 24, 21, 9, "--- House Alarmed and Secure ---");
-    else put(c, 24, 21, 25, " ****** HOUSE UNSECURED ******  ");
+    put(c, a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1 ? fixed.secure : fixed.unsecured);
     set_colour(c, 7);
 
-    if (a.Window_sensors_off_flag == 1) put(c, 13, 40, 12, "Window sensors inactive. ");
+    if (a.Window_sensors_off_flag == 1) put(c, fixed.windows_off);
     set_colour(c, 7);
-    if (a.Window_sensors_off_flag == 0) {
-        locate(c, 13, 40);
-        print_blanks(c, 25);
-    }
+    if (a.Window_sensors_off_flag == 0) put(c, fixed.windows_on);  // blanked
 
     // Columns 62 to 66 blanked, the label and the count from column 40.
     int16_t events = c.board.Alarmed_sensor_events;
@@ -133,10 +149,8 @@ void status_lines(Controller& c) {
     put(c, shown().level.of(a.Alarm_level_flag, [&] { return "Alarm_level_flag " + number_text(a.Alarm_level_flag); }));
     put(c, shown().all_clear.of(a.All_clear_flag, [&] { return "All_clear_flag " + number_text(a.All_clear_flag); }));
 
-    locate(c, 19, 63);
-    print_blanks(c, 5);
-    locate(c, 19, 40);
-    print_text(c, "Alarm shutoff delay ");
+    put(c, fixed.shutoff_blank);
+    put(c, fixed.shutoff_label);
     double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
     set_colour(c, remaining != a.Alarm_shutoff_delay ? 10 : 7);
     print_text(c, shown().shutoff_left.text(remaining));

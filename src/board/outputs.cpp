@@ -61,30 +61,61 @@ void clear_outputs(Controller& c) {
     c.board.Test_control_byte = 0;
 }
 
+namespace {
+
+// A field of a label and a byte's bits, blanked and written in the colour
+// the last writer left: its cells built again only when that colour or the
+// byte changes. Made from those alone, so every controller may share one.
+class BitsLine {
+public:
+    BitsLine(int row, int col, int width, const char* label) : row_(row), col_(col), width_(width), label_(label) {}
+
+    const FixedText& of(int colour, long value) {
+        if (!built_ || colour != colour_ || value != value_) {
+            cells_ = fixed_field(row_, col_, width_, colour, label_ + bits_text(value));
+            colour_ = colour;
+            value_ = value;
+            built_ = true;
+        }
+        return cells_;
+    }
+
+private:
+    int row_, col_, width_;
+    const char* label_;
+    bool built_ = false;
+    int colour_ = 0;
+    long value_ = 0;
+    FixedText cells_;
+};
+
+}  // namespace
+
 void show_control_byte(Controller& c) {
+    if (c.test.Simulate_flag == 0) {
+        static BitsLine line{16, 5, 33, "Control byte sent "};
+        put(c, line.of(c.screen.colour, c.board.Control_byte));
+        return;
+    }
     locate(c, 16, 5);
     print_blanks(c, 33);
     locate(c, 16, 5);
-    if (c.test.Simulate_flag == 0) {
-        print_text(c, "Control byte sent ");
-        print_text(c, bits_text(c.board.Control_byte));
-    } else {
-        set_colour(c, 14);
-        print_text(c, "Control test byte ");
-        print_text(c, bits_text(c.board.Test_control_byte));
-        set_colour(c, 7);
-    }
+    set_colour(c, 14);
+    print_text(c, "Control test byte ");
+    print_text(c, bits_text(c.board.Test_control_byte));
+    set_colour(c, 7);
 }
 
 void show_control_status(Controller& c) {
     c.board.Control_readback = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
-    locate(c, 17, 5);
-    print_blanks(c, 29);
-    locate(c, 17, 5);
-    print_text(c, "Control status ");
     if (c.test.Simulate_flag == 0) {
-        print_text(c, bits_text(c.board.Control_readback));
+        static BitsLine line{17, 5, 29, "Control status "};
+        put(c, line.of(c.screen.colour, c.board.Control_readback));
     } else {
+        locate(c, 17, 5);
+        print_blanks(c, 29);
+        locate(c, 17, 5);
+        print_text(c, "Control status ");
         set_colour(c, 14);
         print_text(c, "no board I/O");
         set_colour(c, 7);
