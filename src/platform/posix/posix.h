@@ -82,7 +82,7 @@ std::unique_ptr<Printer> make_printer();
 // The system log: syslog(3), or the datagram socket HOUSECTL_SYSLOG_SOCKET
 // names (a test's own, in place of /dev/log).
 std::unique_ptr<SystemLog> make_system_log();
-// The service manager named by NOTIFY_SOCKET (sd_notify); does nothing
+// The service manager named by NOTIFY_SOCKET (sd_notify); none (null)
 // without one.
 std::unique_ptr<Supervisor> make_supervisor();
 
