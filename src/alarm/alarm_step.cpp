@@ -60,11 +60,8 @@ const FixedLines& fixed_lines() {
 void time_alarm_from_now(Controller& c) {
     AlarmState& a = c.alarm;
     a.Alarm_start = clock_seconds(c);
-    // Every quiet cycle comes here: the texts are taken from one reading of
-    // the clock, into the strings' own room.
-    std::string time = time_text(c);
-    a.Alarm_start_hhmm.assign(time, 0, 5);
-    a.Alarm_start_date.assign(date_text(c));
+    // Every quiet cycle comes here: no text built that it already has.
+    assign_time_and_date(c, a.Alarm_start_hhmm, a.Alarm_start_date);
 }
 
 void door_message(Controller& c) {
