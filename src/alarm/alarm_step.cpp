@@ -61,7 +61,9 @@ void time_alarm_from_now(Controller& c) {
     AlarmState& a = c.alarm;
     a.Alarm_start = clock_seconds(c);
     // Every quiet cycle comes here: no text built that it already has.
-    assign_time_and_date(c, a.Alarm_start_hhmm, a.Alarm_start_date);
+    TimeAndDate now = time_and_date(c);
+    a.Alarm_start_hhmm.assign(now.time.substr(0, 5));
+    a.Alarm_start_date.assign(now.date);
 }
 
 void door_message(Controller& c) {

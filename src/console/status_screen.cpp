@@ -182,9 +182,10 @@ void redraw_status_screen(Controller& c) {
                                      number_line("Daily control events ", c.schedule.Control_events)));
 
     // The clock line blanks the test seconds of auto test (columns 10 to 20).
-    put(c, 24, 2, Colour::light_red, time_text(c));
+    TimeAndDate now = time_and_date(c);
+    put(c, 24, 2, Colour::light_red, now.time);
     print_blanks(c, 11);
-    put(c, 25, 2, Colour::green, date_text(c));
+    put(c, 25, 2, Colour::green, now.date);
     print_text(c, " ");
     print_text(c, c.core.Season_in_use);
     set_colour(c, Colour::grey);

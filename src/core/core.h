@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct Controller;
 
@@ -71,9 +72,12 @@ float clock_seconds(Controller& c);      // time of day, tick resolution
 std::string time_text(Controller& c);    // hh:mm:ss
 std::string date_text(Controller& c);    // mm-dd-yyyy
 std::string short_time_text(Controller& c);  // hh:mm
-// short_time_text and date_text of one reading of the clock, into `hhmm`
-// and `date`.
-void assign_time_and_date(Controller& c, std::string& hhmm, std::string& date);
+// time_text and date_text of one reading of the clock, good until the next
+// call.
+struct TimeAndDate {
+    std::string_view time, date;
+};
+TimeAndDate time_and_date(Controller& c);
 // Seconds from `earlier` to `later`, two clock readings (time of day): a
 // span that runs past midnight goes on counting instead of going negative.
 float seconds_between(float earlier, float later);

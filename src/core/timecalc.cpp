@@ -83,10 +83,10 @@ std::string date_text(Controller& c) { return clock_texts().date_of(c.io.clock->
 
 std::string short_time_text(Controller& c) { return time_text(c).substr(0, 5); }
 
-void assign_time_and_date(Controller& c, std::string& hhmm, std::string& date) {
+TimeAndDate time_and_date(Controller& c) {
     ClockReading r = c.io.clock->now();
-    hhmm.assign(clock_texts().time_of(r), 0, 5);
-    date.assign(clock_texts().date_of(r));
+    ClockTexts& texts = clock_texts();
+    return {texts.time_of(r), texts.date_of(r)};
 }
 
 float seconds_between(float earlier, float later) {
