@@ -24,6 +24,9 @@
 
 #include "cli/command_line.h"
 #include "core/controller.h"
+#include "core/core.h"
+#include "core/publisher.h"
+#include "logging/logging.h"
 #include "mqtt/module.h"
 #include "platform/game_port.h"
 #include "platform/posix/instance.h"
@@ -32,6 +35,8 @@
 #include "platform/sim/printer.h"
 #include "platform/sim/serial.h"
 #include "platform/sim/temperature_devices.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 

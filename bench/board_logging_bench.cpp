@@ -3,7 +3,13 @@
 // with a controller on the simulated devices and without the cycle's pause.
 #include <benchmark/benchmark.h>
 
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/console.h"
+#include "core/core.h"
 #include "house/house.h"
+#include "logging/logging.h"
+#include "schedule/schedule.h"
 #include "workdir.h"
 
 namespace {

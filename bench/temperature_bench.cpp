@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "house/house.h"
+#include "temperature/temperature.h"
 #include "workdir.h"
 
 namespace {

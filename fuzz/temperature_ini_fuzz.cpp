@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/controller.h"
+#include "temperature/temperature.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,14 @@
 #include <limits>
 #include <string>
 
+#include "alarm/alarm.h"
+#include "board/board.h"
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/serial_link.h"
 
 namespace {
 
@@ -33,8 +39,12 @@ struct ShownNumbers {
     NumberMemo door_step, bell_countdown, shutoff_left;
     // Whole lines, label and number, as cells built again only when the
     // number changes.
-    FieldCells<double> alarmed_events{16, 40, 27, 7}, all_clear{17, 40, 0, 7}, level{18, 40, 0, 7};
-    FieldCells<std::array<double, 2>> level_timer[3] = {{20, 5, 27, 7}, {21, 5, 27, 7}, {22, 5, 27, 7}};
+    FieldCells<double> alarmed_events{Regions::alarmed_events}, all_clear{Regions::all_clear},
+        level{Regions::alarm_level};
+    using TimerLine = FieldCells<std::array<double, 2>>;
+    TimerLine level_timer[3] = {TimerLine{line_of(Regions::level_timers, 0)},
+                                TimerLine{line_of(Regions::level_timers, 1)},
+                                TimerLine{line_of(Regions::level_timers, 2)}};
 };
 
 ShownNumbers& shown() {
@@ -43,13 +53,23 @@ ShownNumbers& shown() {
 }
 
 // The status lines' texts that never change, built once into their cells.
+// The blanks are in the colour the writer before them leaves: grey, and the
+// all-clear line's.
 struct FixedLines {
-    FixedText secure = fixed_text(24, 21, 9, "--- House Alarmed and Secure ---");
-    FixedText unsecured = fixed_text(24, 21, 25, " ****** HOUSE UNSECURED ******  ");
-    FixedText windows_off = fixed_text(13, 40, 12, "Window sensors inactive. ");
-    FixedText windows_on = fixed_text(13, 40, 7, std::string(25, ' '));
-    FixedText shutoff_blank = fixed_text(19, 63, 7, std::string(5, ' '));
-    FixedText shutoff_label = fixed_text(19, 40, 7, "Alarm shutoff delay ");
+    FixedText secure = fixed_text(Regions::house_secure, Regions::house_secure.colour,
+                                  "--- House Alarmed and Secure ---");
+    FixedText unsecured = fixed_text(Regions::house_secure, Regions::house_secure.other_colour,
+                                     " ****** HOUSE UNSECURED ******  ");
+    FixedText windows_off = fixed_text(Regions::window_sensors, Regions::window_sensors.other_colour,
+                                       "Window sensors inactive. ");
+    FixedText windows_blank = blanks(Regions::window_sensors, Colour::grey);
+    FixedText shutoff_blank = blanks(Regions::shutoff_seconds, Regions::all_clear.colour);
+    FixedText shutoff_label = fixed_text(Regions::shutoff_delay, Regions::all_clear.colour, "Alarm shutoff delay ");
+
+    // A region's blanks, the cursor left after them as blanking leaves it.
+    static FixedText blanks(const Region& at, int colour) {
+        return fixed_text(at, colour, std::string(static_cast<size_t>(at.width), ' '));
+    }
 };
 
 const FixedLines& fixed_lines() {
@@ -68,8 +88,8 @@ void time_alarm_from_now(Controller& c) {
 
 void door_message(Controller& c) {
     AlarmState& a = c.alarm;
-    set_colour(c, 10);
-    locate(c, 5, 69);
+    set_colour(c, Regions::door_clearance.colour);
+    locate(c, Regions::door_clearance);
     if (a.Door_step >= 1 && a.Door_step <= 4) {
         print_text(c, shown().door_step.text(a.Door_step));
         if (a.Door_message_state == 0) send_serial_message(c, Wait_message);
@@ -85,7 +105,7 @@ void door_message(Controller& c) {
             a.Door_message_state = m.becomes;
         }
     }
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 }
 
 bool any_motion(const BoardState& b) {
@@ -119,11 +139,11 @@ void evaluate(Controller& c) {
         time_alarm_from_now(c);
     }
 
-    locate(c, 13, 65);
-    print_blanks(c, 5);
+    const Region& countdown = Regions::bell_countdown;
+    blank(c, countdown);
     if (a.Window_sensors_off_flag == 1) {
         a.Bell_countdown = static_cast<int16_t>(a.Bell_countdown - 1);
-        locate(c, 13, 65);
+        locate(c, countdown);
         print_text(c, shown().bell_countdown.text(a.Bell_countdown));
         if (a.Bell_countdown == 0) cycle_bell(c);
     }
@@ -136,13 +156,14 @@ void status_lines(Controller& c) {
     show_control_status(c);
 
     put(c, a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1 ? fixed.secure : fixed.unsecured);
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 
     if (a.Window_sensors_off_flag == 1) put(c, fixed.windows_off);
-    set_colour(c, 7);
-    if (a.Window_sensors_off_flag == 0) put(c, fixed.windows_on);  // blanked
+    set_colour(c, Colour::grey);
+    if (a.Window_sensors_off_flag == 0) put(c, fixed.windows_blank);
 
-    // Columns 62 to 66 blanked, the label and the count from column 40.
+    // The count's cells blanked too, the label and the count from the
+    // line's start.
     int16_t events = c.board.Alarmed_sensor_events;
     put(c, shown().alarmed_events.of(events, [&] { return "Alarmed sensor events " + number_text(events); }));
     put(c, shown().level.of(a.Alarm_level_flag, [&] { return "Alarm_level_flag " + number_text(a.Alarm_level_flag); }));
@@ -150,13 +171,13 @@ void status_lines(Controller& c) {
 
     put(c, fixed.shutoff_blank);
     put(c, fixed.shutoff_label);
+    const Region& shutoff = Regions::shutoff_delay;
     double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
-    set_colour(c, remaining != a.Alarm_shutoff_delay ? 10 : 7);
+    set_colour(c, remaining != a.Alarm_shutoff_delay ? shutoff.other_colour : shutoff.colour);
     print_text(c, shown().shutoff_left.text(remaining));
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 
-    // Columns 18 to 31 blanked, the label from column 5, then the level's
-    // start and its seconds.
+    // The line blanked, the label, then the level's start and its seconds.
     for (int n = 1; n <= 3; ++n) {
         double start = static_cast<double>(round_even(a.Level_start[n]));
         double elapsed = static_cast<double>(round_even(seconds_between(a.Level_start[n], a.Level_now[n])));
@@ -179,17 +200,6 @@ void restart_alarm_timers(Controller& c) {
     // The alarm is timed from here until the first all-clear cycle, never
     // from midnight.
     time_alarm_from_now(c);
-}
-
-void load_alarm_constants(Controller& c, const std::array<float, 13>& k) {
-    AlarmState& a = c.alarm;
-    a.Bell_delay = k[4];
-    a.Horn1_delay = k[5];
-    a.Horn2_delay = k[6];
-    a.Aux_delay = k[7];
-    a.Window_timeout = k[8];
-    a.Alarm_shutoff_delay = k[9];
-    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
 }
 
 void alarm_step(Controller& c) {

@@ -1,5 +1,17 @@
 // The system reset and the F9 clear command.
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "logging/logging.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
+#include "x10/serial_link.h"
+#include "x10/x10.h"
 
 void system_reset(Controller& c) {
     AlarmState& a = c.alarm;
@@ -31,8 +43,7 @@ void clear_command(Controller& c) {
     clear_alarmed_events(c);
     clear_control_events(c);
     reset_door_clearance(c);
-    locate(c, 15, 5);
-    print_blanks(c, 20);
+    blank(c, Regions::x10_received);
 }
 
 void reset_door_clearance(Controller& c) {

@@ -1,5 +1,13 @@
-// The level handlers and the siren stages.
+// The level handlers, the siren stages and the timing constants they run on.
+#include <array>
+
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "logging/logging.h"
 
 namespace {
 
@@ -95,4 +103,15 @@ void cycle_bell(Controller& c) {
     show_control_byte(c);
     c.alarm.Bell_countdown = c.alarm.Bell_cycle_passes;
     show_control_status(c);
+}
+
+void load_alarm_constants(Controller& c, const std::array<float, 13>& k) {
+    AlarmState& a = c.alarm;
+    a.Bell_delay = k[4];
+    a.Horn1_delay = k[5];
+    a.Horn2_delay = k[6];
+    a.Aux_delay = k[7];
+    a.Window_timeout = k[8];
+    a.Alarm_shutoff_delay = k[9];
+    a.Bell_cycle_passes = static_cast<int16_t>(k[10]);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Interface board: the control byte (outputs) and the sensor byte (inputs).
-#include <array>
 #include <cstdint>
 #include <string>
 
 struct Controller;
+struct BoardState;
 struct CoreState;
 
 // Control byte bits.
@@ -31,30 +31,25 @@ extern const Output Outputs[8];
 // nothing answers there, so no write reaches the real board.
 constexpr int16_t Board_address = 896, Simulated_board_address = 988;
 
-struct BoardState {
-    int16_t Board_port = 0;
-    int16_t Control_byte = 0;
-    int16_t Test_control_byte = 0;
-    int16_t Control_readback = 0;
+// What a sensor watches.
+enum class SensorKind { lock, opening, window, motion };
 
-    int16_t Sensor_byte = 0;
-    int16_t Last_sensor_byte = 0;
-    int16_t Fake_sensor_byte = 0;
-    int16_t Door_locked_flag = 0;
-    int16_t Downstairs_shut_flag = 0;
-    int16_t Upstairs_shut_flag = 0;
-    int16_t Upstairs_clear_flag = 0;
-    int16_t Living_clear_flag = 0;
-    int16_t Dining_clear_flag = 0;
-    int16_t Kitchen_clear_flag = 0;
-    int16_t Backroom_clear_flag = 0;
-    // First-seen times and seen flags of sensor bits 1..7 (index = bit).
-    std::array<std::string, 8> First_seen_time{};
-    std::array<int16_t, 8> Seen_flag{};
-    int16_t Changed_bits = 0;
-    int16_t Alarmed_at_event = 0;
-    int16_t Alarmed_sensor_events = 0;
+// One sensor of the sensor byte, and what it is called where it is shown.
+struct Sensor {
+    int16_t BoardState::*flag;  // 1 = quiet
+    SensorKind kind;
+    const char* name;       // its own, for other programs: kitchen_door, ...
+    const char* flag_name;  // its flag's, for other programs: door_locked, ...
+    const char* title;      // as people call it: "Kitchen door", ...
+    const char* quiet_line;   // its status line
+    const char* active_line;  // with the first-seen time, but the door's
+    const char* quiet_event;
+    const char* active_event;
 };
+// Sensors 0..7 in bit order: the kitchen door's lock, the downstairs doors
+// and windows, the upstairs windows, the motion upstairs, in the living
+// room, the dining room, the kitchen and the back room.
+extern const Sensor Sensor_list[8];
 
 // Board_port for the mode: the simulated address while simulate I/O is on.
 void select_board_port(Controller& c);

@@ -1,15 +1,22 @@
 // The marker column beside the test menu ("*" commanded on, "x" mirrored
 // on X-10), the X-10 commands that mirror the outputs, and the tunes that
 // stand in for the alarm outputs while simulating.
+#include "board/board.h"
+#include "console/regions.h"
+#include "console/screen.h"
+#include <string>
+#include <string_view>
 #include "core/controller.h"
+#include "x10/x10.h"
 
 namespace {
 
-// `text` in column `col` of each output's row, in the colour of the moment.
-void at_each_output(Controller& c, int bits, int col, const char* text) {
+// `text` in the column of `mark` on each output's row, in the colour of
+// the moment.
+void at_each_output(Controller& c, int bits, const Region& mark, std::string_view text) {
     for (const Output& out : Outputs) {
         if (!(bits & out.bit)) continue;
-        locate(c, out.row, col);
+        locate(c, out.row, mark.col);
         print_text(c, text);
     }
 }
@@ -23,14 +30,14 @@ void mark_switched_on(Controller& c, int bits) {
 }
 
 void mark_commanded(Controller& c, int bits) {
-    set_colour(c, Colour::yellow);
-    at_each_output(c, bits, 3, "*");
+    set_colour(c, Regions::commanded_mark.colour);
+    at_each_output(c, bits, Regions::commanded_mark, "*");
 }
 
 void mirror_switched_on(Controller& c, int bits) {
     send_outputs_x10(c, bits, X10_on);
-    set_colour(c, Colour::light_red);
-    if (c.x10.X10_present_flag == 1) at_each_output(c, bits, 2, "x");
+    set_colour(c, Regions::mirrored_mark.colour);
+    if (c.x10.X10_present_flag == 1) at_each_output(c, bits, Regions::mirrored_mark, "x");
 }
 
 void mark_switched_off(Controller& c, int bits) {
@@ -45,7 +52,8 @@ void send_outputs_x10(Controller& c, int bits, int function) {
 
 void clear_markers(Controller& c, int bits) {
     // Both cells of each pair; the colour is left as it is.
-    at_each_output(c, bits, 2, "  ");
+    const Region& pair = Regions::mirrored_mark;
+    at_each_output(c, bits, pair, std::string(static_cast<size_t>(pair.width), ' '));
 }
 
 void sound_outputs(Controller& c, int bits) {

@@ -1,6 +1,9 @@
-// The control byte: read-modify-write switching, its two status lines, the
-// marker column and the output tests F1..F8.
+// The control byte: read-modify-write switching and its two status lines.
+#include "board/board.h"
+#include "board/control_byte.h"
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
 
 const Output Outputs[8] = {
@@ -14,8 +17,6 @@ const Output Outputs[8] = {
     {Horn2_bit, 12, 11, "Horn2", &CoreState::Horn2_tune},
 };
 
-namespace {
-
 void read_back(Controller& c) {
     c.board.Control_byte = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
 }
@@ -24,12 +25,9 @@ void write_board(Controller& c) {
     c.io.ports->out(static_cast<uint16_t>(c.board.Board_port), static_cast<uint8_t>(c.board.Control_byte & 0xFF));
 }
 
-// The byte that takes the changes: the test byte while simulating.
 int16_t& target_byte(Controller& c) {
     return c.test.Simulate_flag == 1 ? c.board.Test_control_byte : c.board.Control_byte;
 }
-
-}  // namespace
 
 void select_board_port(Controller& c) {
     c.board.Board_port = c.test.Simulate_flag == 1 ? Simulated_board_address : Board_address;
@@ -68,11 +66,11 @@ namespace {
 // byte changes. Made from those alone, so every controller may share one.
 class BitsLine {
 public:
-    BitsLine(int row, int col, int width, const char* label) : row_(row), col_(col), width_(width), label_(label) {}
+    BitsLine(const Region& at, const char* label) : at_(at), label_(label) {}
 
     const FixedText& of(int colour, long value) {
         if (!built_ || colour != colour_ || value != value_) {
-            cells_ = fixed_field(row_, col_, width_, colour, label_ + bits_text(value));
+            cells_ = fixed_field(at_, colour, label_ + bits_text(value));
             colour_ = colour;
             value_ = value;
             built_ = true;
@@ -81,7 +79,7 @@ public:
     }
 
 private:
-    int row_, col_, width_;
+    Region at_;
     const char* label_;
     bool built_ = false;
     int colour_ = 0;
@@ -93,47 +91,28 @@ private:
 
 void show_control_byte(Controller& c) {
     if (c.test.Simulate_flag == 0) {
-        static BitsLine line{16, 5, 33, "Control byte sent "};
+        static BitsLine line{Regions::control_byte, "Control byte sent "};
         put(c, line.of(c.screen.colour, c.board.Control_byte));
         return;
     }
-    locate(c, 16, 5);
-    print_blanks(c, 33);
-    locate(c, 16, 5);
-    set_colour(c, 14);
+    clear_field(c, Regions::control_byte);
+    set_colour(c, Regions::control_byte.other_colour);
     print_text(c, "Control test byte ");
     print_text(c, bits_text(c.board.Test_control_byte));
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 }
 
 void show_control_status(Controller& c) {
     c.board.Control_readback = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
     if (c.test.Simulate_flag == 0) {
-        static BitsLine line{17, 5, 29, "Control status "};
+        static BitsLine line{Regions::control_status, "Control status "};
         put(c, line.of(c.screen.colour, c.board.Control_readback));
     } else {
-        locate(c, 17, 5);
-        print_blanks(c, 29);
-        locate(c, 17, 5);
+        clear_field(c, Regions::control_status);
         print_text(c, "Control status ");
-        set_colour(c, 14);
+        set_colour(c, Regions::control_status.other_colour);
         print_text(c, "no board I/O");
-        set_colour(c, 7);
+        set_colour(c, Colour::grey);
     }
 }
 
-void output_test(Controller& c, int fkey) {
-    if (fkey < 1 || fkey > 8) return;
-    const Output& out = Outputs[fkey - 1];
-    // The alarm outputs take the latch over first; the lights go on from
-    // the byte as last known.
-    if (fkey >= 5) read_back(c);
-    int16_t& byte = target_byte(c);
-    byte = static_cast<int16_t>(byte | out.bit);
-    write_board(c);
-    sound_outputs(c, out.bit);
-    show_control_byte(c);
-    show_control_status(c);
-    mark_switched_on(c, out.bit);
-    if (fkey == 4) force_fans_on(c);
-}

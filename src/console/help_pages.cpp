@@ -2,7 +2,11 @@
 // pages 2, 3 and 4 and held on view until an ordinary key is pressed.
 #include <span>
 
+#include "console/console.h"
+#include "console/key_intake.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
 
 namespace {
 

@@ -28,6 +28,8 @@ void locate(Controller& c, int row, int col) {
     if (col >= 1 && col <= Screen_cols) c.screen.cursor.col = col;
 }
 
+void locate(Controller& c, const Region& at) { locate(c, at.row, at.col); }
+
 void print_text(Controller& c, std::string_view text) {
     write_text(page_written(c), c.screen.cursor, text, attribute_of(c.screen.colour));
 }
@@ -51,11 +53,27 @@ void put(Controller& c, int row, int col, int colour, std::string_view text) {
     print_text(c, text);
 }
 
+void put(Controller& c, const Region& at, std::string_view text) { put(c, at, at.colour, text); }
+
+void put(Controller& c, const Region& at, int colour, std::string_view text) {
+    put(c, at.row, at.col, colour, text);
+}
+
 void print_field(Controller& c, int row, int col, int width, std::string_view text) {
     locate(c, row, col);
     print_blanks(c, width);
     locate(c, row, col);
     print_text(c, text);
+}
+
+void blank(Controller& c, const Region& at) {
+    locate(c, at);
+    print_blanks(c, at.width);
+}
+
+void clear_field(Controller& c, const Region& at) {
+    blank(c, at);
+    locate(c, at);
 }
 
 FixedText fixed_field(int row, int col, int width, int colour, std::string_view text) {
@@ -78,6 +96,14 @@ FixedText fixed_field(int row, int col, int width, int colour, std::string_view 
 
 FixedText fixed_text(int row, int col, int colour, std::string_view text) {
     return fixed_field(row, col, 0, colour, text);
+}
+
+FixedText fixed_text(const Region& at, int colour, std::string_view text) {
+    return fixed_field(at.row, at.col, 0, colour, text);
+}
+
+FixedText fixed_field(const Region& at, int colour, std::string_view text) {
+    return fixed_field(at.row, at.col, at.width, colour, text);
 }
 
 namespace {

@@ -1,34 +1,24 @@
 #pragma once
-// Text pages of the console: page 0 is the status screen, 2..4 the help
-// pages. Each is an 80x25 image of (character, attribute) pairs, exactly as a
-// colour text adapter holds it; the platform console only shows the page on
-// view. The primitives write the page being written, like a BASIC console.
+// The console's screen primitives: they write the page being written, like
+// a BASIC console; the platform console only shows the page on view.
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "console/regions.h"
 #include "page/attribute.h"
 #include "page/cp437.h"
 #include "page/page.h"
 
 struct Controller;
-
-constexpr int Page_count = 5;
-
-struct Screen {
-    std::array<PageImage, Page_count> pages{};
-    int write_page = 0;
-    int view_page = 0;
-    PageCursor cursor;
-    int colour = Colour::grey;  // 0..15, +16 blinks
-    Screen();
-};
+struct Screen;
 
 void clear_screen(Controller& c);
 void set_colour(Controller& c, int colour);
 void locate(Controller& c, int row, int col);
+void locate(Controller& c, const Region& at);
 void print_text(Controller& c, std::string_view text);
 void print_number(Controller& c, double value);
 void print_blanks(Controller& c, int n);
@@ -36,10 +26,17 @@ void print_zone(Controller& c);  // pad to the next 14-column print zone
 void new_line(Controller& c);
 // Colour, place and text in one call: the common shape of a screen element.
 void put(Controller& c, int row, int col, int colour, std::string_view text);
+// At a region, in its colour or in `colour` (its other one).
+void put(Controller& c, const Region& at, std::string_view text);
+void put(Controller& c, const Region& at, int colour, std::string_view text);
 // A field: `width` cells from (row, col) blanked in the current colour, then
 // `text` written there. A text wider than its field is written whole; the
 // next blanking takes the rest away.
 void print_field(Controller& c, int row, int col, int width, std::string_view text);
+// The region's `width` cells blanked in the current colour, from its start.
+void blank(Controller& c, const Region& at);
+// The same, the cursor then back at its start for the text.
+void clear_field(Controller& c, const Region& at);
 
 // An element whose colour, place and text never change, written once into
 // its cells (character and attribute); `put` then copies them onto the page,
@@ -55,6 +52,9 @@ FixedText fixed_text(int row, int col, int colour, std::string_view text);
 // A field (see print_field) with a text that never changes: `width` cells,
 // `text` first, the cursor left just past the text.
 FixedText fixed_field(int row, int col, int width, int colour, std::string_view text);
+// At a region, in `colour` (its own or its other one).
+FixedText fixed_text(const Region& at, int colour, std::string_view text);
+FixedText fixed_field(const Region& at, int colour, std::string_view text);
 void put(Controller& c, const FixedText& text);
 // Each in turn, as many puts would.
 void put(Controller& c, std::span<const FixedText> texts);
@@ -66,6 +66,7 @@ template <typename Values>
 class FieldCells {
 public:
     FieldCells(int row, int col, int width, int colour) : row_(row), col_(col), width_(width), colour_(colour) {}
+    explicit FieldCells(const Region& at) : FieldCells(at.row, at.col, at.width, at.colour) {}
     // `make_text()` gives the text of `values`; called only when they change.
     template <typename MakeText>
     const FixedText& of(const Values& values, MakeText make_text) {

@@ -1,81 +1,30 @@
-// The redraw of the status screen's fixed part, once per control cycle: its
-// layout as data, the labels that never change and the elements that read
+// The redraw of the status screen's fixed part, once per control cycle:
+// the labels that never change and the elements that read
 // one way while their mode is on and another while it is off, each built
 // once into the cells it puts on the page.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
 
 namespace {
-
-struct Label {
-    int row, col, colour;
-    std::string_view text;
-};
-
-const Label Labels[] = {
-    {1, 5, Colour::light_blue, "================= HOME CONTROL AND ALARM SYSTEM =================="},
-    {8, 74, Colour::grey, "Hr Avg."},
-    {5, 5, Colour::green, "F1 = Test living room light"},
-    {6, 5, Colour::green, "F2 = Test kitchen light"},
-    {7, 5, Colour::green, "F3 = Test back room light"},
-    {8, 5, Colour::green, "F4 = Test bedroom light & fans"},
-    {9, 5, Colour::green, "F5 = Test aux alarm"},
-    {10, 5, Colour::green, "F6 = Test bell"},
-    {11, 5, Colour::green, "F7 = Test horn 1"},
-    {12, 5, Colour::green, "F8 = Test horn 2"},
-    {13, 5, Colour::green, "F9 = Clear F1-F8"},
-    {14, 5, Colour::green, "F10 = Exit program"},
-    {23, 29, Colour::cyan, "Alt-H,J,K for help"},
-    {20, 65, Colour::cyan, "--Cursor Pad--"},
-    {21, 65, Colour::light_green, "^"},
-    {22, 65, Colour::light_green, "<"},
-    {23, 65, Colour::light_green, ">"},
-    {24, 65, Colour::light_green, "v"},
-};
-
-// An element that reads one way while its mode is on, another while it is
-// off; an empty off text leaves the cells alone.
-struct ModeElement {
-    int row, col;
-    int on_colour;
-    std::string_view on_text;
-    int off_colour;
-    std::string_view off_text;
-};
-
-const ModeElement Temperature_source{7, 74, Colour::grey, "LM335", Colour::grey, "Therm"};
-const ModeElement X10_monitor_mark{15, 1, Colour::light_red, "x10>", Colour::grey, "    "};
-const ModeElement Test_menu_header{3, 5, Colour::yellow, "-- TEST MENU, FAKE OUTPUT --", Colour::cyan,
-                                   "-------- TEST MENU ---------"};
-const ModeElement Ad_debug_note{2, 33, Colour::yellow, "A/D debug", Colour::grey, ""};
-const ModeElement Alt_legend_head{4, 35, Colour::yellow, "Alt", Colour::yellow, "   "};
-// Black on black while off: there, but unseen.
-const ModeElement Printer_note{25, 28, Colour::green, "Logging to Printer ", Colour::black, "Logging to Printer "};
-// The labels of the cursor pad's keys: up, left, right, down.
-const ModeElement Pad_labels[4] = {
-    {21, 66, Colour::grey, " to view log", Colour::grey, " to view log"},
-    {22, 66, Colour::light_magenta, " auto test", Colour::grey, " auto test"},
-    {23, 66, Colour::yellow, " simulate I/O", Colour::grey, " simulate I/O"},
-    {24, 66, Colour::light_green, " log lights", Colour::grey, " log lights"},
-};
-// "1 = " .. "8 = " beside the sensor lines: the Alt key that flips each.
-const std::string_view Alt_keys[8] = {"1 = ", "2 = ", "3 = ", "4 = ", "5 = ", "6 = ", "7 = ", "8 = "};
 
 // A mode element as its two sets of cells.
 struct ModeCells {
     FixedText on, off;
     bool leaves_off = false;  // nothing written while off
 
-    explicit ModeCells(const ModeElement& e)
-        : on(fixed_text(e.row, e.col, e.on_colour, e.on_text)),
-          off(fixed_text(e.row, e.col, e.off_colour, e.off_text)),
-          leaves_off(e.off_text.empty()) {}
-    ModeCells(int row, int col, int colour, std::string_view on_text, std::string_view off_text)
-        : ModeCells(ModeElement{row, col, colour, on_text, colour, off_text}) {}
+    explicit ModeCells(const ModeText& e)
+        : on(fixed_text(e.at, e.at.other_colour, e.on)),
+          off(fixed_text(e.at, e.at.colour, e.off)),
+          leaves_off(e.off.empty()) {}
 };
 
 // The fixed part of the page, built once into cells: the redraw copies
@@ -83,17 +32,20 @@ struct ModeCells {
 // same cell for cell.
 struct FixedPart {
     std::vector<FixedText> labels;
-    ModeCells temperature_source{Temperature_source}, x10_mark{X10_monitor_mark},
-        test_menu_header{Test_menu_header}, ad_debug_note{Ad_debug_note}, alt_legend_head{Alt_legend_head},
-        printer_note{Printer_note};
+    ModeCells temperature_source{Regions::temperature_source}, x10_mark{Regions::x10_mark},
+        test_menu_header{Regions::test_menu_header}, ad_debug_note{Regions::ad_debug_note},
+        alt_legend_head{Regions::alt_legend_head}, printer_note{Regions::printer_note};
     std::vector<ModeCells> pad_labels, alt_keys;
-    FixedText tests_done_blank = fixed_field(21, 40, 14, Colour::light_magenta, "");
-    FixedText test_samples_blank = fixed_field(22, 39, 24, Colour::light_magenta, "");  // of auto test
+    FixedText tests_done_blank = fixed_field(Regions::tests_done_off, Regions::tests_done_off.colour, "");
+    FixedText test_samples_blank = fixed_field(Regions::test_samples_off, Regions::test_samples_off.colour, "");
 
     FixedPart() {
-        for (const Label& l : Labels) labels.push_back(fixed_text(l.row, l.col, l.colour, l.text));
-        for (const ModeElement& e : Pad_labels) pad_labels.emplace_back(e);
-        for (int i = 0; i < 8; ++i) alt_keys.emplace_back(5 + i, 36, Colour::yellow, Alt_keys[i], "    ");
+        for (const Label& l : Regions::Labels) labels.push_back(fixed_text(l.at, l.at.colour, l.text));
+        for (const ModeText& e : Regions::pad_labels) pad_labels.emplace_back(e);
+        for (int i = 0; i < 8; ++i) {
+            ModeText key{line_of(Regions::alt_keys, i), Regions::alt_key_texts[i], Regions::alt_key_off};
+            alt_keys.emplace_back(key);
+        }
     }
 };
 
@@ -102,16 +54,16 @@ const FixedPart& fixed_part() {
     return part;
 }
 
-// The numbers of the redraw. A temperature's six cells are blanked before
-// it is written, and "F" follows it.
+// The numbers of the redraw. A temperature's cells are blanked before it
+// is written, and "F" follows it.
 struct RedrawNumbers {
-    FieldCells<double> temperature[4] = {{9, 74, 6, Colour::grey},
-                                         {10, 74, 6, Colour::grey},
-                                         {11, 74, 6, Colour::grey},
-                                         {12, 74, 6, Colour::grey}};
-    FieldCells<double> tests_done{21, 40, 0, Colour::light_magenta};
-    FieldCells<double> random_adjust{19, 5, 25, Colour::grey};
-    FieldCells<double> control_events{18, 5, 0, Colour::grey};
+    FieldCells<double> temperature[4] = {FieldCells<double>{line_of(Regions::temperatures, 0)},
+                                         FieldCells<double>{line_of(Regions::temperatures, 1)},
+                                         FieldCells<double>{line_of(Regions::temperatures, 2)},
+                                         FieldCells<double>{line_of(Regions::temperatures, 3)}};
+    FieldCells<double> tests_done{Regions::tests_done};
+    FieldCells<double> random_adjust{Regions::random_adjust};
+    FieldCells<double> control_events{Regions::control_events};
 };
 
 // `label`, the number's console text and `after`, for FieldCells.
@@ -161,9 +113,9 @@ void redraw_status_screen(Controller& c) {
     const FixedPart& f = fixed_part();
     const TestModeState& t = c.test;
     put(c, f.labels);
-    put(c, 1, 73, Colour::green, c.core.Program_revision);
-    put(c, 2, 73, Colour::green, c.core.Program_date);
-    put(c, 1, 1, Colour::light_red, c.x10.X10_status_text);
+    put(c, Regions::revision, c.core.Program_revision);
+    put(c, Regions::program_date, c.core.Program_date);
+    put(c, Regions::x10_status, c.x10.X10_status_text);
     temperature_column(c, f);
     show(c, f.x10_mark, c.x10.X10_monitor_flag == 1);
     show(c, f.test_menu_header, t.Simulate_flag == 1);
@@ -181,11 +133,11 @@ void redraw_status_screen(Controller& c) {
     put(c, shown().control_events.of(c.schedule.Control_events,
                                      number_line("Daily control events ", c.schedule.Control_events)));
 
-    // The clock line blanks the test seconds of auto test (columns 10 to 20).
+    // The clock line blanks the test seconds of auto test after the time.
     TimeAndDate now = time_and_date(c);
-    put(c, 24, 2, Colour::light_red, now.time);
-    print_blanks(c, 11);
-    put(c, 25, 2, Colour::green, now.date);
+    put(c, Regions::clock_time, now.time);
+    print_blanks(c, Regions::clock_time.width - static_cast<int>(now.time.size()));
+    put(c, Regions::date, now.date);
     print_text(c, " ");
     print_text(c, c.core.Season_in_use);
     set_colour(c, Colour::grey);

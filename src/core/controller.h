@@ -1,18 +1,19 @@
 #pragma once
 // The controller: one state struct per subsystem, and the platform.
-#include "alarm/alarm.h"
-#include "board/board.h"
-#include "console/console.h"
-#include "console/screen.h"
-#include "core/core.h"
-#include "core/publisher.h"
-#include "health/health.h"
-#include "logging/logging.h"
+#include "alarm/alarm_state.h"
+#include "board/board_state.h"
+#include "console/key_state.h"
+#include "console/screen_state.h"
+#include "core/core_state.h"
+#include "health/health_state.h"
+#include "logging/logging_state.h"
 #include "platform/platform.h"
-#include "schedule/schedule.h"
-#include "temperature/temperature.h"
-#include "testmodes/testmodes.h"
-#include "x10/x10.h"
+#include "schedule/schedule_state.h"
+#include "temperature/temperature_state.h"
+#include "testmodes/testmodes_state.h"
+#include "x10/x10_state.h"
+
+class Publisher;
 
 struct Controller {
     Platform io;

@@ -1,7 +1,23 @@
 // The control loop: restart_point and the one-second control cycle. Every
 // step is a call; keyboard commands are served at the boundaries between
 // steps and during the pause.
+#include "alarm/alarm.h"
+#include "board/board.h"
+#include "console/console.h"
+#include "console/key_intake.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/core.h"
+#include "core/publisher.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "logging/logging.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
+#include "x10/serial_link.h"
+#include "x10/x10.h"
 
 void restart_point(Controller& c) {
     restart_sensor_watch(c);
@@ -18,8 +34,6 @@ void restart_point(Controller& c) {
     reset_door_clearance(c);
     save_snapshot(c);
 }
-
-void request_restart(Controller& c) { c.core.Restart_flag = 1; }
 
 namespace {
 
@@ -53,10 +67,8 @@ void x10_monitor_step(Controller& c) {
     if (x.X10_present_flag == 1 && x.X10_monitor_flag == 1) {
         poll_x10_monitor(c);
         if (x.X10_received_flag == 1) {
-            set_colour(c, 12);
-            locate(c, 15, 5);
-            print_blanks(c, 20);
-            locate(c, 15, 5);
+            set_colour(c, Regions::x10_received.colour);
+            clear_field(c, Regions::x10_received);
             print_text(c, x.X10_device_text + " " + x.X10_function_text);
             print_zone(c);
         }

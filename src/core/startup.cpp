@@ -1,6 +1,15 @@
 // Start-up: the built-in configuration and the steps that lead into the
 // control loop.
+#include "board/board.h"
+#include "console/console.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/core.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 
 const char* const Season_names[4] = {"-Winter-", "-Spring-", "-Summer-", "-Fall-"};
 
@@ -40,21 +49,6 @@ int season_column(const std::string& season) {
 }
 
 }  // namespace
-
-void determine_season(Controller& c) {
-    std::string date = date_text(c);
-    int month = (date[0] - '0') * 10 + (date[1] - '0');
-    if (month == 1) c.core.Season = "-Winter-";
-    if (month > 1) c.core.Season = "-Spring-";
-    if (month > 4) c.core.Season = "-Summer-";
-    if (month > 7) c.core.Season = "-Fall-";
-    if (month > 10) c.core.Season = "-Winter-";
-}
-
-void check_season(Controller& c) {
-    determine_season(c);
-    if (c.core.Season != c.core.Season_in_use) c.core.Season_changed = true;
-}
 
 void season_entry(Controller& c) {
     CoreState& k = c.core;

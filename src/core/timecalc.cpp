@@ -1,6 +1,9 @@
 #include <cmath>
 
+#include "console/key_intake.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
 
 namespace {
 const float Seconds_per_hour = 3600.0f;

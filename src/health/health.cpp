@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/controller.h"
+#include "core/publisher.h"
+#include "health/health.h"
 
 namespace health {
 const char* const Ok = "ok";

@@ -5,12 +5,8 @@
 // loses; its end at notice) and handed to the publisher as the health
 // report; nothing of it reaches the status screen or HOUSE.LOG. Also the
 // system log's alarm lines and the line of state the supervisor shows.
-#include <map>
-#include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/system_log.h"
 
 struct Controller;
@@ -26,28 +22,6 @@ extern const char* const Stuck;          // a card that answers but never finish
 extern const char* const Not_writable;
 extern const char* const Full;
 }  // namespace health
-
-struct DeviceHealth {
-    std::string state;
-    // When it came into that state.
-    ClockReading since;
-    // Whether it has ever been seen working.
-    bool worked = false;
-};
-
-struct HealthState {
-    // Device or file -> its state, ordered by name.
-    std::map<std::string, DeviceHealth> devices;
-    // Changed since the publisher was last told.
-    bool changed = false;
-    // The entries looked at every cycle, kept once they exist (a map's
-    // entries never move).
-    const DeviceHealth* speaker = nullptr;
-    const DeviceHealth* working_directory = nullptr;
-    // The working directory's files as the controller reaches them once
-    // watch_files has put them behind the health watch.
-    std::unique_ptr<Files> watched_files;
-};
 
 // What was just seen of `device`: health::Ok or a fault state. A fault is
 // logged at `severity`.

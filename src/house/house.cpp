@@ -6,6 +6,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "console/screen.h"
+#include "core/core.h"
+#include "temperature/temperature.h"
+
 #include "platform/posix/posix.h"
 
 namespace sim {

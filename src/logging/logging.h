@@ -1,17 +1,10 @@
 #pragma once
 // The event log with its printer copy, and the screen snapshots.
-#include <cstdint>
 #include <string>
 
 struct Controller;
 
 constexpr const char* House_log = "house.log";
-
-struct LogState {
-    std::string Event_text;
-    int16_t Printer_flag = 0;
-    int16_t View_log_flag = 0;
-};
 
 // Event_text = `text`; the line goes to HOUSE.LOG, to the printer while the
 // copy is on, and on to the event line of COM2.

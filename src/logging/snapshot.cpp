@@ -1,5 +1,6 @@
 // MENU<n>.LOG: memory images of the status page.
 #include "core/controller.h"
+#include "logging/logging.h"
 #include "page/menu_file.h"
 
 void save_snapshot(Controller& c) {

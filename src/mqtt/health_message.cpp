@@ -1,6 +1,8 @@
 // The health report as JSON.
 #include "mqtt/health_message.h"
 
+#include "health/health.h"
+
 #include "core/controller.h"
 #include "mqtt/messages.h"
 

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "board/board.h"
+#include "schedule/schedule.h"
+#include "temperature/temperature.h"
+
 #include "core/controller.h"
 #include "page/cp437.h"
 #include "version.h"
@@ -13,27 +17,17 @@
 namespace mqtt {
 namespace {
 
-struct SensorKey {
-    int16_t BoardState::*flag;
-    const char* key;   // in the state document; true = the flag's quiet state
-    const char* name;  // the sensor's own, in causes and events
-    const char* title;  // as a hub shows it
-    const char* device_class;
-};
-
-// Sensor bits 0..7. A hub's binary sensor is on for an unlocked door, an
-// open door or window, or motion: the flag at 0.
-const SensorKey Sensor_keys[8] = {
-    {&BoardState::Door_locked_flag, "door_locked", "kitchen_door", "Kitchen door", "lock"},
-    {&BoardState::Downstairs_shut_flag, "downstairs_shut", "downstairs_doors_windows", "Downstairs doors and windows",
-     "opening"},
-    {&BoardState::Upstairs_shut_flag, "upstairs_shut", "upstairs_windows", "Upstairs windows", "window"},
-    {&BoardState::Upstairs_clear_flag, "upstairs_clear", "upstairs_motion", "Motion upstairs", "motion"},
-    {&BoardState::Living_clear_flag, "living_clear", "living_room_motion", "Motion in the living room", "motion"},
-    {&BoardState::Dining_clear_flag, "dining_clear", "dining_room_motion", "Motion in the dining room", "motion"},
-    {&BoardState::Kitchen_clear_flag, "kitchen_clear", "kitchen_motion", "Motion in the kitchen", "motion"},
-    {&BoardState::Backroom_clear_flag, "backroom_clear", "back_room_motion", "Motion in the back room", "motion"},
-};
+// A hub's device class of a sensor. Its binary sensor is on for an
+// unlocked door, an open door or window, or motion: the flag at 0.
+const char* device_class(SensorKind kind) {
+    switch (kind) {
+        case SensorKind::lock: return "lock";
+        case SensorKind::opening: return "opening";
+        case SensorKind::window: return "window";
+        case SensorKind::motion: break;
+    }
+    return "motion";
+}
 
 // The outputs as the state document and a hub name them: the eight of the
 // control byte in bit order, then the two fans, which are X-10 modules only.
@@ -193,7 +187,7 @@ Alarm alarm_of(const Controller& c) {
 
 bool test_mode(const Controller& c) { return c.test.Simulate_flag == 1 || c.test.Auto_test_flag == 1; }
 
-const char* sensor_name(int bit) { return Sensor_keys[bit].name; }
+const char* sensor_name(int bit) { return Sensor_list[bit].name; }
 
 void AlarmCause::observe(const Controller& c) {
     Alarm alarm = alarm_of(c);
@@ -205,7 +199,7 @@ void AlarmCause::observe(const Controller& c) {
     // still on after the house went quiet, or an output test, adds nobody.
     if (c.alarm.Alarm_level_flag == 0 && c.alarm.Door_opened_flag == 0) return;
     for (int bit = 1; bit < 8; ++bit) {
-        bool tripped = c.board.*Sensor_keys[bit].flag == 0;
+        bool tripped = c.board.*Sensor_list[bit].flag == 0;
         bool known = false;
         for (int b : bits_) known = known || b == bit;
         if (tripped && !known) bits_.push_back(bit);
@@ -317,7 +311,7 @@ std::string state_json(const Controller& c, const AlarmCause& cause) {
     j += ",\"sensors\":{";
     for (int i = 0; i < 8; ++i) {
         if (i) j += ",";
-        j += std::string("\"") + Sensor_keys[i].key + "\":" + boolean(b.*Sensor_keys[i].flag == 1);
+        j += std::string("\"") + Sensor_list[i].flag_name + "\":" + boolean(b.*Sensor_list[i].flag == 1);
     }
     return j + "}}";
 }
@@ -390,9 +384,10 @@ std::vector<Message> discovery_messages(const std::string& prefix, Places places
     add("sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}",
         ",\"entity_category\":\"diagnostic\"");
     add("binary_sensor", "armed", "Armed", state, on_off("value_json.armed"), "");
-    for (const SensorKey& s : Sensor_keys)
-        add("binary_sensor", s.key, s.title, state, std::string("{{ 'OFF' if value_json.sensors.") + s.key + " else 'ON' }}",
-            std::string(",\"device_class\":\"") + s.device_class + "\"");
+    for (const Sensor& s : Sensor_list)
+        add("binary_sensor", s.flag_name, s.title, state,
+            std::string("{{ 'OFF' if value_json.sensors.") + s.flag_name + " else 'ON' }}",
+            std::string(",\"device_class\":\"") + device_class(s.kind) + "\"");
     for (const OutputKey& o : Output_keys)
         add("binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key),
             std::string(",\"icon\":\"") + o.icon + "\"");

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/publisher.h"
 #include "mqtt/module.h"
 
 namespace mqtt {

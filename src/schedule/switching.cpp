@@ -1,8 +1,14 @@
 // Switching one light or fan: count, mark, log, flip the enable flags and,
 // for the lights, mirror to X-10 and redraw the random adjustment; and the
 // daily all-lights-off step.
+#include "board/board.h"
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "logging/logging.h"
+#include "schedule/schedule.h"
+#include "x10/x10.h"
 
 namespace {
 
@@ -21,7 +27,7 @@ const FanInfo Fans[2] = {
 void count_event(Controller& c) {
     ScheduleState& s = c.schedule;
     s.Control_events = static_cast<int16_t>(s.Control_events + 1);
-    locate(c, 18, 26);
+    locate(c, Regions::control_events_count);
     print_number(c, s.Control_events);
 }
 
@@ -62,8 +68,8 @@ void fan_on(Controller& c, int fan) {
     s.On_enable[fan] = 0;
     s.Off_enable[fan] = 1;
     send_x10(c, X10_house_C, f.unit, X10_on);
-    set_colour(c, Colour::light_red);
-    if (c.x10.X10_present_flag == 1) put(c, 2, 1, Colour::light_red, f.note);
+    set_colour(c, Regions::fan_note.colour);
+    if (c.x10.X10_present_flag == 1) put(c, Regions::fan_note, f.note);
     set_colour(c, Colour::grey);
 }
 
@@ -95,8 +101,7 @@ void force_fans_off(Controller& c) {
 }
 
 void clear_fan_note(Controller& c) {
-    locate(c, 2, 1);
-    print_blanks(c, 7);
+    blank(c, Regions::fan_note);
 }
 
 void all_lights_off(Controller& c) {

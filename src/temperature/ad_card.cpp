@@ -4,6 +4,10 @@
 
 #include "console/numtext.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "temperature/temperature.h"
+#include "testmodes/testmodes.h"
 
 // Counts at 0 degrees F and counts per degree, by the input read back.
 const LM335Calibration LM335_calibration[5] = {

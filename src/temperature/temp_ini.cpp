@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/controller.h"
+#include "temperature/temperature.h"
 
 namespace {
 

@@ -1,7 +1,12 @@
 // What the readings show and record: the source of the screen column
 // (Alt-T), the auto-test sample line, TEMP.LOG and the hourly summary.
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "temperature/temperature.h"
+#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";
@@ -11,11 +16,10 @@ void toggle_temp_source(Controller& c) { c.temp.Temp_source_flag = c.temp.Temp_s
 
 void show_sample_line(Controller& c) {
     const TemperatureState& t = c.temp;
-    set_colour(c, 13);
-    locate(c, 22, 39);
-    print_blanks(c, 22);
-    locate(c, 22, 39);
-    set_colour(c, 12);
+    const Region& at = Regions::test_samples;
+    set_colour(c, at.colour);
+    clear_field(c, at);
+    set_colour(c, at.other_colour);
     if (t.Temp_source_flag == 0) {
         // Basement, first floor, second floor, outside.
         size_t slot = static_cast<size_t>(t.Therm_sample_count) % 5;
@@ -27,7 +31,7 @@ void show_sample_line(Controller& c) {
         for (size_t channel : LM335_channel_of_place) print_number(c, t.LM335_samples[channel][slot]);
     }
     print_text(c, "F");
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
 }
 
 void write_temp_log(Controller& c) {

@@ -1,6 +1,8 @@
 // The temperature step with its pass counter and reading interval, and the
 // first reading of start-up.
 #include "core/controller.h"
+#include "core/publisher.h"
+#include "temperature/temperature.h"
 
 namespace {
 

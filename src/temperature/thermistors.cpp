@@ -2,7 +2,11 @@
 // conversion and the averages of four.
 #include <cmath>
 
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "temperature/temperature.h"
 
 namespace {
 

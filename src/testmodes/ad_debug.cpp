@@ -3,7 +3,11 @@
 // it, so what was written is on the disk even if the program is stopped;
 // "open" is the mode, and switching it on creates both files.
 #include "console/numtext.h"
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 
@@ -24,15 +28,16 @@ std::string readings_heading(Controller& c) {
 
 void toggle_ad_debug(Controller& c) {
     TestModeState& t = c.test;
+    const ModeText& note = Regions::ad_debug_note;
     if (t.AD_debug_flag == 0) {
         t.AD_debug_flag = 1;
-        put(c, 2, 33, Colour::yellow, "A/D debug");
+        put(c, note.at, note.at.other_colour, note.on);
         set_colour(c, Colour::grey);
         c.io.files->append(Ad_debug_log, readings_heading(c));
         c.io.files->append(Ad_degrees_log, "");
     } else {
         t.AD_debug_flag = 0;
-        put(c, 2, 33, Colour::grey, std::string(9, ' '));
+        put(c, note.at, note.at.colour, std::string(static_cast<size_t>(note.at.width), ' '));
     }
 }
 

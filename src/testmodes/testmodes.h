@@ -1,19 +1,8 @@
 #pragma once
 // Test modes: auto test, simulate I/O with the A/D debug files, log lights.
-#include <cstdint>
 #include <string>
 
 struct Controller;
-
-struct TestModeState {
-    int16_t Auto_test_flag = 0;
-    int16_t Simulate_flag = 0;
-    int16_t AD_debug_flag = 0;
-    int16_t Log_lights_flag = 0;
-    int16_t Tests_done = 0;
-    float Test_start = 0;
-    float Test_ticks = 0;
-};
 
 // The A/D debug files, open while simulate I/O is on (ad_debug.cpp): the
 // A/D card's raw readings and its calibrated temperatures.
@@ -37,6 +26,8 @@ void toggle_log_lights(Controller& c);  // cursor down
 // period so far, a new period once they pass 160, and their display.
 void test_clock_step(Controller& c);
 void next_test_period(Controller& c);
+
+// The test marks (test_marks.cpp).
 // Test_start = the clock now: the test schedule is loaded for a period
 // that begins here.
 void mark_test_start(Controller& c);

@@ -1,6 +1,10 @@
 // The cursor-pad toggles: auto test, simulate I/O with the A/D debug files,
 // log lights. Each beeps; auto test and simulate I/O log the change.
+#include "alarm/alarm.h"
+#include "board/board.h"
 #include "core/controller.h"
+#include "logging/logging.h"
+#include "testmodes/testmodes.h"
 
 namespace {
 constexpr int Toggle_hz = 1000;
@@ -12,7 +16,7 @@ void toggle_auto_test(Controller& c) {
     t.Auto_test_flag = static_cast<int16_t>(1 - t.Auto_test_flag);
     // The restart loads the test schedule or the normal one, and its system
     // reset logs the second line of the change.
-    request_restart(c);
+    c.core.Restart_flag = 1;
     t.Tests_done = 0;
     clear_test_marks(c);
     log_event(c, t.Auto_test_flag == 1 ? "System in auto test mode. " : "System out of auto test mode. ");

@@ -2,6 +2,9 @@
 // 0.1 s earlier.
 #include "console/numtext.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "health/health.h"
+#include "x10/serial_link.h"
 
 namespace {
 

@@ -1,12 +1,6 @@
 #pragma once
-// X-10 and serial link: the two serial text lines, the X-10 interface probe,
-// the line monitor and the command sender.
-#include <cstdint>
-#include <functional>
-#include <memory>
+// the interface probe, the line monitor and the command sender.
 #include <string>
-
-#include "platform/serial.h"
 
 struct Controller;
 
@@ -15,56 +9,16 @@ struct Controller;
 constexpr int X10_house_C = 4;
 constexpr int X10_all_units_off = 16, X10_on = 20, X10_off = 28;
 
-struct X10State {
-    std::unique_ptr<SerialLine> Com1;  // channel 8
-    std::unique_ptr<SerialLine> Com2;  // channel 9, null when it failed to open
-    std::string Line_feed;
-    std::string Serial_message;
-    std::string Last_logged_text;
-
-    int16_t X10_present_flag = 0;
-    std::string X10_status_text;
-    int16_t X10_data_port = 0, X10_status_port = 0, X10_control_port = 0;
-    int16_t X10_control_shadow = 0;
-    float X10_monitor_flag = 0;
-    float Saved_read_interval = 0;
-    float X10_received_flag = 0;
-    int16_t X10_house_code = 0, X10_key_code = 0;
-    std::string X10_device_text, X10_function_text;
-    int16_t X10_house = 0, X10_unit = 0, X10_function = 0;
-
-    // 1 from the moment a command or poll ran into the handshake's time
-    // limit until a handshake completes again; meanwhile commands and polls
-    // leave the interface alone but for a short try now and then, and the
-    // mark at the top left reads "x? ". It began at X10_silent_since
-    // (seconds after midnight) on X10_silent_date; X10_last_try is the
-    // clock reading of the last try.
-    int16_t X10_silent_flag = 0;
-    float X10_silent_since = 0;
-    std::string X10_silent_date;
-    float X10_last_try = 0;
-};
-
-// Serial link (serial_link.cpp)
-// Serial_message = `text`, sent on COM1.
-void send_serial_message(Controller& c, const std::string& text);
-// Last_logged_text = `text`, sent on COM2 with the outside temperature.
-void send_event_line(Controller& c, const std::string& text);
-// `text` on COM2 as it stands.
-void send_com2_line(Controller& c, const std::string& text);
-// The line that `make_text` makes once the line feed's 0.1 s wait is over,
-// on COM2 (the hourly temperature summary, which carries the time it is
-// sent).
-void send_com2_line(Controller& c, const std::function<std::string()>& make_text);
-// F10 closes the first serial port (channel 8) before the program ends.
-void close_com1(Controller& c);
-
 // Interface probe and monitor (x10_monitor.cpp)
 void probe_x10_interface(Controller& c);
 void toggle_x10_monitor(Controller& c);
 void poll_x10_monitor(Controller& c);
 // The system reset forgets the code the monitor last heard.
 void clear_x10_received(Controller& c);
+// The name the monitor gives a house code.
+std::string x10_house_name(int value);
+// The word for a key code; false for codes without one.
+bool x10_function_word(int value, std::string& word);
 
 // Commands (x10_command.cpp)
 void send_x10_command(Controller& c);
@@ -72,6 +26,3 @@ void send_x10_command(Controller& c);
 void send_x10(Controller& c, int house, int unit, int function);
 // False when the interface stopped answering and the command was abandoned.
 bool x10_send_symbol(Controller& c, int symbol);
-std::string x10_house_name(int value);
-// The word for a key code; false for codes without one.
-bool x10_function_word(int value, std::string& word);

@@ -1,6 +1,10 @@
 // Sending one X-10 command: ten 5-bit symbols, each with the strobe
-// handshake, and the name tables of the monitor.
+// handshake.
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {
@@ -10,36 +14,38 @@ namespace {
 // change nothing, so it is drawn only when something else has changed it.
 void spin(Controller& c) {
     const Screen& s = c.screen;
-    if (s.cursor.row == 1 && s.cursor.col == 2 && cell_char(s, s.write_page, 1, 1) == '-' &&
-        cell_attr(s, s.write_page, 1, 1) == attribute_of(s.colour))
+    const Region& at = Regions::x10_progress;
+    if (s.cursor.row == at.row && s.cursor.col == at.col + 1 && cell_char(s, s.write_page, at.row, at.col) == '-' &&
+        cell_attr(s, s.write_page, at.row, at.col) == attribute_of(s.colour))
         return;
-    put(c, 1, 1, s.colour, "|");
-    put(c, 1, 1, s.colour, "-");
+    put(c, at, s.colour, "|");
+    put(c, at, s.colour, "-");
 }
 
 }  // namespace
 
 bool x10_send_symbol(Controller& c, int symbol) {
     X10State& x = c.x10;
+    const Region& progress = Regions::x10_progress;
     wait_seconds(c, 0.03);
-    set_colour(c, 10);
+    set_colour(c, progress.colour);
     x10_write(c, x.X10_data_port, static_cast<uint8_t>(0xE0 | (symbol & 31)));
     x.X10_control_shadow = static_cast<int16_t>((x.X10_control_shadow | 4) & ~1);
     x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
     bool ok = x10_wait_status(c, true, spin);
-    put(c, 1, 1, 12, "x");
+    put(c, progress, progress.other_colour, "x");
     new_line(c);
     if (!ok) {
-        set_colour(c, 7);
+        set_colour(c, Colour::grey);
         return false;
     }
     x.X10_control_shadow = static_cast<int16_t>(x.X10_control_shadow | 1);
     x10_write(c, x.X10_control_port, static_cast<uint8_t>(x.X10_control_shadow));
-    set_colour(c, 10);
+    set_colour(c, progress.colour);
     ok = x10_wait_status(c, false, spin);
-    put(c, 1, 1, 12, "x");
+    put(c, progress, progress.other_colour, "x");
     new_line(c);
-    set_colour(c, 7);
+    set_colour(c, Colour::grey);
     return ok;
 }
 
@@ -62,20 +68,4 @@ void send_x10(Controller& c, int house, int unit, int function) {
     c.x10.X10_unit = static_cast<int16_t>(unit);
     c.x10.X10_function = static_cast<int16_t>(function);
     send_x10_command(c);
-}
-
-std::string x10_house_name(int value) {
-    static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
-                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
-    return value >= 0 && value < 16 ? names[value] : "";
-}
-
-bool x10_function_word(int value, std::string& word) {
-    switch (value) {
-        case 16: word = "all off"; return true;
-        case 24: word = "all on"; return true;
-        case 20: word = "on"; return true;
-        case 28: word = "off"; return true;
-        default: return false;
-    }
 }

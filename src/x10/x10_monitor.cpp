@@ -1,6 +1,12 @@
-// The X-10 interface on a printer port: the probe, the monitoring toggle and
-// the monitor poll.
+// The X-10 interface on a printer port: the probe, the monitoring toggle,
+// the monitor poll and the names it gives the codes it hears.
+#include "console/regions.h"
+#include "console/screen.h"
 #include "core/controller.h"
+#include "core/timecalc.h"
+#include "logging/logging.h"
+#include "temperature/temperature.h"
+#include "x10/x10.h"
 #include "x10/x10_port.h"
 
 namespace {
@@ -39,14 +45,16 @@ void toggle_x10_monitor(Controller& c) {
         x.X10_monitor_flag = 0;
         set_temp_read_interval(c, x.Saved_read_interval);
     }
-    set_colour(c, 12);
-    locate(c, 15, 1);
-    print_text(c, x.X10_monitor_flag == 1 ? "x10>" : "    ");
+    // Both in the mark's colour of the mode on; the redraw gives the blanks
+    // of the mode off their own.
+    const ModeText& mark = Regions::x10_mark;
+    set_colour(c, mark.at.other_colour);
+    locate(c, mark.at);
+    print_text(c, x.X10_monitor_flag == 1 ? mark.on : mark.off);
     new_line(c);
     x.X10_device_text = "";
     x.X10_function_text = "";
-    locate(c, 15, 5);
-    print_blanks(c, 20);
+    blank(c, Regions::x10_received);
 }
 
 void clear_x10_received(Controller& c) { c.x10.X10_received_flag = 0; }
@@ -96,4 +104,20 @@ void poll_x10_monitor(Controller& c) {
     std::string word;
     if (x10_function_word(x.X10_key_code, word)) x.X10_function_text = word;
     if (x.X10_received_flag == 1) log_event(c, short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text);
+}
+
+std::string x10_house_name(int value) {
+    static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
+                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
+    return value >= 0 && value < 16 ? names[value] : "";
+}
+
+bool x10_function_word(int value, std::string& word) {
+    switch (value) {
+        case 16: word = "all off"; return true;
+        case 24: word = "all on"; return true;
+        case 20: word = "on"; return true;
+        case 28: word = "off"; return true;
+        default: return false;
+    }
 }

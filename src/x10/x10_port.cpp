@@ -1,6 +1,7 @@
 // Register access of the printer-port X-10 interface, the bounded handshake
 // wait, and whether the interface is answering.
 #include "core/controller.h"
+#include "core/timecalc.h"
 #include "health/health.h"
 #include "x10/x10_port.h"
 

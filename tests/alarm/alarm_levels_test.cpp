@@ -3,6 +3,8 @@
 // minute, the bell cycles and the automatic shutoff.
 #include <gtest/gtest.h>
 
+#include "board/board.h"
+#include "core/timecalc.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

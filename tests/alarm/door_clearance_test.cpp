@@ -3,6 +3,7 @@
 // clearance and what clears it.
 #include <gtest/gtest.h>
 
+#include "board/board.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

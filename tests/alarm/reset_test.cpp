@@ -3,6 +3,7 @@
 // does in the cycle after.
 #include <gtest/gtest.h>
 
+#include "board/board.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

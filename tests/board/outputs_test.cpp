@@ -1,5 +1,7 @@
 // The output tests F1..F8 through the controller: the board byte, the two
 // status lines, the marker column, the tunes while simulating.
+#include "board/board.h"
+#include "console/screen.h"
 #include "support/house_fixture.h"
 
 namespace {

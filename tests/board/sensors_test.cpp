@@ -1,5 +1,6 @@
 // The sensor byte through the controller: the status lines, the first-seen
 // times, the simulated input and the change handler.
+#include "console/screen.h"
 #include "support/house_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "console/screen.h"
 #include "house/house.h"
 #include "support/workdir.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/screen.h"
 #include "core/controller.h"
 
 namespace {

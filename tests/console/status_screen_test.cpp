@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "console/screen.h"
 #include "house/house.h"
 #include "support/startup.h"
 #include "support/workdir.h"

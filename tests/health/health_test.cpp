@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "health/health.h"
 #include "house/house.h"
 #include "support/workdir.h"
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "logging/logging.h"
 #include "support/house_fixture.h"
 #include "support/permissions.h"
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/publisher.h"
 #include "house/house.h"
 #include "mqtt/bridge.h"
 #include "mqtt/broker.h"

@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 
+#include "board/board.h"
+#include "core/publisher.h"
 #include "house/house.h"
 #include "mqtt/json.h"
 #include "mqtt/messages.h"

@@ -2,6 +2,7 @@
 // and temperature conditions, F4 and F9, and the commands of the daily step.
 #include <gtest/gtest.h>
 
+#include "schedule/schedule.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

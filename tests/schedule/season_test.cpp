@@ -2,6 +2,7 @@
 // new season's table, and the compressed test periods of auto test.
 #include <gtest/gtest.h>
 
+#include "schedule/schedule.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+#include "board/board.h"
+#include "schedule/schedule.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "house/house.h"
 #include "support/startup.h"
 

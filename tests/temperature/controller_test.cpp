@@ -1,8 +1,10 @@
 // Temperatures through the whole controller: start-up's calibration screen
 // and first reading, the loop's reading interval, the status column and
 // Alt-T, the event line's outside temperature and the fans' gate.
+#include "console/screen.h"
 #include "support/house_fixture.h"
 #include "support/timeline.h"
+#include "temperature/temperature.h"
 
 namespace {
 

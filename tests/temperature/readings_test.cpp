@@ -3,6 +3,7 @@
 // of four, TEMP.LOG, the summary and the debug lines.
 #include <cmath>
 
+#include "temperature/temperature.h"
 #include "temperature/temperature_fixture.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // What the readings leave behind: TEMP.LOG, the hourly summary on COM2 and
 // the auto-test sample line.
+#include "console/screen.h"
+#include "temperature/temperature.h"
 #include "temperature/temperature_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/controller.h"
+#include "temperature/temperature.h"
 
 namespace {
 

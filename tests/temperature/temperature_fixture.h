@@ -2,6 +2,7 @@
 // A simulated house whose temperature readings are taken one at a time,
 // without running the control loop, and helpers to read what they leave.
 #include "support/house_fixture.h"
+#include "temperature/temperature.h"
 
 class Temperatures : public HouseTest {
 protected:

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "console/screen.h"
 #include "x10/x10_fixture.h"
 
 namespace x10test {

@@ -2,6 +2,7 @@
 // their handshake, the monitor and an interface that stops answering.
 #include <algorithm>
 
+#include "console/screen.h"
 #include "x10/x10_fixture.h"
 
 namespace x10test {

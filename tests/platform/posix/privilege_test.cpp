@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "logging/logging.h"
 #include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/workdir.h"

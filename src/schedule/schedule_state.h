@@ -1,0 +1,31 @@
+#pragma once
+// The schedule's shared state: the day's event times, their random
+// adjustment and the switchings' enable flags.
+#include <array>
+#include <cstdint>
+#include <random>
+
+constexpr int Schedule_event_count = 19;
+
+struct ScheduleState {
+    // Per event 1..19 (index 0 unused).
+    std::array<float, Schedule_event_count + 1> Base_time{};
+    std::array<float, Schedule_event_count + 1> Event_time{};
+    int16_t Random_adjust = 0;
+    float Random_max = 0;
+    float Lights_out_time = 0;
+    float Living_off_delay = 0, Bedroom_on_delay = 0, Bedroom_on_span = 0;
+    float All_off_time = 0;
+    int16_t Event_window = 0;
+    // Lights 0..3, fans 4..5.
+    std::array<int16_t, 6> On_enable{};
+    std::array<int16_t, 6> Off_enable{};
+    int16_t All_off_enable = 0;
+    int16_t Control_events = 0;
+    int16_t Fan_test_flag = 0;
+    int16_t Fan_temp_threshold = 0;
+    std::mt19937 generator;
+    // Taken from the generator after each draw, mixed into the next seed; 0
+    // before the first draw.
+    uint32_t generator_carry = 0;
+};
