@@ -3,6 +3,7 @@
 // status lines.
 #include <array>
 #include <limits>
+#include <string>
 
 #include "alarm/alarm.h"
 #include "board/board.h"
@@ -52,11 +53,38 @@ ShownNumbers& shown() {
     return numbers;
 }
 
+// The status lines' texts that never change, built once into their cells.
+// The blanks are in the colour the writer before them leaves: grey, and the
+// all-clear line's.
+struct FixedLines {
+    FixedText secure = fixed_text(Regions::house_secure, Regions::house_secure.colour,
+                                  "--- House Alarmed and Secure ---");
+    FixedText unsecured = fixed_text(Regions::house_secure, Regions::house_secure.other_colour,
+                                     " ****** HOUSE UNSECURED ******  ");
+    FixedText windows_off = fixed_text(Regions::window_sensors, Regions::window_sensors.other_colour,
+                                       "Window sensors inactive. ");
+    FixedText windows_blank = blanks(Regions::window_sensors, Colour::grey);
+    FixedText shutoff_blank = blanks(Regions::shutoff_seconds, Regions::all_clear.colour);
+    FixedText shutoff_label = fixed_text(Regions::shutoff_delay, Regions::all_clear.colour, "Alarm shutoff delay ");
+
+    // A region's blanks, the cursor left after them as blanking leaves it.
+    static FixedText blanks(const Region& at, int colour) {
+        return fixed_text(at, colour, std::string(static_cast<size_t>(at.width), ' '));
+    }
+};
+
+const FixedLines& fixed_lines() {
+    static const FixedLines lines;
+    return lines;
+}
+
 void time_alarm_from_now(Controller& c) {
     AlarmState& a = c.alarm;
     a.Alarm_start = clock_seconds(c);
-    a.Alarm_start_hhmm = short_time_text(c);
-    a.Alarm_start_date = date_text(c);
+    // Every quiet cycle comes here: no text built that it already has.
+    TimeAndDate now = time_and_date(c);
+    a.Alarm_start_hhmm.assign(now.time.substr(0, 5));
+    a.Alarm_start_date.assign(now.date);
 }
 
 void door_message(Controller& c) {
@@ -124,19 +152,16 @@ void evaluate(Controller& c) {
 
 void status_lines(Controller& c) {
     AlarmState& a = c.alarm;
+    const FixedLines& fixed = fixed_lines();
     show_control_byte(c);
     show_control_status(c);
 
-    const Region& secure = Regions::house_secure;
-    if (a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1)
-        put(c, secure, "--- House Alarmed and Secure ---");
-    else put(c, secure, secure.other_colour, " ****** HOUSE UNSECURED ******  ");
+    put(c, a.Alarm_level_flag == 0 && c.board.Door_locked_flag == 1 ? fixed.secure : fixed.unsecured);
     set_colour(c, Colour::grey);
 
-    const Region& window = Regions::window_sensors;
-    if (a.Window_sensors_off_flag == 1) put(c, window, window.other_colour, "Window sensors inactive. ");
+    if (a.Window_sensors_off_flag == 1) put(c, fixed.windows_off);
     set_colour(c, Colour::grey);
-    if (a.Window_sensors_off_flag == 0) blank(c, window);
+    if (a.Window_sensors_off_flag == 0) put(c, fixed.windows_blank);
 
     // The count's cells blanked too, the label and the count from the
     // line's start.
@@ -145,10 +170,9 @@ void status_lines(Controller& c) {
     put(c, shown().level.of(a.Alarm_level_flag, [&] { return "Alarm_level_flag " + number_text(a.Alarm_level_flag); }));
     put(c, shown().all_clear.of(a.All_clear_flag, [&] { return "All_clear_flag " + number_text(a.All_clear_flag); }));
 
-    blank(c, Regions::shutoff_seconds);
+    put(c, fixed.shutoff_blank);
+    put(c, fixed.shutoff_label);
     const Region& shutoff = Regions::shutoff_delay;
-    locate(c, shutoff);
-    print_text(c, "Alarm shutoff delay ");
     double remaining = a.Alarm_shutoff_delay - static_cast<double>(round_even(a.Alarm_elapsed));
     set_colour(c, remaining != a.Alarm_shutoff_delay ? shutoff.other_colour : shutoff.colour);
     print_text(c, shown().shutoff_left.text(remaining));

@@ -59,26 +59,57 @@ void clear_outputs(Controller& c) {
     c.board.Test_control_byte = 0;
 }
 
-void show_control_byte(Controller& c) {
-    clear_field(c, Regions::control_byte);
-    if (c.test.Simulate_flag == 0) {
-        print_text(c, "Control byte sent ");
-        print_text(c, bits_text(c.board.Control_byte));
-    } else {
-        set_colour(c, Regions::control_byte.other_colour);
-        print_text(c, "Control test byte ");
-        print_text(c, bits_text(c.board.Test_control_byte));
-        set_colour(c, Colour::grey);
+namespace {
+
+// A field of a label and a byte's bits, blanked and written in the colour
+// the last writer left: its cells built again only when that colour or the
+// byte changes. Made from those alone, so every controller may share one.
+class BitsLine {
+public:
+    BitsLine(const Region& at, const char* label) : at_(at), label_(label) {}
+
+    const FixedText& of(int colour, long value) {
+        if (!built_ || colour != colour_ || value != value_) {
+            cells_ = fixed_field(at_, colour, label_ + bits_text(value));
+            colour_ = colour;
+            value_ = value;
+            built_ = true;
+        }
+        return cells_;
     }
+
+private:
+    Region at_;
+    const char* label_;
+    bool built_ = false;
+    int colour_ = 0;
+    long value_ = 0;
+    FixedText cells_;
+};
+
+}  // namespace
+
+void show_control_byte(Controller& c) {
+    if (c.test.Simulate_flag == 0) {
+        static BitsLine line{Regions::control_byte, "Control byte sent "};
+        put(c, line.of(c.screen.colour, c.board.Control_byte));
+        return;
+    }
+    clear_field(c, Regions::control_byte);
+    set_colour(c, Regions::control_byte.other_colour);
+    print_text(c, "Control test byte ");
+    print_text(c, bits_text(c.board.Test_control_byte));
+    set_colour(c, Colour::grey);
 }
 
 void show_control_status(Controller& c) {
     c.board.Control_readback = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
-    clear_field(c, Regions::control_status);
-    print_text(c, "Control status ");
     if (c.test.Simulate_flag == 0) {
-        print_text(c, bits_text(c.board.Control_readback));
+        static BitsLine line{Regions::control_status, "Control status "};
+        put(c, line.of(c.screen.colour, c.board.Control_readback));
     } else {
+        clear_field(c, Regions::control_status);
+        print_text(c, "Control status ");
         set_colour(c, Regions::control_status.other_colour);
         print_text(c, "no board I/O");
         set_colour(c, Colour::grey);

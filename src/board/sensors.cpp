@@ -68,7 +68,8 @@ FieldCells<std::array<int16_t, 2>>& status_line() {
 
 void read_sensors(Controller& c) {
     BoardState& b = c.board;
-    put(c, c.test.Simulate_flag == 0 ? lines().header : lines().fake_header);
+    const FixedLines& fixed = lines();
+    put(c, c.test.Simulate_flag == 0 ? fixed.header : fixed.fake_header);
     set_colour(c, Colour::grey);
 
     if (c.test.Simulate_flag == 0) b.Sensor_byte = c.io.ports->in(static_cast<uint16_t>(b.Board_port + 1));
@@ -79,10 +80,10 @@ void read_sensors(Controller& c) {
     for (int bit = 0; bit < 8; ++bit) {
         const Sensor& s = Sensor_list[bit];
         if (b.*s.flag == 1) {
-            put(c, lines().quiet[bit]);
+            put(c, fixed.quiet[bit]);
             if (bit > 0) b.Seen_flag[bit] = 0;
         } else if (bit == 0) {
-            put(c, lines().door_unlocked);
+            put(c, fixed.door_unlocked);
         } else {
             if (b.Seen_flag[bit] == 0) {
                 b.First_seen_time[bit] = time_text(c);

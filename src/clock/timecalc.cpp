@@ -86,6 +86,12 @@ std::string date_text(Controller& c) { return clock_texts().date_of(c.io.clock->
 
 std::string short_time_text(Controller& c) { return time_text(c).substr(0, 5); }
 
+TimeAndDate time_and_date(Controller& c) {
+    ClockReading r = c.io.clock->now();
+    ClockTexts& texts = clock_texts();
+    return {texts.time_of(r), texts.date_of(r)};
+}
+
 float seconds_between(float earlier, float later) {
     float d = later - earlier;
     return d < 0 ? d + Seconds_per_day : d;

@@ -1,6 +1,7 @@
 #pragma once
 // The clock: time arithmetic, the time and date texts, and the waits.
 #include <string>
+#include <string_view>
 
 struct Controller;
 
@@ -15,6 +16,12 @@ float clock_seconds(Controller& c);      // time of day, tick resolution
 std::string time_text(Controller& c);    // hh:mm:ss
 std::string date_text(Controller& c);    // mm-dd-yyyy
 std::string short_time_text(Controller& c);  // hh:mm
+// time_text and date_text of one reading of the clock, good until the next
+// call.
+struct TimeAndDate {
+    std::string_view time, date;
+};
+TimeAndDate time_and_date(Controller& c);
 // Seconds from `earlier` to `later`, two clock readings (time of day): a
 // span that runs past midnight goes on counting instead of going negative.
 float seconds_between(float earlier, float later);

@@ -134,10 +134,10 @@ void redraw_status_screen(Controller& c) {
                                      number_line("Daily control events ", c.schedule.Control_events)));
 
     // The clock line blanks the test seconds of auto test after the time.
-    std::string now = time_text(c);
-    put(c, Regions::clock_time, now);
-    print_blanks(c, Regions::clock_time.width - static_cast<int>(now.size()));
-    put(c, Regions::date, date_text(c));
+    TimeAndDate now = time_and_date(c);
+    put(c, Regions::clock_time, now.time);
+    print_blanks(c, Regions::clock_time.width - static_cast<int>(now.time.size()));
+    put(c, Regions::date, now.date);
     print_text(c, " ");
     print_text(c, c.core.Season_in_use);
     set_colour(c, Colour::grey);

@@ -19,7 +19,21 @@ const char* const Full = "full";
 
 namespace {
 
-const char* const Working_directory = "working directory";
+// Named once: every cycle looks these two up.
+const std::string Working_directory = "working directory";
+const std::string Speaker_name = "speaker";
+
+// Whether `device` is already in `state`: then noting it again changes
+// nothing. Its entry is kept once it exists, so most cycles neither look
+// it up nor build a text.
+bool unchanged(Controller& c, const DeviceHealth*& kept, const std::string& device, const char* state) {
+    if (!kept) {
+        auto it = c.health.devices.find(device);
+        if (it == c.health.devices.end()) return false;
+        kept = &it->second;
+    }
+    return kept->state == state;
+}
 
 std::string since_text(const ClockReading& r) {
     char out[32];
@@ -126,10 +140,17 @@ void watch_files(Controller& c) {
 }
 
 void health_step(Controller& c) {
-    if (c.io.speaker) note_device(c, "speaker", c.io.speaker->working());
-    if (c.io.files)
-        note_health(c, Working_directory, c.io.files->directory_writable() ? health::Ok : health::Not_writable,
-                    LogSeverity::error);
+    HealthState& h = c.health;
+    if (c.io.speaker) {
+        bool working = c.io.speaker->working();
+        const char* state = working ? health::Ok : h.speaker && h.speaker->worked ? health::Gone : health::Missing;
+        if (!unchanged(c, h.speaker, Speaker_name, state)) note_device(c, Speaker_name, working);
+    }
+    if (c.io.files) {
+        const char* state = c.io.files->directory_writable() ? health::Ok : health::Not_writable;
+        if (!unchanged(c, h.working_directory, Working_directory, state))
+            note_health(c, Working_directory, state, LogSeverity::error);
+    }
     if (c.health.changed && c.publisher) c.publisher->health_changed(c);
     c.health.changed = false;
     if (c.io.supervisor) c.io.supervisor->status(house_status_line(c));

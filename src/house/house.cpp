@@ -8,8 +8,9 @@
 
 #include "console/screen.h"
 #include "core/core.h"
+#include "mqtt/messages.h"
+#include "mqtt/session.h"
 #include "temperature/temperature.h"
-
 #include "platform/posix/posix.h"
 
 namespace sim {
@@ -60,6 +61,7 @@ House::House(int year, int month, int day, double seconds)
       speaker([this](const std::string& l) { record(l); }),
       shell([this](const std::string& l) { record(l); }),
       ad_card(sensors_as_calibrated(LM335_calibration), [this](int input) { return lm335_degrees[static_cast<size_t>(input)]; }),
+      broker(clock, [this](const std::string& l) { record(l); }),
       directory(posix::make_files()),
       durable(*directory, clock),
       disk(durable),
@@ -152,9 +154,50 @@ void House::set_clock_forward(double seconds) {
         name_date(now, stamp(now.seconds));
 }
 
+void House::broker_state(Broker::State state) {
+    broker.set_state(state);
+    if (broker_configured_) return;
+    broker_configured_ = true;
+    if (powered_) start_bridge();
+}
+
+void House::broker_slow(double seconds) {
+    broker.set_slow(seconds);
+    broker_state(broker.state());
+}
+
+void House::start_bridge() {
+    mqtt::Config c;
+    c.host = "broker";
+    c.port = 1883;
+    broker.set_will(mqtt::status_topic(c.prefix), "offline");
+    bridge = mqtt::Bridge::stepped(c, broker, disk, &system_log);
+    controller.publisher = bridge.get();
+}
+
+void House::bridge_goodbye() {
+    if (!bridge) return;
+    ended_ = true;
+    bridge->goodbye();
+    // At most the goodbye's own time, and a little for the last steps.
+    clock.stop_at(clock.elapsed() + mqtt::Session::Goodbye_time + 0.5);
+    try {
+        clock.advance_to(clock.elapsed());
+        while (!bridge->finished()) clock.advance_to(clock.elapsed() + 0.01);
+    } catch (const Stop&) {
+    }
+}
+
 void House::power_cut() {
     if (!powered_) return;
     record("POWER cut");
+    // The bridge goes with the controller, and its queue with it; the
+    // broker sees the connection break.
+    if (bridge) {
+        broker.connection_broken();
+        controller.publisher = nullptr;
+        bridge.reset();
+    }
     durable.cut();
     board.set_latch(0);
     keys = Keys();
@@ -183,6 +226,7 @@ bool House::wait_for_power() {
         Controller fresh(io);
         fresh.publisher = controller.publisher;
         controller = std::move(fresh);
+        if (broker_configured_) start_bridge();
         return true;
     } catch (const Stop&) {
     }
@@ -204,6 +248,7 @@ bool House::run(double seconds) {
         return false;
     }
     if (exit_status != 0) return false;  // start-up failed: COM1 did not open
+    bridge_goodbye();
     record("EXIT");
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mqtt/bridge.h"
+#include "platform/sim/broker.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/console.h"
 #include "platform/sim/disk.h"
@@ -71,6 +73,15 @@ public:
     void power_on();
     bool powered() const { return powered_; }
 
+    // The MQTT broker the house's bridge publishes to (prefix "housectl"):
+    // the first call configures the bridge, which starts with the
+    // controller (at once when it runs). Every message the broker takes is
+    // in the transcript.
+    void broker_state(Broker::State state);
+    void broker_slow(double seconds);
+    // After F10: the remaining commands are not run.
+    bool ended() const { return ended_; }
+
     // Run the controller from start-up for `seconds` of virtual time, or
     // until F10. Returns true when the program ended through F10.
     bool run(double seconds);
@@ -108,12 +119,15 @@ public:
     GamePortJoystick joystick{bus};
     std::array<double, 4> lm335_degrees{};
     ADCard ad_card;
+    Broker broker;
     // The working directory, through a disk that can be told to fail and
     // that knows what a power cut would leave (seeded with durable.seed).
     std::unique_ptr<Files> directory;
     DurableDisk durable;
     Disk disk;
     Controller controller;
+    // The bridge to `broker`, once configured and while the power is on.
+    std::unique_ptr<mqtt::Bridge> bridge;
     int exit_status = -1;
     std::string start_error;
 
@@ -126,12 +140,17 @@ private:
     void name_date(const ClockReading& date, const std::string& at);
     // After a power cut: true when the power comes back before the end.
     bool wait_for_power();
+    void start_bridge();
+    // The bridge's goodbye at the end of the program, in virtual time.
+    void bridge_goodbye();
     void write(std::string stamped);
     int named_year_, named_month_, named_day_;
     bool x10_attached_ = false;
     bool ad_card_attached_ = false;
     bool game_port_attached_ = false;
     bool powered_ = true;
+    bool broker_configured_ = false;
+    bool ended_ = false;
     // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
     // transcript line (tools/transcripts compares whole test runs with it).
     std::FILE* dump_ = nullptr;

@@ -147,6 +147,7 @@ public:
         if (cmd == "gameport")
             return four(w, Kind::GamePort, "gameport C1 C2 C3 C4", 0, Game_port_count_limit, "count (0..32767)");
         if (cmd == "clock") return clock(w);
+        if (cmd == "broker") return broker(w);
         if ((cmd == "com1" || cmd == "com2") && n == 1 && (w[1] == "gone" || w[1] == "back"))
             return add(Kind::SerialGone, cmd == "com1" ? 1 : 2, w[1] == "gone");
         if (cmd == "printer" && n == 1 && (w[1] == "jammed" || w[1] == "ok"))
@@ -259,6 +260,26 @@ private:
         add(Kind::Power, power_off_);
     }
 
+    // broker up, broker down, broker refuse, broker slow S.
+    void broker(const std::vector<std::string>& w) {
+        static const char* const states[] = {"up", "down", "refuse"};
+        std::string sub = w.size() > 1 ? w[1] : "";
+        for (int i = 0; i < 3; ++i)
+            if (w.size() == 2 && sub == states[i]) return add(Kind::Broker, i);
+        if (sub == "slow") {
+            double v;
+            if (!count(w.size() - 2, 1, "broker slow SECONDS")) return;
+            if (!parse_seconds(w[2], v) || v > 3600)
+                return fail("broker slow: '" + w[2] + "' is not a number of seconds (0 to 3600)");
+            ScenarioStep step = make(Kind::Broker);
+            step.a = 3;
+            step.seconds = v;
+            s_.steps.push_back(step);
+            return;
+        }
+        fail("broker: expected 'broker up', 'broker down', 'broker refuse' or 'broker slow SECONDS'");
+    }
+
     // clock forward S, clock back S: the operator sets the house's clock,
     // by at most a day at a time.
     void clock(const std::vector<std::string>& w) {
@@ -311,6 +332,7 @@ private:
 };
 
 void apply(House& h, const ScenarioStep& step) {
+    if (h.ended()) return;
     switch (step.kind) {
         case Kind::Sensors: h.set_sensors(static_cast<uint8_t>(step.a)); break;
         case Kind::Keys:
@@ -347,6 +369,10 @@ void apply(House& h, const ScenarioStep& step) {
         case Kind::Power:
             if (step.a) h.power_cut();
             else h.power_on();
+            break;
+        case Kind::Broker:
+            if (step.a == 3) h.broker_slow(step.seconds);
+            else h.broker_state(static_cast<Broker::State>(step.a));
             break;
     }
 }

@@ -17,16 +17,17 @@ struct ScenarioStep {
     enum class Kind {
         Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk,
         ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort,
-        SerialGone, Printer, Clock, Power
+        SerialGone, Printer, Clock, Power, Broker
     };
     Kind kind = Kind::Screen;
     int line = 0;
     double at = 0;  // seconds after the start
     // Sensor byte, address, house and key values, disk state, serial port
-    // and whether it is gone, whether the printer is jammed, or whether the
-    // power goes (1) or comes back (0).
+    // and whether it is gone, whether the printer is jammed, whether the
+    // power goes (1) or comes back (0), or the broker's state (0 up, 1 down,
+    // 2 refusing; 3: slow by `seconds`).
     int a = 0, b = 0;
-    double seconds = 0;  // how far the clock is set forward (< 0: back)
+    double seconds = 0;  // how far the clock is set forward (< 0: back); the broker's delay
     std::vector<std::string> keys;
     std::array<int, 4> values{};  // the four temperatures or game-port counts
 };

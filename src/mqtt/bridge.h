@@ -3,11 +3,14 @@
 // temperatures to a broker, and subscribes to nothing, so nobody can
 // command the house through it.
 //
-// The control cycle only hands messages to a bounded queue; a thread of the
-// bridge's own connects, reconnects with backoff and publishes from it. A
-// broker that is away costs the controller nothing: the queue keeps the
-// newest messages, and the count of those dropped is published once the
-// link is back.
+// The control cycle only hands messages to a bounded queue; the bridge's
+// session (mqtt/session.h) connects, reconnects with backoff and publishes
+// from it over a link to the broker. In housectl a thread of the bridge's
+// own steps the session against the real network; in the simulated house
+// the same session is stepped by the virtual clock against a simulated
+// broker. A broker that is away costs the controller nothing: the queue
+// keeps the newest messages, and the count of those dropped is published
+// once the link is back.
 //
 // With discovery on it announces the house's entities to a hub once the
 // first temperatures show which places are measured, and again when a
@@ -23,6 +26,7 @@
 #include "mqtt/config.h"
 #include "mqtt/messages.h"
 #include "mqtt/outbox.h"
+#include "platform/broker_link.h"
 #include "platform/system_log.h"
 
 class Files;
@@ -33,17 +37,31 @@ class Bridge : public Publisher {
 public:
     static constexpr size_t Default_capacity = 1000;
 
-    // The client set up from `config` and its thread started; null with
-    // `error` set when the client library refuses the settings. Connecting
-    // is the thread's business: a broker that is down is no error. The
-    // discovery record is kept in `files`, which only the controller's
-    // thread uses. It is told to `log` (when given) once when the broker
-    // cannot be reached or refuses, with the reason, and once when it is back.
+    // On the real network: the client set up from `config` and the
+    // bridge's thread started; null with `error` set when the client
+    // library refuses the settings. Connecting is the thread's business: a
+    // broker that is down is no error. The discovery record is kept in
+    // `files`, which only the controller's thread uses. It is told to `log`
+    // (when given) once when the broker cannot be reached or refuses, with
+    // the reason, and once when it is back. (Built into the bridge's module
+    // with the client library.)
     static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
                                          size_t capacity = Default_capacity, SystemLog* log = nullptr);
-    // Sends what is still queued and "offline" while the broker is there,
-    // and says goodbye; waits a few seconds at most.
+    // The same over `link`, which the thread waits on.
+    static std::unique_ptr<Bridge> threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
+                                            size_t capacity, SystemLog* log, double backoff_divisor = 1);
+    // With no thread: each event `link` tells (it outlives the bridge) is
+    // followed by a step, and the session's waits are booked on the link.
+    static std::unique_ptr<Bridge> stepped(const Config& config, BrokerLink& link, Files& files,
+                                           SystemLog* log = nullptr, size_t capacity = Default_capacity);
+    // Threaded: sends what is still queued and "offline" while the broker is
+    // there, and says goodbye; waits a few seconds at most. Stepped: gone
+    // where it stands (a power cut) unless goodbye() has finished.
     ~Bridge() override;
+    // Stepped: the goodbye begun; the link's time brings the rest, until
+    // finished().
+    void goodbye();
+    bool finished() const;
 
     void event_logged(const std::string& time, const std::string& date, const std::string& text) override;
     // The state, when it differs from the last one handed over.
@@ -57,17 +75,19 @@ public:
     // The broker has accepted the connection and it still stands.
     bool connected() const;
 
-    struct Link;
+    struct Network;
 
 private:
-    Bridge(std::shared_ptr<Link> link, Files& files);
+    Bridge(const Config& config, std::shared_ptr<Network> network, Files& files);
+    // Stepped: one step, and the next booked.
+    void drive();
     // The record written, and `docs` and the take-backs handed to the thread.
     void announce(const std::vector<Message>& docs);
     // The record cut down to what is announced, once the broker has it all.
     void settle_record();
 
-    std::shared_ptr<Link> link_;
-    std::thread thread_;
+    std::shared_ptr<Network> network_;
+    std::thread thread_;  // threaded only
     std::string prefix_;
     bool discovery_;
     Files& files_;

@@ -20,6 +20,10 @@ struct HealthState {
     std::map<std::string, DeviceHealth> devices;
     // Changed since the publisher was last told.
     bool changed = false;
+    // The entries looked at every cycle, kept once they exist (a map's
+    // entries never move).
+    const DeviceHealth* speaker = nullptr;
+    const DeviceHealth* working_directory = nullptr;
     // The working directory's files as the controller reaches them once
     // watch_files has put them behind the health watch.
     std::unique_ptr<Files> watched_files;

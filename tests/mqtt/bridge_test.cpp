@@ -1,6 +1,5 @@
 // The bridge against a real broker: a simulated house through an alarm,
-// the broker away at start and in the middle, the queue's bound, TLS with
-// a login, discovery as a hub reads it through a rehearsal, discovery
+// the broker away at start and restarted, TLS with a login, discovery as a hub reads it through a rehearsal, discovery
 // taken back, and the goodbye.
 #include <gtest/gtest.h>
 
@@ -94,8 +93,6 @@ std::string read_text(const std::string& path) {
     return text.str();
 }
 
-std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", "event " + std::to_string(i)); }
-
 class MqttBridge : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,15 +171,20 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
     EXPECT_EQ(sub.payloads("housectl/status"), (std::vector<std::string>{"online", "offline"}));
 }
 
-TEST_F(MqttBridge, BrokerAwayAtStartOrInTheMiddleCostsOnlyTheQueueBound) {
+// The real wire's side of an outage (its logic is rehearsed against the
+// simulated broker): a broker down at start is named once in the system
+// log with the socket's reason, found when it comes, and found again after
+// a restart, with what was sent meanwhile.
+// The bridge retries twenty times as often here (a test-only setting).
+TEST_F(MqttBridge, ABrokerAwayAtStartAndRestartedIsFoundAgain) {
     Broker broker(dir.path() + "/broker", false);
     broker.stop();
-    // Down at start: the bridge takes messages all the same, and the
-    // system log hears of it once however often it is tried.
     LogLines log;
+    ::setenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF", "1", 1);
     auto bridge = start(config_for(broker), 4, &log);
+    ::unsetenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF");
     bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // three attempts
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a dozen attempts
     broker.start();
     Subscriber sub(broker, "housectl/#");
     ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", "before the broker"), 20));
@@ -191,24 +193,11 @@ TEST_F(MqttBridge, BrokerAwayAtStartOrInTheMiddleCostsOnlyTheQueueBound) {
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning " + name + away,
                                                      "notice " + name + "ok again (" + away + ")"}));
 
-    // Away in the middle: a state and ten events while it is gone, four
-    // kept.
     broker.stop();
     ASSERT_TRUE(Subscriber::wait([&] { return !bridge->connected(); }, 10));
     bridge->send({"housectl/state", "{\"s\":1}", true});
-    for (int i = 0; i < 10; ++i) bridge->send({"housectl/event", event(i), false});
     broker.start();
     ASSERT_TRUE(sub.wait_for("housectl/state", "{\"s\":1}", 30));
-
-    std::vector<std::string> seen;
-    bool after_outage = false;
-    for (const testbroker::Received& r : sub.messages()) {
-        if (r.topic == "housectl/dropped") after_outage = true;
-        if (after_outage && r.topic != "housectl/status") seen.push_back(r.topic + " " + r.payload);
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"housectl/dropped 7", "housectl/event " + event(6),
-                                              "housectl/event " + event(7), "housectl/event " + event(8),
-                                              "housectl/event " + event(9), "housectl/state {\"s\":1}"}));
     EXPECT_EQ(sub.payloads("housectl/status").back(), "online");
 }
 

@@ -1,7 +1,7 @@
 // housectl with the MQTT bridge, the real program on the simulated house in
 // a pseudo-terminal: settings refused at start-up, every logged line and
-// the state through an alarm on the broker, the last will, and a broker outage that the control
-// cycle never notices.
+// the state through an alarm on the broker, and the last will. (Outages,
+// backoff and the queue are rehearsed against the simulated broker.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -153,78 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Connections, HousectlMqttOver, ::testing::Values(false,
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "TlsWithALogin" : "Plain");
                          });
-
-// The bridge retries within half a second here (a test-only setting): the
-// outage is a few seconds of connection attempts and backoffs, not the ten
-// seconds between two attempts a house would wait.
-TEST(HousectlMqtt, BrokerAwayTheCycleKeepsItsSecondAndNothingIsLost) {
-    std::string why = testbroker::missing(false);
-    if (!why.empty()) GTEST_SKIP() << why;
-    WorkDir dir;
-    give_to_controller_user(dir.path());
-    Broker broker(dir.path() + "/broker", false);
-    Subscriber sub(broker, "test/house/#");
-    Env env = bridge_env(broker);
-    env["HOUSECTL_MQTT_TEST_SHORT_BACKOFF"] = "1";
-    Staged staged{HOUSECTL_PATH, Bridge_module};
-    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, on_the_simulated_house(env));
-    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-    ASSERT_TRUE(sub.wait_for("test/house/status", "online", 10));
-    // Start-up's reset has reached the broker.
-    ASSERT_TRUE(Subscriber::wait([&] { return !sub.payloads("test/house/event").empty(); }, 10));
-
-    broker.stop();
-    size_t first = p.arrivals().size();
-    auto outage_start = Clock::now();
-    // A reset every few seconds, logged while the broker is away.
-    const double outage_seconds = 10;
-    const int resets = 2;
-    for (int i = 0; i < resets; ++i) {
-        p.read_for(outage_seconds / (resets + 1));
-        p.type(F9);
-    }
-    p.read_for(outage_seconds / (resets + 1));
-    auto outage_end = Clock::now();
-    std::vector<Clock::time_point> during(p.arrivals().begin() + static_cast<long>(first), p.arrivals().end());
-    broker.start();
-
-    // Every second the screen is redrawn (its clock at least changes): the
-    // pieces of terminal output, taken together when they come within a
-    // quarter second, are the redraws. A cycle that waited for the broker
-    // (a connection attempt, a backoff, an acknowledgement) leaves a gap of
-    // seconds and fewer redraws. F9's own cycle runs some 0.4 s long (the
-    // reset's serial lines each follow a line feed by 0.1 s), and the rest
-    // of the margin is for a machine under load.
-    std::vector<Clock::time_point> redraws;
-    for (Clock::time_point t : during)
-        if (redraws.empty() || t - redraws.back() > std::chrono::milliseconds(250)) redraws.push_back(t);
-    ASSERT_FALSE(redraws.empty());
-    auto since = [&](Clock::time_point t) { return std::chrono::duration<double>(t - outage_start).count(); };
-    std::vector<Clock::time_point> marks = redraws;
-    marks.insert(marks.begin(), outage_start);
-    marks.push_back(outage_end);
-    double longest = 0;
-    std::string gaps;
-    for (size_t i = 1; i < marks.size(); ++i) {
-        double gap = std::chrono::duration<double>(marks[i] - marks[i - 1]).count();
-        longest = std::max(longest, gap);
-        if (gap > 1.2) gaps += " " + std::to_string(gap) + " s at " + std::to_string(since(marks[i - 1])) + " s;";
-    }
-    EXPECT_LT(longest, 2.5) << gaps;
-    EXPECT_GE(redraws.size(), static_cast<size_t>(outage_seconds * 0.7)) << gaps;
-
-    // Once the broker is back, the outage's events arrive, in order.
-    std::vector<std::string> logged = testbroker::logged_events();
-    ASSERT_EQ(logged.size(), 1u + resets);  // start-up's and the outage's
-    ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= logged.size(); }, 30))
-        << sub.payloads("test/house/event").size();
-    EXPECT_EQ(sub.payloads("test/house/event"), logged);
-    EXPECT_TRUE(sub.payloads("test/house/dropped").empty());
-
-    p.type(F10);
-    EXPECT_EQ(p.finish(10), 0);
-    ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 5));
-}
 
 namespace {
 

@@ -62,7 +62,7 @@ TEST_F(StagedInstall, ExampleScenariosRunAsShipped) {
         fs::remove_all("run");
         ++n;
     }
-    EXPECT_EQ(n, 2);
+    EXPECT_EQ(n, 3);
 }
 
 // The log view (cursor up) runs the installed lister, never one that the

@@ -8,6 +8,9 @@
 #include <regex>
 #include <sstream>
 
+#include "mqtt/discovery.h"
+#include "mqtt/messages.h"
+#include "mqtt/session.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 
@@ -58,6 +61,9 @@ public:
 
     void write(double days) {
         int year = 1990 + r_.below(100), month = 1 + r_.below(12), day = 1 + r_.below(28);
+        s_.year = year;
+        s_.month = month;
+        s_.day = day;
         s_.start_of_day = r_.below(86400);
         char start[64];
         std::snprintf(start, sizeof start, "start %02d-%02d-%04d %02d:%02d:%02d", month, day, year,
@@ -71,6 +77,11 @@ public:
         if (r_.chance(0.1)) {
             line("com2 absent");
             com2_gone_ = true;
+        }
+        if (r_.chance(0.75)) {
+            line("broker up");
+            s_.broker = true;
+            s_.broker_slow.push_back({0, 0});
         }
         double end = days * 86400;
         double next_opening = r_.span(1800, 6 * 3600);
@@ -192,7 +203,9 @@ private:
 
     // One device fault, or a device put back.
     void fault() {
-        switch (r_.below(10)) {
+        switch (r_.below(12)) {
+            case 10:
+            case 11: return broker_fault();
             case 9: return outage();
             case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
             case 1: return device("x10 absent");
@@ -259,6 +272,10 @@ private:
         }
         if (disk_bad_ && now_ >= disk_ok_at_) disk_ok();
         if (com2_gone_ && com2_absent_ok() && now_ >= com2_back_at_) com2_back();
+        if (broker_away_ && now_ >= broker_back_at_) {
+            line("broker up");
+            broker_away_ = false;
+        }
     }
     void disk_ok() {
         if (disk_bad_) s_.disk_failing.push_back({disk_from_, now_});
@@ -297,6 +314,29 @@ private:
         s_.mode_keys.push_back(cut);
         s_.mode_keys.push_back(now_);
         last_mode_key_ = now_;
+    }
+
+    // The broker goes away, refuses, comes back, acknowledges slowly or
+    // at once again.
+    void broker_fault() {
+        if (!s_.broker) return;
+        double u = r_.uniform();
+        if (u < 0.6) {
+            if (broker_away_) return;
+            broker_away_ = true;
+            broker_back_at_ = now_ + r_.span(5, 12 * 3600);
+            if (u < 0.4) {
+                line("broker down");
+                s_.broker_drops.push_back(now_);
+            } else {
+                line("broker refuse");
+            }
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", r_.chance(0.4) ? 0.0 : r_.span(0.05, 20));
+            line(std::string("broker slow ") + text);
+            s_.broker_slow.push_back({now_, std::strtod(text, nullptr)});
+        }
     }
 
     // A COM2 absent from the start never comes back.
@@ -338,6 +378,8 @@ private:
     double answer_again_ = -1;  // when a silent X-10 interface answers again
     double last_mode_key_ = -1e9;
     double disk_ok_at_ = 0, com2_back_at_ = 0;
+    bool broker_away_ = false;  // down or refusing, until broker_back_at_
+    double broker_back_at_ = 0;
 };
 
 // The transcript, read back.
@@ -395,6 +437,7 @@ public:
         openings_sound_the_siren();
         resets_clear_the_board();
         lights_off_at_the_nightly_step();
+        if (s_.broker) logged_lines_reach_the_broker();
         return problems_;
     }
 
@@ -411,9 +454,10 @@ private:
     }
 
     // With F10 served, EXIT comes last; a storm that ends on a power cut
-    // ends on its POWER line (a midnight may still be named after it).
+    // ends on its POWER line (a midnight may still be named after it, and
+    // the broker publish the last will).
     void ended_as_written() {
-        auto last = std::find_if(seen_.rbegin(), seen_.rend(), [](const Seen& x) { return x.tag != "DATE"; });
+        auto last = std::find_if(seen_.rbegin(), seen_.rend(), [](const Seen& x) { return x.tag != "DATE" && x.tag != "MQTT"; });
         if (s_.ends_with_cut) {
             if (last == seen_.rend() || last->tag != "POWER" || last->text != "cut")
                 problem("the storm ended on a power cut, but POWER cut is not its last line");
@@ -430,7 +474,7 @@ private:
         if (!log.empty() && (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0))
             problem("house.log ends inside a line");
         static const std::regex line(
-            R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d  (\([ -]\d+ \)  )?(\[[ -]\d+ \]   )?(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d{4}    ([^\r\n]*))");
+            R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d  (\([ -]\d+ \)  )?(\[[ -]\d+ \]   )?((0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d{4})    ([^\r\n]*))");
         size_t at = 0;
         int number = 0;
         while (at < log.size()) {
@@ -440,7 +484,10 @@ private:
             ++number;
             std::smatch m;
             if (!std::regex_match(l, m, line)) problem("house.log line " + std::to_string(number) + " is malformed: " + l);
-            else texts_.push_back(m[6]);
+            else {
+                texts_.push_back(m[7]);
+                entries_.push_back({l.substr(0, 8), m[4], m[7]});
+            }
             ++tally_.log_lines;
             at = end + 2;
         }
@@ -491,6 +538,7 @@ private:
             std::string name = e.path().filename().string();
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (s_.broker && name == mqtt::Discovery_record_file) continue;
             if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".log") != 0) {
                 problem("a file the controller has no business leaving: " + name);
                 continue;
@@ -577,10 +625,135 @@ private:
         }
     }
 
+    // The run's time (seconds after its start) of a HOUSE.LOG time and date.
+    double run_time(const std::string& time, const std::string& date) const {
+        int month = std::atoi(date.substr(0, 2).c_str()), day = std::atoi(date.substr(3, 2).c_str()),
+            year = std::atoi(date.substr(6).c_str());
+        double tod = std::atoi(time.substr(0, 2).c_str()) * 3600.0 + std::atoi(time.substr(3, 2).c_str()) * 60.0 +
+                     std::atoi(time.substr(6, 2).c_str());
+        return (days_from_civil(year, month, day) - days_from_civil(s_.year, s_.month, s_.day)) * 86400.0 + tod -
+               s_.start_of_day;
+    }
+    static long days_from_civil(int y, int m, int d) {
+        y -= m <= 2;
+        long era = (y >= 0 ? y : y - 399) / 400;
+        long yoe = y - era * 400;
+        long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    }
+    double slow_at(double t) const {
+        double slow = 0;
+        for (const auto& [from, seconds] : s_.broker_slow)
+            if (from <= t) slow = seconds;
+        return slow;
+    }
+    // The bridge's lives: from the start, and from each power on, to the
+    // next cut.
+    size_t life_of(double t) const {
+        size_t life = 0;
+        for (const auto& [cut, on] : s_.outages)
+            if (t >= cut) ++life;
+        return life;
+    }
+
+    // Every HOUSE.LOG line reaches the broker once and in order, unless it
+    // was counted as dropped, or was still queued when the bridge went (a
+    // power cut, the end): then no later line of that life reached it. A
+    // second copy is a message the broker took and had not acknowledged
+    // when its connection dropped, sent again on the next.
+    void logged_lines_reach_the_broker() {
+        static const std::regex stamp(R"re(housectl/event \{"ts":"[^"]*","time":"(\d\d:\d\d:\d\d)","date":"(\d\d-\d\d-\d{4})".*)re");
+        static const std::regex dropped(R"(housectl/dropped (\d+))");
+        const size_t n = entries_.size();
+        std::vector<std::string> expected;
+        std::vector<size_t> life(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Entry& e = entries_[k];
+            expected.push_back("housectl/event " + mqtt::event_json(e.time, e.date, e.text));
+            life[k] = life_of(run_time(e.time, e.date));
+        }
+        std::vector<int> copies(n, 0);
+        std::vector<double> taken_at(n, -1);
+        std::vector<uint64_t> drops(s_.outages.size() + 1, 0);
+        size_t next = 0;
+        bool reconnected = false;  // since the last new line: what follows may be sent again
+        for (const Seen& x : seen_) {
+            if (x.tag != "MQTT") continue;
+            std::smatch m;
+            if (x.text == "retained housectl/status online") {
+                reconnected = true;
+                continue;
+            }
+            if (std::regex_match(x.text, m, dropped)) {
+                drops[life_of(x.at)] += std::stoull(m[1]);
+                tally_.broker_dropped += std::stoi(m[1]);
+                continue;
+            }
+            if (!std::regex_match(x.text, m, stamp)) continue;
+            ++tally_.broker_events;
+            if (reconnected) {
+                // Sent again: taken before, and its connection dropped
+                // before the acknowledgement could come.
+                size_t lowest = next > 4 * mqtt::Session::Inflight_limit ? next - 4 * mqtt::Session::Inflight_limit : 0;
+                bool resent = false;
+                for (size_t k = next; k-- > lowest;) {
+                    if (expected[k] != x.text || copies[k] == 0) continue;
+                    double t = taken_at[k];
+                    resent = std::any_of(s_.broker_drops.begin(), s_.broker_drops.end(), [&](double d) {
+                        return d >= t - 0.02 && d <= t + slow_at(t) + 0.02 && d <= x.at;
+                    });
+                    if (resent) ++copies[k];
+                    break;
+                }
+                if (resent) {
+                    ++tally_.broker_resent;
+                    continue;
+                }
+            }
+            auto it = std::find(expected.begin() + static_cast<long>(std::min(next, n)), expected.end(), x.text);
+            if (it != expected.end()) {
+                next = static_cast<size_t>(it - expected.begin());
+                ++copies[next];
+                taken_at[next] = x.at;
+                ++next;
+                reconnected = false;
+                continue;
+            }
+            // Lines the file does not have: written while the disk failed,
+            // or before the last Alt-0.
+            double t = run_time(m[1], m[2]);
+            if (within(s_.disk_failing, t - 1, t + 1) || (s_.last_new_logs >= 0 && t < s_.last_new_logs + Key_slack))
+                continue;
+            problem("the broker took a line at " + at_text(x.at) + " that house.log does not have there (lost order or a second copy): " + x.text);
+            return;
+        }
+        // What did not reach it: counted as dropped, or still queued when
+        // its bridge went (no later line of that life reached the broker).
+        std::vector<size_t> last_reached(drops.size(), 0);
+        std::vector<bool> any_reached(drops.size(), false);
+        for (size_t k = 0; k < n; ++k)
+            if (copies[k] > 0 && life[k] < drops.size()) {
+                last_reached[life[k]] = k;
+                any_reached[life[k]] = true;
+            }
+        std::vector<uint64_t> missing(drops.size(), 0);
+        for (size_t k = 0; k < n; ++k)
+            if (copies[k] == 0 && life[k] < drops.size() && any_reached[life[k]] && k < last_reached[life[k]]) ++missing[life[k]];
+        for (size_t l = 0; l < missing.size(); ++l)
+            if (missing[l] > drops[l])
+                problem(std::to_string(missing[l]) + " HOUSE.LOG lines of the bridge's life " + std::to_string(l) +
+                        " never reached the broker, but only " + std::to_string(drops[l]) + " messages were counted as dropped");
+    }
+
+    struct Entry {
+        std::string time, date, text;
+    };
+
     const Storm& s_;
     std::vector<Seen> seen_;
     std::filesystem::path dir_;
     std::vector<std::string> texts_;  // of house.log, in order
+    std::vector<Entry> entries_;      // the same lines whole
     std::vector<std::string> problems_;
     Tally tally_;
 

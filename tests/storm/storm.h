@@ -1,7 +1,8 @@
 #pragma once
 // Storms: a housesim scenario written from a seed (days of sensor bytes at
 // random intervals, random keys, X-10, serial, printer, disk, A/D card and
-// game-port faults, power cuts),
+// game-port faults, power cuts, MQTT broker outages, refusals and slow
+// acknowledgements),
 // and the checks that the transcript and the working directory must pass
 // afterwards, whatever the storm was.
 #include <cstdint>
@@ -39,6 +40,15 @@ struct Storm {
     // which leaves the files as the cut left them.
     std::vector<std::pair<double, double>> outages;
     bool ends_with_cut = false;
+
+    // The start date, for the run's time of a HOUSE.LOG line.
+    int year = 0, month = 0, day = 0;
+    // A broker from the start (the house's bridge configured); the moments
+    // an open connection could drop (broker down, power cuts), and how
+    // slow the broker acknowledges from each moment on.
+    bool broker = false;
+    std::vector<double> broker_drops;
+    std::vector<std::pair<double, double>> broker_slow;
 };
 
 // A storm of `days` simulated days from `seed`; the same seed gives the
@@ -48,7 +58,7 @@ Storm generate(uint64_t seed, double days);
 // How much each check had to look at in one run.
 struct Tally {
     int log_lines = 0, events = 0, snapshots = 0, openings = 0, clears = 0, resets = 0, nightly_steps = 0,
-        temp_lines = 0, power_cuts = 0;
+        temp_lines = 0, power_cuts = 0, broker_events = 0, broker_dropped = 0, broker_resent = 0;
 };
 
 // Problems found in a run of `s`: its transcript (housesim's standard

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "mqtt/messages.h"
 #include "storm/storm.h"
 #include "support/workdir.h"
 
@@ -84,9 +85,14 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     const double days = env_number("STORM_DAYS", Default_days);
     storm::Storm s = storm::generate(seed, days);
 
-    // Kept for replay when the seed fails; removed when it passes. In the
-    // build tree, so that two builds' suites running at once keep apart.
-    std::filesystem::path keep = std::filesystem::path(HOUSE_BUILD_DIR) / ("storm-seed-" + std::to_string(seed));
+    // Kept for replay when the seed fails; removed when it passes. In a
+    // directory of this run's own (STORM_RUN_DIR, or one named after the
+    // process in the build tree), so that two runs at once keep apart.
+    const char* run_dir = std::getenv("STORM_RUN_DIR");
+    std::filesystem::path run = run_dir && *run_dir ? std::filesystem::path(run_dir)
+                                                    : std::filesystem::path(HOUSE_BUILD_DIR) /
+                                                          ("storm-run-" + std::to_string(::getpid()));
+    std::filesystem::path keep = run / ("seed-" + std::to_string(seed));
     std::error_code ec;
     std::filesystem::remove_all(keep, ec);
     std::filesystem::create_directories(keep / "house");
@@ -104,12 +110,15 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
         for (const std::string& p : storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
             problems.push_back(p);
     std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots, %d openings, "
-                "%d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked\n",
+                "%d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked; "
+                "broker%s: %d events taken, %d sent again, %d messages dropped\n",
                 static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.openings, t.clears,
-                t.resets, t.nightly_steps, t.temp_lines, t.power_cuts);
+                t.resets, t.nightly_steps, t.temp_lines, t.power_cuts, s.broker ? "" : " (none)", t.broker_events, t.broker_resent,
+                t.broker_dropped);
 
     if (problems.empty()) {
         std::filesystem::remove_all(keep, ec);
+        std::filesystem::remove(run, ec);  // when no other seed of the run left its own
         return;
     }
     std::string all;
@@ -184,6 +193,48 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
     EXPECT_TRUE(storm::check(s, "12:00:00.17 BOARD 00000000\n12:00:30.00 POWER cut\n00:00:00.00 DATE 03-16-2025\n",
                              dir.string()).empty());
     s.ends_with_cut = false;
+
+    // The broker: each line once and in order, unless counted as dropped
+    // or still queued when the bridge went; a second copy only after a
+    // connection dropped before its acknowledgement.
+    {
+        storm::Storm b = s;
+        b.broker = true;
+        b.year = 2025, b.month = 3, b.day = 15;
+        b.broker_slow = {{0, 2}};
+        const std::string e1 = "MQTT housectl/event " + mqtt::event_json("12:00:01", "03-15-2025", "System reset.");
+        const std::string e2 = "MQTT housectl/event " + mqtt::event_json("12:00:09", "03-15-2025", "Upstairs window OPEN.");
+        const std::string online = "MQTT retained housectl/status online";
+        struct Case {
+            const char* what;
+            std::vector<std::string> mqtt;  // stamped lines
+            std::vector<double> drops;
+            std::string expect;
+        };
+        const Case cases[] = {
+            {"all arrive", {"12:00:01.10 " + e1, "12:00:09.10 " + e2}, {}, ""},
+            {"the last still queued", {"12:00:01.10 " + e1}, {}, ""},
+            {"one lost", {"12:00:09.10 " + e2}, {}, "never reached the broker"},
+            {"one counted as dropped", {"12:00:09.00 MQTT housectl/dropped 1", "12:00:09.10 " + e2}, {}, ""},
+            {"out of order", {"12:00:09.10 " + e2, "12:00:09.20 " + e1}, {}, "does not have there"},
+            {"twice, acknowledged before the drop", {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2}, {3.5}, "does not have there"},
+            {"twice, the drop before its acknowledgement", {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2}, {2.5}, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            b.broker_drops = c.drops;
+            std::string t = transcript.substr(0, transcript.rfind("12:01:00.00 EXIT"));
+            for (const std::string& l : c.mqtt) t += l + "\n";
+            t += "12:01:00.00 EXIT\n";
+            std::vector<std::string> problems = storm::check(b, t, dir.string());
+            if (c.expect.empty()) {
+                EXPECT_TRUE(problems.empty()) << problems[0];
+            } else {
+                ASSERT_EQ(problems.size(), 1u);
+                EXPECT_NE(problems[0].find(c.expect), std::string::npos) << problems[0];
+            }
+        }
+    }
 
     // An opening of the locked house with no siren after it, and no EXIT.
     s.openings = {2};

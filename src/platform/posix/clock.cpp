@@ -25,6 +25,10 @@ timespec span(double seconds) {
     return ts;
 }
 
+// The wake descriptor that the last wait watched to its end with nothing
+// on it, or -1.
+int quiet_wait_fd = -1;
+
 class WallClock : public Clock {
 public:
     explicit WallClock(int wake_fd) : wake_fd_(wake_fd) {}
@@ -32,8 +36,15 @@ public:
     ClockReading now() override {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm tm{};
-        localtime_r(&ts.tv_sec, &tm);
+        // A cycle reads the clock several times within one second: the
+        // local time of that second is worked out once.
+        if (!local_known_ || ts.tv_sec != local_second_) {
+            local_ = std::tm{};
+            localtime_r(&ts.tv_sec, &local_);
+            local_second_ = ts.tv_sec;
+            local_known_ = true;
+        }
+        const std::tm& tm = local_;
         ClockReading r;
         r.year = tm.tm_year + 1900;
         r.month = tm.tm_mon + 1;
@@ -65,6 +76,7 @@ public:
     }
 
     int wait_tick_changes(uint32_t last, int n) override {
+        quiet_wait_fd = -1;
         if (n <= 1 || wake_fd_ < 0) {
             wait_tick_change(last);
             return 1;
@@ -77,13 +89,18 @@ public:
         const double wall = now().seconds;
         const double to_end = std::clamp((static_cast<double>(last) + n) / Ticks_per_second - wall, 0.0,
                                          n / Ticks_per_second);
+        bool watched = false;  // a look found nothing, and nothing since
         for (;;) {
             if (termination_requested()) throw Shutdown{};
             double left = to_end - (monotonic_seconds() - begun);
-            if (left <= 0) return n;
+            if (left <= 0) {
+                if (watched) quiet_wait_fd = wake_fd_;
+                return n;
+            }
             pollfd p{wake_fd_, POLLIN, 0};
             timespec ts = span(left);
             int ready = ::ppoll(&p, 1, &ts, nullptr);
+            watched = ready == 0;
             if (ready == 0 || termination_requested()) continue;  // the next look tells
             // Something came: on to the next change, and say how many passed.
             double at = wall + (monotonic_seconds() - begun);
@@ -102,10 +119,19 @@ private:
     }
 
     int wake_fd_;
+    bool local_known_ = false;
+    time_t local_second_ = 0;
+    std::tm local_{};
 };
 
 }  // namespace
 
 std::unique_ptr<Clock> make_clock(int wake_fd) { return std::make_unique<WallClock>(wake_fd); }
+
+bool take_quiet_wait(int fd) {
+    if (fd < 0 || fd != quiet_wait_fd) return false;
+    quiet_wait_fd = -1;
+    return true;
+}
 
 }  // namespace posix

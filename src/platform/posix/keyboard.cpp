@@ -33,6 +33,12 @@ public:
 
 private:
     void read_input() {
+        // The clock watched the terminal through the whole wait just ended
+        // and nothing came: nothing to read, and no poll for it.
+        if (keys_.empty() && !parser_.waiting() && take_quiet_wait(terminal_.input_fd())) {
+            may_have_keys_ = false;
+            return;
+        }
         std::vector<KeyPress> parsed;
         char buf[256];
         bool got = false;

@@ -41,6 +41,10 @@ std::unique_ptr<Files> make_files();
 // Local time of day and date from the system clock. Input waiting on
 // `wake_fd` (the terminal's) ends a long wait at the next tick change.
 std::unique_ptr<Clock> make_clock(int wake_fd = -1);
+// True once after a wait of the clock that watched `fd` to its end with
+// nothing coming on it: whoever reads `fd` need not look at it again before
+// the next wait (what comes meanwhile ends that wait at once).
+bool take_quiet_wait(int fd);
 // The PC speaker through the kernel's input device for it: the device is
 // opened first (-1 when the machine has none, and the speaker is silent),
 // and the speaker, which plays on a thread of its own, is made from it.
@@ -82,7 +86,7 @@ std::unique_ptr<Printer> make_printer();
 // The system log: syslog(3), or the datagram socket HOUSECTL_SYSLOG_SOCKET
 // names (a test's own, in place of /dev/log).
 std::unique_ptr<SystemLog> make_system_log();
-// The service manager named by NOTIFY_SOCKET (sd_notify); does nothing
+// The service manager named by NOTIFY_SOCKET (sd_notify); none (null)
 // without one.
 std::unique_ptr<Supervisor> make_supervisor();
 

@@ -165,6 +165,7 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
         // in case a program run in between left one set.
         out += "\x1b[0;40m\x1b[r\x1b[2J";
         shown_.fill(Cell{});
+        shown_cleared_ = true;
         reset_pen();
         last_page_.fill(0);
         row_ = 0;
@@ -178,8 +179,14 @@ std::string Renderer::frame(const PageImage& page, int rows, int cols) {
 }
 
 void Renderer::draw(std::string& out, const PageImage& page) {
-    last_page_ = page;
+    // Each cell shown looks like its cell of the last page, unless the
+    // terminal was cleared since: a row the same as it was on that page
+    // then has nothing to draw.
+    bool cleared = shown_cleared_;
+    shown_cleared_ = false;
     for (int row = 1; row <= Screen_rows; ++row) {
+        size_t from = static_cast<size_t>(row - 1) * Screen_cols * 2;
+        if (!cleared && std::memcmp(page.data() + from, last_page_.data() + from, Screen_cols * 2) == 0) continue;
         for (int col = 1; col <= Screen_cols; ++col) {
             int i = (row - 1) * Screen_cols + col - 1;
             Cell want = look(page[2 * i], page[2 * i + 1]);
@@ -195,6 +202,7 @@ void Renderer::draw(std::string& out, const PageImage& page) {
             if (col == Screen_cols) row_ = 0;
         }
     }
+    last_page_ = page;
 }
 
 }  // namespace posix

@@ -71,6 +71,8 @@ private:
     std::array<Cell, Screen_rows * Screen_cols> shown_{};
     // The page the terminal was last brought in line with.
     PageImage last_page_{};
+    // shown_ was cleared and no page drawn on it since.
+    bool shown_cleared_ = true;
     bool valid_ = false;
     bool notice_ = false;
     int row_ = 0, col_ = 0;  // 1-based cursor position; 0 when not known

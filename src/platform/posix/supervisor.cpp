@@ -3,7 +3,8 @@
 // still leaves two in every period, and a one-second cycle does not send
 // one each time), STATUS= when the line changes. libsystemd is loaded only
 // under a service manager (NOTIFY_SOCKET set), so a controller started by
-// hand maps none of it; without it every call does nothing.
+// hand maps none of it; without one there is no supervisor at all, and the
+// controller builds no status line for it.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -48,6 +49,9 @@ public:
             interval_ = std::chrono::microseconds(usec / 4);
         }
     }
+
+    // Whether a service manager is there to tell.
+    bool present() const { return lib_.notify != nullptr; }
 
     void ready() override {
         if (ready_) return;
@@ -100,6 +104,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Supervisor> make_supervisor() { return std::make_unique<Systemd>(); }
+std::unique_ptr<Supervisor> make_supervisor() {
+    auto systemd = std::make_unique<Systemd>();
+    if (!systemd->present()) return nullptr;
+    return systemd;
+}
 
 }  // namespace posix

@@ -257,6 +257,47 @@ TEST(TerminalKeyboard, LooksAgainOnlyAfterAWaitAndMissesNothing) {
     ::close(master);
 }
 
+// A wait of the clock that watches the terminal to its end with nothing
+// coming spares the keyboard its look; a key that comes during a wait, or
+// after it, is read after that wait or the next, which it ends early.
+TEST(TerminalKeyboard, AfterAQuietWaitLooksNoMoreAndMissesNothing) {
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(open_terminal(master, slave));
+    {
+        posix::Terminal terminal(slave, slave);
+        ASSERT_TRUE(terminal.enter());
+        auto keyboard = posix::make_keyboard(terminal);
+        auto clock = posix::make_clock(terminal.input_fd());
+        KeyPress key;
+        EXPECT_FALSE(keyboard->poll(key));
+
+        EXPECT_EQ(clock->wait_tick_changes(clock->ticks(), 2), 2);
+        keyboard->time_passed();
+        EXPECT_FALSE(keyboard->poll(key));
+        EXPECT_FALSE(keyboard->may_have_keys());
+
+        // Typed after the quiet wait: the next wait ends at once for it.
+        ASSERT_EQ(::write(master, "a", 1), 1);
+        EXPECT_LT(clock->wait_tick_changes(clock->ticks(), 18), 18);
+        keyboard->time_passed();
+        ASSERT_TRUE(keyboard->poll(key));
+        EXPECT_EQ(key.code, 'a');
+
+        // Typed during a wait.
+        std::thread typist([master] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            (void)!::write(master, "b", 1);
+        });
+        EXPECT_LT(clock->wait_tick_changes(clock->ticks(), 36), 36);
+        typist.join();
+        keyboard->time_passed();
+        ASSERT_TRUE(keyboard->poll(key));
+        EXPECT_EQ(key.code, 'b');
+    }
+    ::close(slave);
+    ::close(master);
+}
+
 TEST(WallClock, ReadsLocalTimeAndCountsTicksFromMidnight) {
     auto clock = posix::make_clock();
     std::time_t before = std::time(nullptr);

@@ -1,0 +1,111 @@
+#pragma once
+// The bridge's own logic on its side of the link, as something that can be
+// stepped: connecting and reconnecting with backoff, "online" and the
+// discovery plan once per session, the count of dropped messages, the
+// queue with a bounded number of messages in flight (those unacknowledged
+// when a connection is lost go out again on the next one), and the
+// goodbye. Nothing here waits: `step` does what is due and says when it
+// next needs a step; the events of the link come through `on_event`. The
+// bridge's thread steps it against the real link in real time, the
+// simulated house against a simulated broker in virtual time.
+//
+// The controller's thread only uses the part under the mutex: the queue,
+// the plan and the stop.
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mqtt/outbox.h"
+#include "platform/broker_link.h"
+#include "platform/system_log.h"
+
+namespace mqtt {
+
+class Session {
+public:
+    static constexpr double First_backoff = 1, Longest_backoff = 10;
+    static constexpr int Inflight_limit = 16;
+    // How long the goodbye waits for the broker's acknowledgements.
+    static constexpr double Goodbye_time = 1.5;
+    static constexpr double Never = std::numeric_limits<double>::infinity();
+
+    // `name` is the broker as the system log names it ("MQTT broker
+    // host:port"); `backoff_divisor` shortens the backoff (tests only).
+    Session(BrokerLink& link, const std::string& prefix, const std::string& name, size_t capacity, SystemLog* log,
+            double backoff_divisor = 1);
+
+    // The controller's side.
+    void push(Message m);
+    // The discovery documents and take-backs to send from now on; returns
+    // the plan's generation.
+    uint64_t set_plan(std::vector<Message> plan);
+    // The newest plan the broker has acknowledged whole.
+    uint64_t confirmed_generation() const { return confirmed_generation_; }
+    bool connected() const { return session_; }
+    void request_stop();
+
+    // The link's side.
+    void on_event(const BrokerEvent& e);
+    // Does what is due at `now`; the time the next step is due (Never: only
+    // an event or a wake-up brings one).
+    double step(double now);
+    // After a stop: the goodbye is over (or there was none to say).
+    bool finished() const { return phase_ == Phase::finished; }
+
+private:
+    enum class Phase { resting, connecting, connected, finished };
+    enum class Sent { queued, dropped_count, other };
+    struct InFlight {
+        Sent kind;
+        Message message;  // queued: the message itself
+        uint64_t count = 0;  // dropped_count: the count it carries
+        uint64_t sequence = 0;  // the order it was sent in
+    };
+
+    bool publish(const Message& m, Sent kind, uint64_t count = 0, int* mid = nullptr);
+    bool send_plan();
+    bool send_pending();
+    void goodbye_step(double now);
+    // The connection is gone: what was in flight goes back to be sent again.
+    void connection_ended();
+    void ended(double now);
+    void finish();
+    void rest(double now);
+    void note_broker(const std::string& state);
+
+    BrokerLink& link_;
+    std::string prefix_, name_;
+    SystemLog* log_;
+    double first_backoff_, longest_backoff_;
+
+    // Shared with the controller's thread.
+    mutable std::mutex mutex_;
+    Outbox outbox_;
+    bool stopping_ = false;
+    std::vector<Message> plan_;
+    uint64_t plan_generation_ = 0;
+    std::atomic<uint64_t> confirmed_generation_{0};
+    std::atomic<bool> session_{false};
+
+    // The link's side's own.
+    Phase phase_ = Phase::resting;
+    double retry_at_ = 0, backoff_;
+    double goodbye_end_ = Never;
+    bool goodbye_ = false, offline_sent_ = false;
+    bool had_session_ = false;  // in the current connection
+    bool fresh_ = false;        // connected, "online" not yet sent
+    std::map<int, InFlight> inflight_;
+    uint64_t sequence_ = 0;
+    uint64_t unreported_drops_ = 0;
+    uint64_t sent_generation_ = 0, awaited_generation_ = 0;
+    std::set<int> awaited_;  // ids of the plan's messages not yet acknowledged
+    // What the system log was last told ("" before the first attempt).
+    std::string broker_state_;
+};
+
+}  // namespace mqtt
