@@ -23,9 +23,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/controller.h"
 #include "core/core.h"
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "logging/logging.h"
 #include "mqtt/module.h"
 #include "platform/game_port.h"
@@ -35,6 +34,7 @@
 #include "platform/sim/printer.h"
 #include "platform/sim/serial.h"
 #include "platform/sim/temperature_devices.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
 

@@ -5,7 +5,7 @@
 
 #include "alarm/alarm.h"
 #include "board/board.h"
-#include "console/console.h"
+#include "core/console.h"
 #include "core/core.h"
 #include "house/house.h"
 #include "logging/logging.h"

@@ -7,12 +7,13 @@
 
 #include "alarm/alarm.h"
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
-#include "x10/serial_link.h"
+#include "serial/serial_link.h"
+#include "sirens/sirens.h"
+#include "state/controller.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 // The system reset and the F9 clear command.
 #include "alarm/alarm.h"
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "logging/logging.h"
 #include "schedule/schedule.h"
+#include "serial/serial_link.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
-#include "testmodes/testmodes.h"
-#include "x10/serial_link.h"
 #include "x10/x10.h"
 
 void system_reset(Controller& c) {

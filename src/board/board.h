@@ -68,7 +68,6 @@ void clear_control_bit(Controller& c, int bits);
 void clear_outputs(Controller& c);
 void show_control_byte(Controller& c);
 void show_control_status(Controller& c);
-void output_test(Controller& c, int fkey);  // fkey 1..8
 
 // The marker column and the outputs' X-10 mirror (markers.cpp); `bits` are
 // control-byte bits, taken in bit order.

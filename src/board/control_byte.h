@@ -1,6 +1,6 @@
 #pragma once
-// The control byte's own access, for the board's own files (defined in
-// outputs.cpp).
+// The control byte's own access, for the board's own files and the output
+// tests F1..F8 (defined in outputs.cpp).
 #include <cstdint>
 
 struct Controller;

@@ -6,7 +6,7 @@
 #include "console/screen.h"
 #include <string>
 #include <string_view>
-#include "core/controller.h"
+#include "state/controller.h"
 #include "x10/x10.h"
 
 namespace {

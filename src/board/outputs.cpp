@@ -4,7 +4,7 @@
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
+#include "state/controller.h"
 
 const Output Outputs[8] = {
     {Living_light_bit, 5, 6, "Living room light", nullptr},

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "logging/logging.h"
+#include "state/controller.h"
 
 const Sensor Sensor_list[8] = {
     {&BoardState::Door_locked_flag, SensorKind::lock, "kitchen_door", "door_locked", "Kitchen door",

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/controller.h"
+#include "state/controller.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/numtext.h"
-#include "core/controller.h"
+#include "state/controller.h"
 
 namespace {
 

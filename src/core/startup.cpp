@@ -1,13 +1,13 @@
 // Start-up: the built-in configuration and the steps that lead into the
 // control loop.
 #include "board/board.h"
-#include "console/console.h"
+#include "clock/timecalc.h"
 #include "console/screen.h"
-#include "core/controller.h"
+#include "core/console.h"
 #include "core/core.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "x10/x10.h"
 

@@ -2,9 +2,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "core/controller.h"
-#include "core/publisher.h"
 #include "health/health.h"
+#include "health/publisher.h"
+#include "state/controller.h"
 
 namespace health {
 const char* const Ok = "ok";

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/controller.h"
 #include "mqtt/bridge.h"
 #include "platform/sim/broker.h"
 #include "platform/sim/bus.h"
@@ -23,6 +22,7 @@
 #include "platform/sim/temperature_devices.h"
 #include "platform/sim/virtual_clock.h"
 #include "platform/sim/x10_interface.h"
+#include "state/controller.h"
 
 namespace sim {
 

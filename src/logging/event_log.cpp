@@ -1,13 +1,13 @@
 // HOUSE.LOG, its printer copy, the log view and the fresh start of the logs.
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/publisher.h"
-#include "core/timecalc.h"
 #include "health/health.h"
+#include "health/publisher.h"
 #include "logging/logging.h"
+#include "serial/serial_link.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
-#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";

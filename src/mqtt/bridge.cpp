@@ -6,12 +6,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/controller.h"
 #include "mqtt/discovery.h"
 #include "mqtt/health_message.h"
 #include "mqtt/messages.h"
 #include "mqtt/session.h"
 #include "platform/files.h"
+#include "state/controller.h"
 
 namespace mqtt {
 namespace {

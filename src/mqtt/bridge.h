@@ -22,12 +22,12 @@
 #include <string>
 #include <thread>
 
-#include "core/publisher.h"
-#include "platform/broker_link.h"
-#include "platform/system_log.h"
+#include "health/publisher.h"
 #include "mqtt/config.h"
 #include "mqtt/messages.h"
 #include "mqtt/outbox.h"
+#include "platform/broker_link.h"
+#include "platform/system_log.h"
 
 class Files;
 

@@ -3,8 +3,8 @@
 
 #include "health/health.h"
 
-#include "core/controller.h"
 #include "mqtt/messages.h"
+#include "state/controller.h"
 
 namespace mqtt {
 

@@ -10,8 +10,8 @@
 #include "schedule/schedule.h"
 #include "temperature/temperature.h"
 
-#include "core/controller.h"
 #include "page/cp437.h"
+#include "state/controller.h"
 #include "version.h"
 
 namespace mqtt {

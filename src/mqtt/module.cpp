@@ -1,6 +1,6 @@
 // The module's entry point, built into housectl-mqtt.so with the bridge and
 // the MQTT client library.
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "mqtt/bridge.h"
 #include "mqtt/module.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "mqtt/config.h"
 #include "platform/files.h"
 #include "platform/system_log.h"

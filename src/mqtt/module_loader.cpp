@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "mqtt/module.h"
 
 namespace mqtt {

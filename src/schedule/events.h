@@ -3,7 +3,7 @@
 // of its base time; for the timetable that loads their times and the step
 // that fires them.
 #include "schedule/schedule.h"
-#include "schedule/schedule_state.h"
+#include "state/schedule_state.h"
 
 namespace schedule_events {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 
 void randomize_schedule(Controller& c) {
     ScheduleState& s = c.schedule;

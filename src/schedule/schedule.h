@@ -1,6 +1,7 @@
 #pragma once
 // Lighting and fan schedule: the daily timetable, its random adjustment,
-// the daily all-lights-off step and the switching operations.
+// the daily all-lights-off step, the switching operations and the auto
+// test's periods and marks.
 
 struct Controller;
 
@@ -36,3 +37,17 @@ void force_fans_on(Controller& c);
 void force_fans_off(Controller& c);
 // The fan note at row 2 goes, whichever fan it names.
 void clear_fan_note(Controller& c);
+
+// Auto test (auto_test.cpp).
+// The test clock step of every control cycle: the seconds of the test
+// period so far, a new period once they pass 160, and their display.
+void test_clock_step(Controller& c);
+void next_test_period(Controller& c);
+
+// The test marks (test_marks.cpp).
+// Test_start = the clock now: the test schedule is loaded for a period
+// that begins here.
+void mark_test_start(Controller& c);
+void clear_test_marks(Controller& c);
+// A tone of one clock tick: the toggles' 1000 Hz, a new period's 2000 Hz.
+void tick_beep(Controller& c, int hz);

@@ -1,9 +1,8 @@
 // The schedule step of every control cycle: each event whose time has come
 // fired, and the all-lights-off event re-armed after its night.
-#include "core/controller.h"
 #include "schedule/events.h"
 #include "schedule/schedule.h"
-#include "testmodes/testmodes.h"
+#include "state/controller.h"
 
 using namespace schedule_events;
 

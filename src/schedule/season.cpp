@@ -1,7 +1,7 @@
 // The season of the date, and the nightly check whether it has changed.
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 
 void determine_season(Controller& c) {
     std::string date = date_text(c);

@@ -5,9 +5,9 @@
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
 #include "logging/logging.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 #include "x10/x10.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // The daily timetable: event times from the season table or the auto
 // test's constants, and the switchings re-armed.
-#include "alarm/alarm.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/events.h"
 #include "schedule/schedule.h"
+#include "sirens/sirens.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
-#include "testmodes/testmodes.h"
 
 using namespace schedule_events;
 

@@ -2,10 +2,10 @@
 // four inputs, the samples and averages, and the A/D debug lines.
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/numtext.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "health/health.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
 

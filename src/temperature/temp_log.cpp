@@ -1,12 +1,12 @@
 // What the readings show and record: the source of the screen column
 // (Alt-T), the auto-test sample line, TEMP.LOG and the hourly summary.
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "serial/serial_link.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
-#include "x10/serial_link.h"
 
 namespace {
 const char* const Crlf = "\r\n";

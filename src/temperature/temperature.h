@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "temperature/temperature_state.h"
+#include "state/temperature_state.h"
 
 struct Controller;
 

@@ -1,7 +1,7 @@
 // The temperature step with its pass counter and reading interval, and the
 // first reading of start-up.
-#include "core/controller.h"
-#include "core/publisher.h"
+#include "health/publisher.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // conversion and the averages of four.
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "health/health.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 
 namespace {

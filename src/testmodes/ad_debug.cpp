@@ -2,11 +2,11 @@
 // is on. Each line is appended whole, opening and closing the file around
 // it, so what was written is on the disk even if the program is stopped;
 // "open" is the mode, and switching it on creates both files.
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "state/controller.h"
 #include "testmodes/testmodes.h"
 
 namespace {

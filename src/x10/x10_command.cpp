@@ -1,9 +1,9 @@
 // Sending one X-10 command: ten 5-bit symbols, each with the strobe
 // handshake.
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "state/controller.h"
 #include "x10/x10.h"
 #include "x10/x10_port.h"
 

@@ -1,10 +1,10 @@
 // The X-10 interface on a printer port: the probe, the monitoring toggle,
 // the monitor poll and the names it gives the codes it hears.
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "logging/logging.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 #include "x10/x10.h"
 #include "x10/x10_port.h"

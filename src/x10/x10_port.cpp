@@ -1,8 +1,8 @@
 // Register access of the printer-port X-10 interface, the bounded handshake
 // wait, and whether the interface is answering.
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "health/health.h"
+#include "state/controller.h"
 #include "x10/x10_port.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 

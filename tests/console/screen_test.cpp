@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "core/controller.h"
+#include "state/controller.h"
 
 namespace {
 Platform no_devices;

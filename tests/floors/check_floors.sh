@@ -1,59 +1,51 @@
 #!/bin/bash
 # The controller's three floors, read from the includes of its sources.
 #
-# Ground: the page image, the platform, the console's screen primitives and
-# number text, key intake, the clock, the serial lines, the health watch,
-# the publisher, and the plain state structs (every <x>_state.h and
-# controller.h, which gathers them). Middle: the subsystems. Top: the
-# loop, start-up, key dispatch, the status redraw and the help pages.
+# Ground: the serial lines, the clock, the health watch and the publisher,
+# the console's screen primitives, number text and key intake, the plain
+# state structs and the controller that gathers them, the platform and the
+# page image. Middle: the subsystems. Top: start-up, the loop, key dispatch
+# and the commands that span subsystems, the status redraw and the help
+# pages. Each folder of src/ stands on one floor.
 #
-# A ground file includes ground headers only; a subsystem includes no
-# header of the top floor. A file in core/ or console/, the two folders
-# that hold both ground and top, must be named here on its floor.
+# The folders of a floor stand in a row, and a file includes headers of its
+# own folder and of the folders after its own only: the top's, the middle's
+# and the ground's, in this order. So the ground includes nothing above it,
+# a subsystem nothing of the top, and calls between folders run one way.
+# No file of the controller includes one of another program's folders.
 #
 # Usage: check_floors.sh SOURCE_DIR (the checkout: its src/ is read).
 set -u
 src=${1:?usage: check_floors.sh SOURCE_DIR}/src
 cd "$src" || exit 2
 
-ground=(page/ platform/ health/
-        console/screen. console/screen_state.h console/numtext. console/key_intake. console/key_state.h
-        console/regions.
-        core/timecalc. core/publisher. core/controller.h core/core_state.h
-        x10/serial_link.)
-top=(core/core.h core/loop.cpp core/startup.cpp
-     console/console.h console/keys.cpp console/status_screen.cpp console/help_pages.cpp)
-middle_folders=(alarm board schedule logging temperature x10 testmodes)
+top=(core)
+middle=(alarm schedule sirens board x10 logging temperature testmodes)
+ground=(serial clock health console state platform page)
+row=("${top[@]}" "${middle[@]}" "${ground[@]}")
 
-# The floor of a path under src/: ground, middle, top, unplaced (core/ or
-# console/ but named on no floor) or outside (another program's folder).
-floor_of() {
-    local path=$1 p
-    case $path in */*_state.h) echo ground; return ;; esac
-    for p in "${ground[@]}"; do [[ $path == "$p"* ]] && { echo ground; return; }; done
-    for p in "${top[@]}"; do [[ $path == "$p" ]] && { echo top; return; }; done
-    case ${path%%/*} in core | console) echo unplaced; return ;; esac
-    for p in "${middle_folders[@]}"; do [[ ${path%%/*} == "$p" ]] && { echo middle; return; }; done
-    echo outside
+# The place of a path's folder in the row, or nothing for another
+# program's folder.
+place_of() {
+    local i
+    for i in "${!row[@]}"; do [[ ${row[i]} == "${1%%/*}" ]] && { echo "$i"; return; }; done
 }
 
 faults=0
-fault() {
-    echo "$1"
-    faults=$((faults + 1))
-}
-
 while IFS= read -r file; do
-    floor=$(floor_of "$file")
-    [[ $floor == unplaced ]] && fault "$file: in core/ or console/ but on no floor: name it in ${BASH_SOURCE[0]##*/}"
-    [[ $floor == ground || $floor == middle ]] || continue
+    from=$(place_of "$file")
+    [[ -n $from ]] || continue
     while IFS= read -r header; do
         [[ -e $header ]] || continue  # a header of the build or the system
-        above=$(floor_of "$header")
-        case $floor/$above in
-            ground/middle | ground/top | ground/unplaced | ground/outside | middle/top | middle/unplaced)
-                fault "$file ($floor floor) includes $header ($above)" ;;
-        esac
+        to=$(place_of "$header")
+        if [[ -z $to ]]; then
+            echo "$file includes $header, of another program"
+        elif ((to < from)); then
+            echo "$file includes $header: ${header%%/*}/ stands before ${file%%/*}/"
+        else
+            continue
+        fi
+        faults=$((faults + 1))
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | sort)
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "house/house.h"
 #include "mqtt/bridge.h"
 #include "mqtt/broker.h"

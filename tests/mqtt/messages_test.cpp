@@ -10,7 +10,7 @@
 #include <set>
 
 #include "board/board.h"
-#include "core/publisher.h"
+#include "health/publisher.h"
 #include "house/house.h"
 #include "mqtt/json.h"
 #include "mqtt/messages.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/controller.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 
 namespace {

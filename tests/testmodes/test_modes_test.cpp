@@ -1,8 +1,9 @@
 // The cursor-pad modes through the controller: auto test and its test
 // clock, simulate I/O with the A/D debug files, log lights.
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/screen.h"
-#include "core/timecalc.h"
+#include "schedule/schedule.h"
 #include "support/house_fixture.h"
 #include "support/timeline.h"
 #include "testmodes/testmodes.h"

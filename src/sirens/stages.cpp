@@ -1,13 +1,13 @@
 // The level handlers, the siren stages and the timing constants they run on.
 #include <array>
 
-#include "alarm/alarm.h"
 #include "board/board.h"
+#include "clock/timecalc.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "health/health.h"
 #include "logging/logging.h"
+#include "sirens/sirens.h"
+#include "state/controller.h"
 
 namespace {
 

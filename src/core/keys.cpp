@@ -3,15 +3,14 @@
 
 #include "alarm/alarm.h"
 #include "board/board.h"
-#include "console/console.h"
 #include "console/key_intake.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
+#include "core/console.h"
 #include "logging/logging.h"
+#include "serial/serial_link.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
-#include "testmodes/testmodes.h"
-#include "x10/serial_link.h"
 #include "x10/x10.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
+#include "state/controller.h"
 
 TEST(TimeArithmetic, ToSecondsKeepsSinglePrecision) {
     struct Case { float t; float seconds; int offset; };

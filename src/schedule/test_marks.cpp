@@ -1,10 +1,9 @@
 // What the test modes leave behind them and sound: the test period's start,
 // the markers and X-10 modules cleared, and the tick-long beeps.
 #include "board/board.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "clock/timecalc.h"
 #include "schedule/schedule.h"
-#include "testmodes/testmodes.h"
+#include "state/controller.h"
 #include "x10/x10.h"
 
 namespace {

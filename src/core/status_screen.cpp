@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include "clock/timecalc.h"
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "core/console.h"
+#include "state/controller.h"
 #include "temperature/temperature.h"
 
 namespace {

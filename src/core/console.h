@@ -18,3 +18,11 @@ void exit_program(Controller& c);
 void show_help_page(Controller& c, int n);
 // Wait for an ordinary key, then text page 0 is written and on view again.
 void wait_key_return(Controller& c);
+
+// The cursor-pad toggles (toggles.cpp).
+void toggle_auto_test(Controller& c);   // cursor left
+void toggle_simulate(Controller& c);    // cursor right
+void toggle_log_lights(Controller& c);  // cursor down
+
+// The output tests F1..F8 (output_test.cpp).
+void output_test(Controller& c, int fkey);  // fkey 1..8

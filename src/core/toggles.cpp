@@ -2,8 +2,10 @@
 // log lights. Each beeps; auto test and simulate I/O log the change.
 #include "alarm/alarm.h"
 #include "board/board.h"
-#include "core/controller.h"
+#include "core/console.h"
 #include "logging/logging.h"
+#include "schedule/schedule.h"
+#include "state/controller.h"
 #include "testmodes/testmodes.h"
 
 namespace {

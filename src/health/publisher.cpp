@@ -1,5 +1,5 @@
-#include "core/controller.h"
-#include "core/publisher.h"
+#include "health/publisher.h"
+#include "state/controller.h"
 
 void publish_temperatures(Controller& c) {
     if (c.publisher) c.publisher->temperatures_read(c);

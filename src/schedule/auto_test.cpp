@@ -1,11 +1,10 @@
 // Auto test: the day's schedule compressed into test periods of about 120
 // seconds that follow each other for as long as the mode is on.
+#include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "schedule/schedule.h"
-#include "testmodes/testmodes.h"
+#include "state/controller.h"
 
 namespace {
 // A period that missed its re-arm window ends here.

@@ -1,17 +1,17 @@
 #pragma once
 // The controller: one state struct per subsystem, and the platform.
-#include "alarm/alarm_state.h"
-#include "board/board_state.h"
-#include "console/key_state.h"
-#include "console/screen_state.h"
-#include "core/core_state.h"
-#include "health/health_state.h"
-#include "logging/logging_state.h"
 #include "platform/platform.h"
-#include "schedule/schedule_state.h"
-#include "temperature/temperature_state.h"
-#include "testmodes/testmodes_state.h"
-#include "x10/x10_state.h"
+#include "state/alarm_state.h"
+#include "state/board_state.h"
+#include "state/core_state.h"
+#include "state/health_state.h"
+#include "state/key_state.h"
+#include "state/logging_state.h"
+#include "state/schedule_state.h"
+#include "state/screen_state.h"
+#include "state/temperature_state.h"
+#include "state/testmodes_state.h"
+#include "state/x10_state.h"
 
 class Publisher;
 

@@ -2,8 +2,9 @@
 // F4 tests the fans as well.
 #include "board/board.h"
 #include "board/control_byte.h"
-#include "core/controller.h"
+#include "core/console.h"
 #include "schedule/schedule.h"
+#include "state/controller.h"
 
 void output_test(Controller& c, int fkey) {
     if (fkey < 1 || fkey > 8) return;

@@ -1,9 +1,9 @@
 #include <cmath>
 
+#include "clock/timecalc.h"
 #include "console/key_intake.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "state/controller.h"
 
 namespace {
 const float Seconds_per_hour = 3600.0f;

@@ -1,10 +1,10 @@
 // The two serial text lines: each line goes out after a line feed line sent
 // 0.1 s earlier.
+#include "clock/timecalc.h"
 #include "console/numtext.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
 #include "health/health.h"
-#include "x10/serial_link.h"
+#include "serial/serial_link.h"
+#include "state/controller.h"
 
 namespace {
 

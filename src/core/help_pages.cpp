@@ -2,11 +2,11 @@
 // pages 2, 3 and 4 and held on view until an ordinary key is pressed.
 #include <span>
 
-#include "console/console.h"
+#include "clock/timecalc.h"
 #include "console/key_intake.h"
 #include "console/screen.h"
-#include "core/controller.h"
-#include "core/timecalc.h"
+#include "core/console.h"
+#include "state/controller.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/console.h"
 #include "console/screen.h"
+#include "core/console.h"
 #include "house/house.h"
 #include "support/startup.h"
 #include "support/workdir.h"
