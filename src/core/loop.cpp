@@ -76,8 +76,9 @@ void x10_monitor_step(Controller& c) {
 
 // Nothing to serve at a boundary: no key pending, and the keyboard can
 // have had none since it was last looked at.
+// Both flags in one test: a boundary is on the way of every step.
 bool keys_quiet(const Controller& c) {
-    return !c.keys.any_pending && !c.keys.program_ended && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
+    return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
 }
 
 // A key that is no command is read and forgotten, so none pile up.

@@ -32,7 +32,12 @@ bool unchanged(Controller& c, const DeviceHealth*& kept, const std::string& devi
         if (it == c.health.devices.end()) return false;
         kept = &it->second;
     }
-    return kept->state == state;
+    // Character by character: the states are a few letters, and a call to
+    // compare them would cost more than the comparison.
+    const std::string& now = kept->state;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (state[i] == 0 || now[i] != state[i]) return false;
+    return state[now.size()] == 0;
 }
 
 std::string since_text(const ClockReading& r) {

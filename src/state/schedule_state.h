@@ -28,4 +28,14 @@ struct ScheduleState {
     // Taken from the generator after each draw, mixed into the next seed; 0
     // before the first draw.
     uint32_t generator_carry = 0;
+    // The times of day about the last checked one at which no event can be
+    // due and no re-arming come, whatever the enable flags, for as long as
+    // the event times and the window stay those it was found for: most
+    // cycles then check two bounds in place of every event.
+    struct QuietSpan {
+        std::array<float, Schedule_event_count + 1> event_time{};
+        float all_off_time = 0;
+        int16_t event_window = 0;
+        float from = 1, to = 0;  // empty
+    } quiet;
 };

@@ -357,7 +357,9 @@ TEST(Timetable, TheDailyStepRunsOnceANightWhenAResetFallsInItsWindow) {
 // An event fires only strictly inside its window. Two runs of a quiet
 // winter noon: the first learns the cycle times, the second sets the
 // kitchen's on time so that a cycle's reading is exactly the window's start
-// (it must fire one cycle later) or exactly its end (it must not fire).
+// (it must fire one cycle later) or exactly its end (it must not fire), or
+// widens the window of an event that has passed so that it reaches the
+// reading again (it fires at once): a change after many quiet cycles.
 TEST(Timetable, EventWindowsAreStrictAtBothEnds) {
     std::vector<float> now;
     {
@@ -371,19 +373,27 @@ TEST(Timetable, EventWindowsAreStrictAtBothEnds) {
     struct Case {
         const char* name;
         float event_time;
-        int fired;  // cycle, -1 for never
+        int time_set;    // after this cycle
+        int16_t window;  // after cycle m - 1; 0: as it is (60 s)
+        int fired;       // cycle, -1 for never
     };
     const Case cases[] = {
-        {"reading equals the event time", now[m], m + 1},
-        {"reading equals the window's end", now[m] - 60, -1},
+        {"reading equals the event time", now[m], m - 1, 0, m + 1},
+        {"reading equals the window's end", now[m] - 60, m - 1, 0, -1},
+        {"a wider window reaches the reading", now[m] - 90, 2, 120, m},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WorkDir dir;
         sim::House h(2025, 1, 15, 12 * Hour);
         float event_time = k.event_time;
-        h.at(now[m - 1] + 0.5 - 12 * Hour,
+        int16_t window = k.window;
+        h.at(now[k.time_set] + 0.5 - 12 * Hour,
              [event_time](sim::House& x) { x.controller.schedule.Event_time[3] = event_time; });
+        h.at(now[m - 1] + 0.5 - 12 * Hour, [window](sim::House& x) {
+            ASSERT_EQ(x.controller.schedule.Event_window, 60);
+            if (window) x.controller.schedule.Event_window = window;
+        });
         Cycles cycles(h, 0, 30);
         h.run(30);
         ASSERT_EQ(cycles.now()[m], now[m]);

@@ -14,7 +14,7 @@ namespace sim {
 // whoever started the run.
 struct Stop {};
 
-class VirtualClock : public Clock {
+class VirtualClock final : public Clock {
 public:
     VirtualClock(int year, int month, int day, double seconds);
     ClockReading now() override;
