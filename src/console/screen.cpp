@@ -59,13 +59,6 @@ void put(Controller& c, const Region& at, int colour, std::string_view text) {
     put(c, at.row, at.col, colour, text);
 }
 
-void print_field(Controller& c, int row, int col, int width, std::string_view text) {
-    locate(c, row, col);
-    print_blanks(c, width);
-    locate(c, row, col);
-    print_text(c, text);
-}
-
 void blank(Controller& c, const Region& at) {
     locate(c, at);
     print_blanks(c, at.width);
@@ -77,7 +70,7 @@ void clear_field(Controller& c, const Region& at) {
 }
 
 FixedText fixed_field(int row, int col, int width, int colour, std::string_view text) {
-    // Written the way print_field writes it, on a page of its own.
+    // Blanks, then the text over them, on a page of its own.
     PageImage scratch{};
     PageCursor at{row, col};
     uint8_t attribute = attribute_of(colour);

@@ -29,10 +29,6 @@ void put(Controller& c, int row, int col, int colour, std::string_view text);
 // At a region, in its colour or in `colour` (its other one).
 void put(Controller& c, const Region& at, std::string_view text);
 void put(Controller& c, const Region& at, int colour, std::string_view text);
-// A field: `width` cells from (row, col) blanked in the current colour, then
-// `text` written there. A text wider than its field is written whole; the
-// next blanking takes the rest away.
-void print_field(Controller& c, int row, int col, int width, std::string_view text);
 // The region's `width` cells blanked in the current colour, from its start.
 void blank(Controller& c, const Region& at);
 // The same, the cursor then back at its start for the text.
@@ -49,8 +45,9 @@ struct FixedText {
     int colour = Colour::grey;
 };
 FixedText fixed_text(int row, int col, int colour, std::string_view text);
-// A field (see print_field) with a text that never changes: `width` cells,
-// `text` first, the cursor left just past the text.
+// A field with a text that never changes: `width` cells from (row, col)
+// blanked, `text` written over them from the start (a text wider than its
+// field whole), the cursor left just past the text.
 FixedText fixed_field(int row, int col, int width, int colour, std::string_view text);
 // At a region, in `colour` (its own or its other one).
 FixedText fixed_text(const Region& at, int colour, std::string_view text);
