@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """idle.py HOUSECTL SECONDS: housectl idle on the simulated house in an 80x25
 pseudo-terminal, beside the references it can start itself in the same
-window: `watch -n1 date` (procps) and tmux's clock mode, when installed.
+window: `watch -n1 date` (procps), tmux's clock mode when installed, and
+the idle floor program (house_idle_floor, beside housectl in its build:
+a clock line to the second, only its changed cells written, one wait a
+second).
 
 For each: the share of one core it used (its children included), and how
 often it woke up (context switches of all its threads, voluntary and
@@ -128,6 +131,9 @@ give_to_controller_user(work)
 runs = {"housectl": spawn([exe], work, {"HOUSECTL_HARDWARE": "sim"})}
 if shutil.which("watch"):
     runs["watch -n1 date"] = spawn(["watch", "-n1", "date"], work, {})
+idle_floor = os.path.join(os.path.dirname(exe), "house_idle_floor")
+if os.access(idle_floor, os.X_OK):
+    runs["the idle floor"] = spawn([idle_floor], work, {})
 tmux_socket = f"housectl-bench-{os.getpid()}"
 if shutil.which("tmux"):
     runs["tmux clock-mode"] = spawn(["tmux", "-L", tmux_socket, "-f", "/dev/null", "new-session", ";", "clock-mode"], work, {})
@@ -198,7 +204,7 @@ os.write(fd, b"\x1b[21~")  # F10
 if "tmux clock-mode" in runs:
     subprocess.run(["tmux", "-L", tmux_socket, "kill-server"], capture_output=True)
 for name, (p, f) in runs.items():
-    if name.startswith("watch"):
+    if name.startswith("watch") or name == "the idle floor":
         os.kill(p, signal.SIGTERM)
 deadline = time.monotonic() + 3
 for name, (p, f) in runs.items():
@@ -224,6 +230,9 @@ clock_mode = share.get("tmux clock-mode")
 beside = (f" = {share['housectl'] / clock_mode:.2f} x tmux's clock mode ({clock_mode:.3f} %; limit 0.8 x)"
           if clock_mode else " (tmux is not installed: no clock mode to hold it against; limit 0.8 x its share)")
 print(f"idle cpu share        {share['housectl']:.3f} %{beside}")
+if share.get("the idle floor"):
+    print(f"  beside the floor    {share['housectl'] / share['the idle floor']:.2f} x the idle floor program"
+          f" ({share['the idle floor']:.3f} %; bench/floor/idle_floor.cpp; reported)")
 print(f"wake-ups a second     {wakes['housectl']:.2f} (limit 1.1; voluntary and involuntary, every thread)")
 print(f"terminal bytes/cycle  {sent / cycles:.2f} (limit: the floor for the cells that changed, {floor / cycles:.2f})")
 print(f"peak resident memory  {peak / 1024:.2f} MiB (limit 4.5 MiB, without the MQTT bridge)")

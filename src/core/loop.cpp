@@ -41,6 +41,13 @@ void send_alarm_message(Controller& c) {
         send_serial_message(c, "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date);
 }
 
+// Nothing to serve at a boundary: no key pending, and the keyboard can
+// have had none since it was last looked at.
+// Both flags in one test: a boundary is on the way of every step.
+bool keys_quiet(const Controller& c) {
+    return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
+}
+
 constexpr int Pause_ticks = 18;
 
 // The one-second pause: 18 changes of the tick counter, keys served at the
@@ -49,7 +56,7 @@ constexpr int Pause_ticks = 18;
 bool pause_one_second(Controller& c) {
     for (int left = Pause_ticks; left > 0;) {
         left -= wait_ticks_or_key(c, left);
-        if (!serve_keys(c)) return false;
+        if (!keys_quiet(c) && !serve_keys(c)) return false;
     }
     return true;
 }
@@ -74,15 +81,9 @@ void x10_monitor_step(Controller& c) {
     }
 }
 
-// Nothing to serve at a boundary: no key pending, and the keyboard can
-// have had none since it was last looked at.
-// Both flags in one test: a boundary is on the way of every step.
-bool keys_quiet(const Controller& c) {
-    return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
-}
-
 // A key that is no command is read and forgotten, so none pile up.
 void key_flush(Controller& c) {
+    if (c.keys.buffer.empty() && keys_quiet(c)) return;
     KeyPress key;
     read_ordinary_key(c, key);
 }

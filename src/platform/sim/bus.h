@@ -30,12 +30,22 @@ public:
     explicit Bus(VirtualClock* clock = nullptr) : clock_(clock) {}
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
-    void attach(BusDevice* device) { devices_.push_back(device); }
+    void attach(BusDevice* device) {
+        devices_.push_back(device);
+        last_device_ = nullptr;
+    }
     void detach(BusDevice* device);
 
 private:
+    BusDevice* device_for(uint16_t port);
+
     VirtualClock* clock_;
     std::vector<BusDevice*> devices_;
+    // The port read or written last and the device that claimed it: a
+    // loop reads one port thousands of times. Forgotten when a device
+    // comes or goes: a device changes what it claims only off the bus.
+    uint16_t last_port_ = 0;
+    BusDevice* last_device_ = nullptr;
 };
 
 // The interface board at 896: a latch that reads back the last byte
