@@ -128,10 +128,18 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(port_open(port_)) << "the broker did not start; see " << dir_ << "/broker.log";
     }
+    // A broker that takes the signal while it is still starting (its port
+    // already open, its main loop not yet begun) runs on as if none had
+    // come: the signal goes again every 100 ms until it has gone, and after
+    // five seconds it is killed.
     void stop() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        for (int tries = 0;; ++tries) {
+            if (tries % 10 == 0) kill(pid_, tries < 500 ? SIGTERM : SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pid_t done = waitpid(pid_, nullptr, WNOHANG);
+            if (done == pid_ || done < 0) break;
+        }
         pid_ = -1;
     }
 
