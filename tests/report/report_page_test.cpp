@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "page/attribute.h"
 #include "page/menu_file.h"
@@ -46,13 +48,27 @@ std::map<std::string, std::string> contents(const std::string& dir) {
 }
 
 // Checked by an XML parser, and by tidy where it is installed: the page is
-// well-formed XHTML and valid HTML.
+// well-formed XHTML and valid HTML. Tidy (5.6) knows a summary as phrasing
+// content alone, not the heading it may hold: what it says of a summary on
+// the line where it finds a heading in one is left out.
 void expect_valid(const std::string& file) {
     ShellRun r = run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
     EXPECT_EQ(r.status, 0) << r.err;
     if (run_shell("command -v tidy").status != 0) return;
     ShellRun tidy = run_shell("tidy -errors -q " + file);
-    EXPECT_EQ(tidy.status, 0) << tidy.err;
+    std::vector<std::string> said;
+    std::set<std::string> heading_lines;  // "line 183 "
+    std::istringstream in(tidy.err);
+    for (std::string line; std::getline(in, line);) {
+        said.push_back(line);
+        if (line.find("missing </summary> before <h3>") != std::string::npos)
+            heading_lines.insert(line.substr(0, line.find("column")));
+    }
+    std::string rest;
+    for (const std::string& line : said)
+        if (!heading_lines.count(line.substr(0, line.find("column"))) || line.find("summary>") == std::string::npos)
+            rest += line + "\n";
+    EXPECT_EQ(rest, "") << tidy.err;
 }
 
 // A working directory `house/` holding an alarm night and a week of
