@@ -55,9 +55,11 @@ std::string screen_summary(const PageImage& page) {
             active.push_back(run_text(page, line.row, line.col));
     }
     std::string level = alarm_level(page);
+    std::string line = (level.empty() ? std::string("No alarm level shown") : "Alarm level " + level) + "; " +
+                       (on.empty() ? "nothing switched on" : "switched on: " + joined(on)) + "; " +
+                       (active.empty() ? "no sensor active" : "sensors active: " + joined(active));
+    if (line.back() != '.') line += '.';
     std::string out;
-    append_escaped(out, (level.empty() ? std::string("No alarm level shown") : "Alarm level " + level) + "; " +
-                            (on.empty() ? "nothing switched on" : "switched on: " + joined(on)) + "; " +
-                            (active.empty() ? "no sensor active" : "sensors active: " + joined(active)) + ".");
+    append_escaped(out, line);
     return out;
 }
