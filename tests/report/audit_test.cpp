@@ -1,7 +1,7 @@
 // The report page under an automated accessibility audit: axe-core, all its
 // rules as they come, in headless Chromium, on the page of a rehearsed alarm
 // night with a week of temperatures and with a year of them, every fold
-// opened, at a desktop's width, at a phone's, and at a phone's in the dark
+// opened, at a desktop's width and at a phone's, in the light and the dark
 // scheme. No violation of any impact.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,7 +21,8 @@ struct View {
     int width;
     bool dark;
 };
-const View Views[] = {{"desktop", 1280, false}, {"phone", 390, false}, {"phone, dark scheme", 390, true}};
+const View Views[] = {{"desktop", 1280, false}, {"desktop, dark scheme", 1280, true}, {"phone", 390, false},
+                      {"phone, dark scheme", 390, true}};
 
 // What the audit said (tests/report/audit/audit.js).
 struct Audit {
