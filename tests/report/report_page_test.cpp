@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "page/attribute.h"
 #include "page/menu_file.h"
@@ -46,13 +48,27 @@ std::map<std::string, std::string> contents(const std::string& dir) {
 }
 
 // Checked by an XML parser, and by tidy where it is installed: the page is
-// well-formed XHTML and valid HTML.
+// well-formed XHTML and valid HTML. Tidy (5.6) knows a summary as phrasing
+// content alone, not the heading it may hold: what it says of a summary on
+// the line where it finds a heading in one is left out.
 void expect_valid(const std::string& file) {
     ShellRun r = run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
     EXPECT_EQ(r.status, 0) << r.err;
     if (run_shell("command -v tidy").status != 0) return;
     ShellRun tidy = run_shell("tidy -errors -q " + file);
-    EXPECT_EQ(tidy.status, 0) << tidy.err;
+    std::vector<std::string> said;
+    std::set<std::string> heading_lines;  // "line 183 "
+    std::istringstream in(tidy.err);
+    for (std::string line; std::getline(in, line);) {
+        said.push_back(line);
+        if (line.find("missing </summary> before <h3>") != std::string::npos)
+            heading_lines.insert(line.substr(0, line.find("column")));
+    }
+    std::string rest;
+    for (const std::string& line : said)
+        if (!heading_lines.count(line.substr(0, line.find("column"))) || line.find("summary>") == std::string::npos)
+            rest += line + "\n";
+    EXPECT_EQ(rest, "") << tidy.err;
 }
 
 // A working directory `house/` holding an alarm night and a week of
@@ -106,6 +122,28 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
                         "  snapshot snap-0\n", "  sensor 20:01:15 Downstairs door/window OPEN.\n",
                         "  alarm 20:01:19 Bell activated.\n", "  snapshot snap-1\n",
                         "  alarm 20:01:59 Aux alarm activated.\n", "  reset 20:07:05 System reset.\n"});
+
+    // One main landmark holds the page, each part of it a section labelled
+    // by its heading, each day headed by a heading a level below; the table
+    // has a caption and column headers. Each snapshot says what its screen
+    // shows, read from the screen, and its screen's box is reached from the
+    // keyboard and named by the snapshot's caption.
+    expect_in_order(o, {"body main\n", "h1 House report\n", "h2 What happened\n", "h2 Temperatures\n",
+                        "h2 Events, newest day first\n", "h3 Sunday 03-16-2025\n", "h3 Saturday 03-15-2025\n",
+                        "section what-happened\n  labelled by h2 What happened\n",
+                        "section temperatures\n  labelled by h2 Temperatures\n",
+                        "table caption Every temperature record, degrees F scopes col|col|col|col|col|col|col|col|col|col\n",
+                        "section events\n  labelled by h2 Events, newest day first\n",
+                        "day day-03-16-2025 day open\n  headed h3 Sunday 03-16-2025\n",
+                        "  snapshot snap-2\n    caption menu2.log \u2014 01:01:43 03-16-2025 (the screen's clock)\n"
+                        "    shows Alarm level 0; switched on: living room light, kitchen light; no sensor active.\n"
+                        "    box tabindex=0 role=region named by its caption, holding pre\n",
+                        "day day-03-15-2025 day incident open\n  headed h3 Saturday 03-15-2025\n",
+                        "  snapshot snap-0\n    caption menu0.log \u2014 20:01:15 03-15-2025 (the screen's clock)\n"
+                        "    shows Alarm level 1; nothing switched on; sensors active: Downstairs door/window open at "
+                        "20:01:15.\n    box tabindex=0 role=region named by its caption, holding pre\n",
+                        "  snapshot snap-1\n", "    shows Alarm level 2; switched on: bell, horn 1, horn 2; sensors active: "
+                        "Downstairs door/window open at 20:01:15, Motion in living room at 20:01:35.\n"});
 
     // Every snapshot drawn, beside the lines of its moment: MENU1.LOG was
     // saved at the motion in the living room.
@@ -179,6 +217,9 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
     EXPECT_NE(o.find("chart top wide " + bands), std::string::npos) << o.substr(0, 2000);
     EXPECT_NE(o.find("chart top narrow " + bands), std::string::npos);
     EXPECT_NE(o.find("rows 365\n"), std::string::npos) << "one row a day";
+    EXPECT_NE(o.find("table caption Each day's lowest, mean and highest temperature, degrees F scopes col|col|col|col|col\n"),
+              std::string::npos);
+    EXPECT_EQ(count_of(o, "\n  headed h3 "), count_of(o, "\nday day-")) << "every day headed";
     EXPECT_EQ(count_of(o, "chart day narrow series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= legend=\n"), 365u)
         << "each day's hours in its own section";
     EXPECT_LT(whole_file("page.html").size(), 2000000u);
@@ -277,6 +318,26 @@ TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
     EXPECT_EQ(iso.out, logged.out);
     EXPECT_NE(iso.out.find("Sunday 03-16-2025"), std::string::npos);
     EXPECT_FALSE(fs::exists("-")) << "- is standard output, not a file";
+}
+
+TEST(ScreenSummary, NamesEachOutputOnAndTheUnlockedDoorWhereTheControllerShowsThem) {
+    WorkDir dir;
+    // Simulate I/O on, every output tested, then the kitchen door unlocked:
+    // its change saves the screen.
+    write_bytes("outputs.scn", "start 03-15-2025 20:00:00\nrun 5\nkey right\nrun 2\nkey F1 F2 F3 F4 F5 F6 F7 F8\nrun 2\n"
+                               "key alt-1\nrun 2\n");
+    ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " outputs.scn >transcript.txt").status, 0);
+    ReportData data;
+    std::string error;
+    ASSERT_TRUE(read_working_directory(".", data, error)) << error;
+    ASSERT_EQ(data.snapshots.size(), 1u);
+    EXPECT_EQ(screen_summary(data.snapshots[0].page),
+              "Alarm level 0; switched on: living room light, kitchen light, back room light, bedroom light &amp; fans, "
+              "aux alarm, bell, horn 1, horn 2; sensors active: Kitchen Door unlocked.");
+
+    PageImage other;  // not the status screen
+    blank_page(other);
+    EXPECT_EQ(screen_summary(other), "No alarm level shown; nothing switched on; no sensor active.");
 }
 
 TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {

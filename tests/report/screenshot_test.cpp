@@ -15,14 +15,6 @@ namespace {
 
 using namespace report_test;
 
-std::string find_chromium() {
-    for (const char* name : {"chromium", "chromium-browser"}) {
-        ShellRun r = run_shell(std::string("command -v ") + name);
-        if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
-    }
-    return "";
-}
-
 // A status screen with three bands of forty cells near the top: full
 // blocks in light red, blanks on blue, and blinking yellow blocks; and its
 // clock at the bottom.
@@ -84,14 +76,6 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
 namespace {
 
 using namespace report_test;
-
-// A report page of an alarm night and a week of temperatures, or of the same
-// night and a year of them, in the current directory as page.html.
-bool write_page(int temp_hours) {
-    if (!rehearse_alarm_night()) return false;
-    write_bytes("temp.log", temp_log_week(temp_hours));
-    return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
-}
 
 struct Probe {
     long scroll_width = -1, width = -1;
