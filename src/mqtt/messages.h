@@ -84,7 +84,7 @@ std::string event_json(const std::string& time, const std::string& date, const s
 // The document is written from these alone and the bridge compares them
 // to know when it has changed, so a field added here is compared too; the
 // one place that reads the controller (state_of) names every member, and
-// leaving one out does not build.
+// the compiler warns of one left out.
 struct State {
     Alarm alarm;
     bool test;
