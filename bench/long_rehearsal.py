@@ -34,7 +34,7 @@ script = {r: write_scenario(*r, scripts.name) for r in (Day,) + Long}
 
 
 def one_round(_):
-    """Peak KiB and wall seconds of each rehearsal, the day first."""
+    """Wall seconds, CPU seconds and peak KiB of each rehearsal, the day first."""
     return {r: run(build, script[r], where) for r in (Day,) + Long}
 
 

@@ -87,7 +87,7 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         std::function<void()> change;
         std::set<std::string> fields;
     };
-    auto output = [&](int bit, bool on) {
+    auto output = [&c](int bit, bool on) {
         return [&c, bit, on] { c.board.Control_byte = static_cast<int16_t>(on ? c.board.Control_byte | bit
                                                                               : c.board.Control_byte & ~bit); };
     };
@@ -106,9 +106,8 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         {"kitchen light", output(Kitchen_light_bit, true), {"outputs.kitchen_light"}},
         {"back room light", output(Backroom_light_bit, true), {"outputs.back_room_light"}},
         {"bed room light", output(Bedroom_light_bit, true), {"outputs.bed_room_light"}},
-        {"living room fan",
-         [&] { c.schedule.Off_enable[Living_fan] = 1; },
-         {"outputs.living_room_fan"}},
+        // A fan is on from its switching on to its switching off.
+        {"living room fan", [&] { c.schedule.Off_enable[Living_fan] = 1; }, {"outputs.living_room_fan"}},
         {"attic fan", [&] { c.schedule.Off_enable[Attic_fan] = 1; }, {"outputs.attic_fan"}},
         // The lock is a sensor too.
         {"locked", [&] { c.board.Door_locked_flag = 1; }, {"armed", "sensors.door_locked"}},
