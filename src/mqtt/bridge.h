@@ -19,6 +19,7 @@
 // may be left on the broker is remembered in the working directory.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -92,7 +93,7 @@ private:
     bool discovery_;
     Files& files_;
     AlarmCause cause_;
-    std::string last_state_;
+    std::optional<State> last_state_;  // as last handed over
 
     // The discovery record as last written (or read), and as it will be.
     bool record_known_ = false;
