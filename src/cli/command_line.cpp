@@ -64,9 +64,7 @@ std::string unknown_long(const std::vector<const Option*>& all, const std::strin
     std::string candidates;
     int n = 0;
     for (const Option* o : all)
-        if (o->name.compare(0, name.size(), name) == 0) {
-            candidates += (n++ ? ", " : "") + o->name;
-        }
+        if (o->name.compare(0, name.size(), name) == 0) candidates += (n++ ? ", " : "") + o->name;
     if (n > 1 && name != "--") return "option " + quoted(name) + " is ambiguous (" + candidates + ")";
     return "unknown option " + quoted(word);
 }
@@ -96,7 +94,7 @@ Outcome parse(const Command& command, int argc, const char* const* argv, Argumen
     }
     longs.push_back({nullptr, 0, nullptr, 0});
 
-    // getopt_long may reorder what it is given: a copy of the pointers.
+    // getopt_long takes the words as its own to reorder: it gets a copy.
     std::vector<char*> words;
     for (int i = 0; i < argc; ++i) words.push_back(const_cast<char*>(argv[i]));
     words.push_back(nullptr);
