@@ -269,6 +269,8 @@ TEST_F(ReportPage, CommandLine) {
         {"--bogus", 2, "unknown option \"--bogus\""},
         {"house other", 2, "unexpected argument \"other\""},
         {"house -o", 2, "option -o needs FILE"},
+        {"house --output", 2, "option --output needs FILE"},
+        {"house --output=", 2, "option --output needs a file name"},
         {"house -o ''", 2, "option -o needs a file name"},
         {"house --since", 2, "option --since needs DATE"},
         {"house --since 02-30-2025", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY, not \"02-30-2025\""},
@@ -316,6 +318,12 @@ TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
     ShellRun logged = report("house -o - --since 03-16-2025"), iso = report("house --since 2025-03-16 -o -");
     ASSERT_EQ(logged.status, 0) << logged.err;
     EXPECT_EQ(iso.out, logged.out);
+    // The other ways to write the same options.
+    for (const char* args : {"-o- house --since=03-16-2025", "--output - --sin 2025-03-16 house", "house --out=- --s=03-16-2025"}) {
+        ShellRun r = report(args);
+        EXPECT_EQ(r.status, 0) << args << r.err;
+        EXPECT_EQ(r.out, logged.out) << args;
+    }
     EXPECT_NE(iso.out.find("Sunday 03-16-2025"), std::string::npos);
     EXPECT_FALSE(fs::exists("-")) << "- is standard output, not a file";
 }
