@@ -127,7 +127,7 @@ void read_snapshot(int dir_fd, int number, const std::string& name, ReportData& 
     int fd = open_regular(dir_fd, name, st, data.file_problems);
     if (fd < 0) return;
     std::string bytes, why;
-    bool ok = read_pieces(fd, Menu_file_bytes + 1, [&](std::string_view piece) { bytes.append(piece); }, why);
+    bool ok = read_pieces(fd, Menu_file_bytes, [&](std::string_view piece) { bytes.append(piece); }, why);
     ::close(fd);
     if (!ok) {
         data.file_problems.push_back(name + ": cannot be read: " + why);
@@ -137,11 +137,6 @@ void read_snapshot(int dir_fd, int number, const std::string& name, ReportData& 
     shot.number = number;
     shot.name = name;
     blank_page(shot.page);
-    if (bytes.size() > Menu_file_bytes) {
-        data.file_problems.push_back(name + ": not a screen image (longer than " + std::to_string(Menu_file_bytes) +
-                                     " bytes)");
-        return;
-    }
     if (!decode_menu_file(bytes, shot.page)) {
         data.file_problems.push_back(name + ": not a screen image (no signature, or shorter than its header says)");
         return;

@@ -206,7 +206,6 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string n = std::to_string(lines + 1);
     EXPECT_EQ(r.err,
               "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
-              "menu8.log: not a screen image (longer than 4008 bytes)\n"
               "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
               "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
               "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
@@ -214,6 +213,8 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string page = whole_file("page.html");
     expect_valid("page.html");
     EXPECT_NE(page.find("line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    // A file longer than a snapshot is one: its first 4008 bytes are read.
+    EXPECT_NE(page.find("id=\"snap-8\""), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
     EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
 }
