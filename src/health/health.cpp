@@ -22,6 +22,8 @@ namespace {
 // Named once: every cycle looks these two up.
 const std::string Working_directory = "working directory";
 const std::string Speaker_name = "speaker";
+// The archive's folders and copies, as one file.
+const std::string Archive = "archive";
 
 // Whether `device` is already in `state`: then noting it again changes
 // nothing. Its entry is kept once it exists, so most cycles neither look
@@ -89,6 +91,11 @@ public:
     }
     bool replace(const std::string& name, const std::string& bytes) override {
         return noted(name, inner_.replace(name, bytes));
+    }
+    bool make_folder(const std::string& folder) override { return noted(Archive, inner_.make_folder(folder)); }
+    bool copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
+                       int& copied) override {
+        return noted(Archive, inner_.copy_matching(prefix, suffix, most, folder, copied));
     }
 
 private:

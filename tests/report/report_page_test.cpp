@@ -39,9 +39,11 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pa
     }
 }
 
+// Every file under `dir` (the archive's folders too), by its path there.
 std::map<std::string, std::string> contents(const std::string& dir) {
     std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = whole_file(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) all[fs::relative(entry.path(), dir)] = whole_file(entry.path().string());
     return all;
 }
 
