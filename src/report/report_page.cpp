@@ -277,7 +277,7 @@ std::string report_page(const ReportData& data) {
     append_escaped(out, data.dir);
     out += "</title>\n<style>";
     out += Page_style;
-    out += screen_styles(data.snapshots);
+    out += screen_styles(data.snapshots, data.archived);
     out += "</style>\n</head>\n<body>\n<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
@@ -286,7 +286,9 @@ std::string report_page(const ReportData& data) {
     if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
-    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots") + "; ";
+    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots");
+    if (!data.archived.empty()) out += " and " + count_text(data.archived.size(), "snapshot", "snapshots") + " in the archive";
+    out += "; ";
     if (data.temp_name.empty()) out += "no temp.log";
     else append_escaped(out, data.temp_name + ", " + count_text(records.size(), "temperature record", "temperature records"));
     out += ".</p>\n";

@@ -186,6 +186,34 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
     EXPECT_LT(whole_file("page.html").size(), 2000000u);
 }
 
+// The owner comes home after the alarm and locks again on leaving: the
+// lock deleted the snapshots, and the alarm's entry draws the copies it
+// kept in the archive.
+TEST(ReportArchive, AnAlarmsArchivedSnapshotsAreDrawnInItsEntry) {
+    WorkDir dir;
+    write_bytes("night.scn", "start 03-15-2025 20:00:00\nrun 60\nsensors 0xFD\nrun 20\nsensors 0xFF\nrun 400\n"
+                             "sensors 0xFE\nrun 30\nsensors 0xFF\nrun 5\n");
+    ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt").status, 0);
+    ShellRun r = run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_valid("page.html");
+    std::string page = whole_file("page.html");
+    // The start's snapshots, kept by the first lock, belong to no alarm.
+    size_t entry = page.find("<li class=\"incident\">"), end = page.find("</ol>", entry);
+    ASSERT_NE(entry, std::string::npos);
+    size_t kept = page.find("<li>Kept in the archive when the door was locked: ", entry);
+    ASSERT_LT(kept, end);
+    EXPECT_NE(page.find("1 snapshot in archive/2025-03-15_20-01-0", kept), std::string::npos);
+    EXPECT_EQ(count_of(page, "<pre class=\"screen\">"), 1u);
+    EXPECT_LT(page.find("<pre class=\"screen\">"), end);
+    EXPECT_NE(page.find("Downstairs door/window open at 20:01:0", kept), std::string::npos);
+
+    // Days before the one asked for leave out their archived snapshots too.
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o later.html --since 03-16-2025").status, 0);
+    EXPECT_EQ(whole_file("later.html").find("<pre class=\"screen\">"), std::string::npos);
+}
+
 TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
     ASSERT_EQ(report("house -o page.html --since 03-16-2025").status, 0);
     std::string page = whole_file("page.html");
