@@ -22,8 +22,6 @@ namespace {
 // Named once: every cycle looks these two up.
 const std::string Working_directory = "working directory";
 const std::string Speaker_name = "speaker";
-// The archive's folders and copies, as one file.
-const std::string Archive = "archive";
 
 // Whether `device` is already in `state`: then noting it again changes
 // nothing. Its entry is kept once it exists, so most cycles neither look
@@ -49,6 +47,8 @@ std::string since_text(const ClockReading& r) {
     return out;
 }
 
+}  // namespace
+
 const char* fault_text(FileFault fault) {
     switch (fault) {
     case FileFault::none:
@@ -67,6 +67,8 @@ const char* fault_text(FileFault fault) {
     }
     return "write failed";
 }
+
+namespace {
 
 // The snapshots MENU0.LOG, MENU1.LOG, ... are watched as one file.
 std::string watched_name(const std::string& name) {
@@ -91,11 +93,6 @@ public:
     }
     bool replace(const std::string& name, const std::string& bytes) override {
         return noted(name, inner_.replace(name, bytes));
-    }
-    bool make_folder(const std::string& folder) override { return noted(Archive, inner_.make_folder(folder)); }
-    bool copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
-                       int& copied) override {
-        return noted(Archive, inner_.copy_matching(prefix, suffix, most, folder, copied));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clock/timecalc.h"
+#include "health/health.h"
 #include "logging/logging.h"
 #include "page/menu_file.h"
 #include "state/controller.h"
@@ -56,7 +57,13 @@ void delete_snapshots(Controller& c) {
 void archive_snapshots(Controller& c) {
     LogState& l = c.log;
     Files& files = *c.io.files;
-    if (l.Archive_flag == 0 || !files.make_folder(Archive_folder)) return;
+    if (l.Archive_flag == 0) return;
+    // Said once a lock, in the system log alone.
+    auto not_kept = [&] {
+        system_log(c, LogSeverity::error,
+                   std::string("archive: ") + fault_text(files.last_fault()) + ", an alarm's snapshots are not kept");
+    };
+    if (!files.make_folder(Archive_folder)) return not_kept();
     std::vector<std::string> kept = files.folders_in(Archive_folder);
     std::erase_if(kept, [](const std::string& name) { return !archive_name(name); });
     const std::string moment = l.Archive_name.empty() ? archive_moment(c) : l.Archive_name;
@@ -65,9 +72,10 @@ void archive_snapshots(Controller& c) {
     // a number after it.
     for (int n = 2; std::find(kept.begin(), kept.end(), name) != kept.end(); ++n) name = moment + "-" + std::to_string(n);
     const std::string folder = std::string(Archive_folder) + "/" + name;
-    if (!files.make_folder(folder)) return;
+    if (!files.make_folder(folder)) return not_kept();
     int copied = 0;
-    files.copy_matching("menu", ".log", Menu_file_bytes, folder, copied);
+    bool whole = files.copy_matching("menu", ".log", Menu_file_bytes, folder, copied);
+    if (!whole) not_kept();
     if (copied == 0) {
         files.remove_folder(folder);
         return;

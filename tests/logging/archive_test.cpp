@@ -163,10 +163,11 @@ TEST_F(Archive, ADiskThatCannotTakeTheCopyStillDeletesAsEver) {
         EXPECT_EQ(deleted, k.deleted);
         EXPECT_TRUE(archive_folders().empty());
         EXPECT_TRUE(has_line_ending(log_lines(), "Upstairs window OPEN."));
-        bool noted = std::any_of(h.system_log.lines.begin(), h.system_log.lines.end(), [](const auto& l) {
-            return l.text.rfind("archive: ", 0) == 0 && l.severity == LogSeverity::error;
-        });
-        EXPECT_TRUE(noted);
+        const std::string said = std::string("archive: ") + (k.deleted ? "full" : "not writable") +
+                                 ", an alarm's snapshots are not kept";
+        EXPECT_EQ(std::count_if(h.system_log.lines.begin(), h.system_log.lines.end(),
+                                [&](const auto& l) { return l.text == said && l.severity == LogSeverity::error; }),
+                  1);
         // Snapshots the disk kept are still an alarm's: the next lock keeps them.
         EXPECT_EQ(flag, k.deleted ? 0 : 1);
     }
