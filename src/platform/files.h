@@ -53,7 +53,7 @@ public:
 
     // Folders of the working directory, named by a path of folder names
     // joined by "/" ("archive/2025-03-15_21-30-00"), and reached without
-    // following a link. Files without folders make none.
+    // following a link. A layer that has no folders makes none.
     //
     // Make `folder` (the folders above it exist); true when it is a folder
     // afterwards, made now or before.

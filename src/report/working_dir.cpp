@@ -213,7 +213,7 @@ void read_archive(int dir_fd, ReportData& data) {
         int fd = ::openat(archive, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         std::vector<std::string> files;
         if (fd < 0 || !entries_of(fd, files)) {
-            problems.push_back(shown + ": cannot be read: " + std::strerror(errno));
+            problems.push_back("archive/" + folder + ": cannot be read: " + std::strerror(errno));
             if (fd >= 0) ::close(fd);
             continue;
         }
