@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> read = {data.house_name, data.temp_name};
-    for (const Snapshot& s : data.snapshots) read.push_back(s.name);
+    for (const auto* shots : {&data.snapshots, &data.archived})
+        for (const Snapshot& s : *shots) read.push_back(s.name);
     for (const std::string& name : read)
         if (!to_stdout && !name.empty() && fs::equivalent(fs::path(dir) / name, output, ec))
             return fail(2, "the page would overwrite " + name);

@@ -47,6 +47,8 @@ std::string since_text(const ClockReading& r) {
     return out;
 }
 
+}  // namespace
+
 const char* fault_text(FileFault fault) {
     switch (fault) {
     case FileFault::none:
@@ -65,6 +67,8 @@ const char* fault_text(FileFault fault) {
     }
     return "write failed";
 }
+
+namespace {
 
 // The snapshots MENU0.LOG, MENU1.LOG, ... are watched as one file.
 std::string watched_name(const std::string& name) {

@@ -7,6 +7,7 @@
 // system log's alarm lines and the line of state the supervisor shows.
 #include <string>
 
+#include "platform/files.h"
 #include "platform/system_log.h"
 
 struct Controller;
@@ -42,6 +43,8 @@ std::string house_status_line(const Controller& c);
 
 // A line of the system log, when there is one.
 void system_log(Controller& c, LogSeverity severity, const std::string& text);
+// How the system log names a file's fault: "full", "not writable", ...
+const char* fault_text(FileFault fault);
 // An alarm stage's line: at alert, or at notice while a test mode runs (a
 // rehearsal is nobody's emergency).
 void log_alarm_stage(Controller& c, const std::string& text);

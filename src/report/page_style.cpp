@@ -38,7 +38,7 @@ li.snap{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start;margin:.6em 0
 .shot .box:focus-visible{outline:2px solid var(--fg);outline-offset:1px}
 .shot .cap,.shot .shows,.around .cap{font-family:system-ui,"DejaVu Sans",Arial,sans-serif;font-size:12px;margin:0 0 2px}
 .around{min-width:min(24em,100%);flex:1}.around ol{list-style:none;padding:0;margin:0}
-pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier New",monospace;font-size:13px;line-height:1.15;background:#000;color:#AAAAAA;margin:0;padding:4px;display:inline-block;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier New",monospace;font-size:13px;line-height:1.2;background:#000;color:#AAAAAA;margin:0;padding:4px;display:inline-block;-webkit-print-color-adjust:exact;print-color-adjust:exact}
 pre.screen i{font-style:normal;display:inline-block;width:1ch;text-align:center;overflow:hidden;vertical-align:top}
 @keyframes blink{50%{color:transparent}}
 svg.chart{display:block;width:100%;height:auto;background:var(--bg)}

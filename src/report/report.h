@@ -1,6 +1,7 @@
 #pragma once
 // The house's record as one page: the events of HOUSE.LOG day by day, the
-// MENU<n>.LOG snapshots among them, and TEMP.LOG as a chart and a table.
+// MENU<n>.LOG snapshots among them (and those of the archive in their
+// alarm's entry), and TEMP.LOG as a chart and a table.
 #include <array>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct ReportData {
     HouseLog house;
     TempLog temps;
     std::vector<Snapshot> snapshots;    // by number
+    std::vector<Snapshot> archived;     // archive/<folder>/menu<n>.log, by folder and number
     std::vector<std::string> file_problems;  // whole files skipped or read in part
 };
 
@@ -58,7 +60,7 @@ std::string day_anchor(const LogDate& date);
 std::string snapshot_anchor(const Snapshot& s);
 
 std::string screen_html(const PageImage& page);
-std::string screen_styles(const std::vector<Snapshot>& snapshots);
+std::string screen_styles(const std::vector<Snapshot>& snapshots, const std::vector<Snapshot>& more = {});
 // What a status screen shows, as one line of the page's text: its alarm
 // level, the outputs switched on and the sensors active.
 std::string screen_summary(const PageImage& page);
@@ -84,6 +86,12 @@ void table_open(std::string& out, std::string_view caption, const std::vector<st
 // where the window is narrow, reached from the keyboard and named by the
 // caption.
 void snapshot_figure(std::string& out, const Snapshot& s);
+
+// An alarm's snapshots that the lock kept in the archive: those whose
+// moments lie from `from` to `to` (as event_moment counts them).
+std::vector<const Snapshot*> archived_between(const ReportData& data, long from, long to);
+// Their item in the alarm's entry, each drawn in a fold; empty for none.
+std::string archived_item(const std::vector<const Snapshot*>& shots);
 
 // The series of TEMP.LOG that hold a measurement: a set of zeros from a
 // missing or uncalibrated sensor is none.

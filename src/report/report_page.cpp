@@ -1,6 +1,7 @@
 // The page: a summary, the lines that could not be read, the temperatures,
 // and the events day by day, newest day first, with the snapshots among them.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -236,7 +237,18 @@ void temperature_section(std::string& out, const ReportData& data, const Measure
 }  // namespace
 
 std::string day_anchor(const LogDate& date) { return "day-" + date_text(date); }
-std::string snapshot_anchor(const Snapshot& s) { return "snap-" + std::to_string(s.number); }
+std::string snapshot_anchor(const Snapshot& s) {
+    // An archived snapshot's folder keeps its id apart from the live one of
+    // the same number; only letters, digits, '-' and '_' of it are kept.
+    std::string id = "snap-";
+    size_t folder = s.name.rfind('/');
+    if (folder != std::string::npos) {
+        for (char ch : s.name.substr(0, folder))
+            id += std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ? ch : '_';
+        id += '-';
+    }
+    return id + std::to_string(s.number);
+}
 
 std::string report_page(const ReportData& data) {
     std::vector<Incident> incidents = find_incidents(data.house.events);
@@ -270,7 +282,7 @@ std::string report_page(const ReportData& data) {
     out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + data.snapshots.size() * 12000);
     std::string title = "House report: ";
     append_escaped(title, data.dir);
-    page_open(out, title, Page_style + screen_styles(data.snapshots));
+    page_open(out, title, Page_style + screen_styles(data.snapshots, data.archived));
     out += "<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
@@ -279,7 +291,9 @@ std::string report_page(const ReportData& data) {
     if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
-    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots") + "; ";
+    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots");
+    if (!data.archived.empty()) out += " and " + count_text(data.archived.size(), "snapshot", "snapshots") + " in the archive";
+    out += "; ";
     if (data.temp_name.empty()) out += "no temp.log";
     else append_escaped(out, data.temp_name + ", " + count_text(records.size(), "temperature record", "temperature records"));
     out += ".</p>\n";

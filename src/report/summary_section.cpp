@@ -69,6 +69,7 @@ void incident_entry(std::string& out, const Incident& i, const ReportData& data)
                      escaped(shot.name) + "</a>";
     }
     if (!shots.empty()) out += "<li>Snapshots: " + shots + "</li>\n";
+    out += archived_item(archived_between(data, from, to));
     out += "</ul></li>\n";
 }
 

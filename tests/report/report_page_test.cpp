@@ -41,9 +41,11 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pa
     }
 }
 
+// Every file under `dir` (the archive's folders too), by its path there.
 std::map<std::string, std::string> contents(const std::string& dir) {
     std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = whole_file(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) all[fs::relative(entry.path(), dir)] = whole_file(entry.path().string());
     return all;
 }
 
@@ -225,6 +227,34 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
     EXPECT_LT(whole_file("page.html").size(), 2000000u);
 }
 
+// The owner comes home after the alarm and locks again on leaving: the
+// lock deleted the snapshots, and the alarm's entry draws the copies it
+// kept in the archive.
+TEST(ReportArchive, AnAlarmsArchivedSnapshotsAreDrawnInItsEntry) {
+    WorkDir dir;
+    write_bytes("night.scn", "start 03-15-2025 20:00:00\nrun 60\nsensors 0xFD\nrun 20\nsensors 0xFF\nrun 400\n"
+                             "sensors 0xFE\nrun 30\nsensors 0xFF\nrun 5\n");
+    ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt").status, 0);
+    ShellRun r = run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_valid("page.html");
+    std::string page = whole_file("page.html");
+    // The start's snapshots, kept by the first lock, belong to no alarm.
+    size_t entry = page.find("<li class=\"incident\">"), end = page.find("</ol>", entry);
+    ASSERT_NE(entry, std::string::npos);
+    size_t kept = page.find("<li>Kept in the archive when the door was locked: ", entry);
+    ASSERT_LT(kept, end);
+    EXPECT_NE(page.find("1 snapshot in archive/2025-03-15_20-01-0", kept), std::string::npos);
+    EXPECT_EQ(count_of(page, "<pre class=\"screen\">"), 1u);
+    EXPECT_LT(page.find("<pre class=\"screen\">"), end);
+    EXPECT_NE(page.find("Downstairs door/window open at 20:01:0", kept), std::string::npos);
+
+    // Days before the one asked for leave out their archived snapshots too.
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o later.html --since 03-16-2025").status, 0);
+    EXPECT_EQ(whole_file("later.html").find("<pre class=\"screen\">"), std::string::npos);
+}
+
 TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
     ASSERT_EQ(report("house -o page.html --since 03-16-2025").status, 0);
     std::string page = whole_file("page.html");
@@ -247,7 +277,6 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string n = std::to_string(lines + 1);
     EXPECT_EQ(r.err,
               "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
-              "menu8.log: not a screen image (longer than 4008 bytes)\n"
               "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
               "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
               "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
@@ -255,6 +284,8 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string page = whole_file("page.html");
     expect_valid("page.html");
     EXPECT_NE(page.find("line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    // A file longer than a snapshot is one: its first 4008 bytes are read.
+    EXPECT_NE(page.find("id=\"snap-8\""), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
     EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
 }

@@ -71,6 +71,32 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
     }
 }
 
+// The underscores of every row show, as in "All_clear_flag": the row below
+// does not draw its background over them.
+TEST(ReportScreenshot, UnderscoresShowInEveryRowOfASnapshot) {
+    std::string chromium = find_chromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
+    if (run_shell("command -v python3").status != 0) GTEST_SKIP() << "no python3 to read the screenshot";
+    WorkDir dir;
+    PageImage page;
+    blank_page(page);
+    for (int row = 1; row <= Screen_rows; ++row)
+        for (int col = 1; col <= 40; ++col) {
+            page[cell_offset(row, col)] = '_';
+            page[cell_offset(row, col) + 1] = attribute_of(Colour::yellow);
+        }
+    write_bytes("menu0.log", encode_menu_file(page));
+    write_bytes("house.log", "20:01:15  03-15-2025    Downstairs door/window OPEN.\r\n");
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status, 0);
+    ShellRun shot = run_shell(chromium +
+                               " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
+                               " --window-size=1200,1400 --screenshot=shot.png file://" + dir.path() + "/page.html");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    ShellRun bands = run_shell("python3 " TEST_SOURCE_DIR "/report/png_colours.py --bands shot.png FFFF55");
+    ASSERT_EQ(bands.status, 0) << bands.err;
+    EXPECT_EQ(bands.out, "25\n");
+}
+
 }  // namespace
 
 namespace {

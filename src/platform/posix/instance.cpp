@@ -27,6 +27,22 @@ std::string current_directory() {
     return "the working directory";
 }
 
+// A working directory that was deleted can never be written again, and
+// nothing of the controller would be kept: "the working directory PATH was
+// deleted" when it is so, else empty.
+std::string deleted_directory() {
+    struct stat st;
+    if (::stat(".", &st) != 0 || st.st_nlink != 0) return "";
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/cwd", path, sizeof path - 1);
+    std::string name = n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
+    const std::string mark = " (deleted)";
+    if (name.size() > mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+        name.resize(name.size() - mark.size());
+    return "the working directory " + (name.empty() ? std::string() : name + " ") +
+           "was deleted: start housectl in a directory that exists";
+}
+
 std::string no_second_stopped(const std::string& what) {
     return what + "; a second housectl in this directory would not be stopped";
 }
@@ -60,6 +76,7 @@ bool lock_working_directory(std::string& error, std::string& warning) {
     int fd = ::open(Lock_file, O_RDWR | O_CREAT | flags, Lock_mode);
     if (fd < 0) {
         int cause = errno;
+        if (cause == ENOENT && !(error = deleted_directory()).empty()) return false;
         // A directory that cannot be written and has no lock file yet is
         // reported by working_directory_writable.
         if ((cause == EACCES || cause == EROFS || cause == EPERM) && ::faccessat(AT_FDCWD, Lock_file, F_OK, AT_SYMLINK_NOFOLLOW) != 0)

@@ -12,7 +12,8 @@ inline constexpr char Lock_file[] = "housectl.lock";
 
 // Takes the write lock on the lock file (created 0600) and keeps it until
 // the process ends (no program started later inherits it). False, with
-// `error`, when another process holds it. True also when no lock can be had at all (the
+// `error`, when another process holds it, or when the working directory
+// was deleted (it can never be written again). True also when no lock can be had at all (the
 // directory cannot be written and there is no lock file yet, or the file
 // system has no locks); `warning` then says why, unless it is the
 // directory itself, which working_directory_writable reports.

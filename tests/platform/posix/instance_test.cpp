@@ -17,6 +17,7 @@
 
 #include "platform/posix/instance.h"
 #include "support/housectl.h"
+#include "support/shell.h"
 #include "support/spawn.h"
 #include "support/staging.h"
 #include "support/workdir.h"
@@ -179,6 +180,17 @@ TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheContr
     EXPECT_NE(err.find("working directory " + dir.path() + " cannot be written"), std::string::npos) << err;
     chmod(".", 0755);
     EXPECT_FALSE(std::filesystem::exists("house.log"));
+}
+
+// A working directory deleted under the controller's feet is no permission
+// problem: it says so, and does not start.
+TEST(OneController, ADeletedWorkingDirectoryIsNamedAsSuch) {
+    WorkDir dir;
+    ShellRun r =
+        run_shell("(mkdir gone && cd gone && rmdir ../gone && HOUSECTL_HARDWARE=sim " HOUSECTL_PATH " </dev/null)");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "housectl: the working directory " + dir.path() +
+                         "/gone was deleted: start housectl in a directory that exists\n");
 }
 
 }  // namespace
