@@ -185,6 +185,8 @@ void health_step(Controller& c) {
     } else if (h.keyboard && h.keyboard->state != health::Ok) {
         note_health(c, Keyboard_name, health::Ok);
     }
+    if (c.io.system_log)
+        c.io.system_log->set_end_severity(c.alarm.Alarm_level_flag > 0 ? LogSeverity::alert : LogSeverity::notice);
     if (c.health.changed && c.publisher) c.publisher->health_changed(c);
     c.health.changed = false;
     if (c.io.supervisor) c.io.supervisor->status(house_status_line(c));

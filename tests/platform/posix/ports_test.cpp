@@ -12,6 +12,7 @@
 #endif
 
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(PortAccess, RefusalNamesTheCauseAndTheRemedy) {
     if (!ports_refused_here(ioperm_error, dev_port_error))
         GTEST_SKIP() << "this machine grants I/O port access: housectl would drive its ports";
     WorkDir dir;
-    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=pc"});
+    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=pc", std::string("HOUSECTL_USER=") + Controller_user_name});
     EXPECT_EQ(p.finish(10), 2);
     std::string err = p.standard_error();
     EXPECT_EQ(err.rfind("housectl: no access to the I/O ports (", 0), 0u) << err;
