@@ -141,11 +141,11 @@ void note_health(Controller& c, const std::string& device, const std::string& st
 void note_lost(Controller& c, const std::string& device, long n, const char* unit, const char* verb) {
     auto it = c.health.devices.find(device);
     if (it == c.health.devices.end() || it->second.state == health::Ok) return;
+    // Told when the fault ends; the count alone is no change of state.
     DeviceHealth& d = it->second;
     d.lost += n;
     d.lost_unit = unit;
     d.lost_verb = verb;
-    c.health.changed = true;
 }
 
 void note_device(Controller& c, const std::string& device, bool working) {

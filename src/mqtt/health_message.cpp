@@ -16,8 +16,7 @@ std::string health_json(const Controller& c) {
     bool first = true;
     for (const auto& [name, d] : c.health.devices) {
         json += (first ? "" : ",") + json_string(name) + ":{\"state\":" + json_string(d.state) +
-                ",\"since\":" + json_string(timestamp(d.since)) +
-                (d.lost > 0 ? ",\"lost\":" + std::to_string(d.lost) : "") + "}";
+                ",\"since\":" + json_string(timestamp(d.since)) + "}";
         first = false;
     }
     return json + "}}";

@@ -8,8 +8,7 @@ struct Controller;
 namespace mqtt {
 
 std::string health_topic(const std::string& prefix);
-// {"ts":"...","faults":1,"devices":{"COM2":{"state":"missing","since":"..."},...}}; a fault that has
-// cost records says how many so far ("house.log":{"state":"full","since":"...","lost":29}).
+// {"ts":"...","faults":1,"devices":{"COM2":{"state":"missing","since":"..."},...}}
 std::string health_json(const Controller& c);
 
 }  // namespace mqtt

@@ -81,20 +81,6 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
           "notice house.log: ok again, 3 lines lost (not writable since 12:00:30 01-15-2025)"},
          "working directory",
          "ok"},
-        {"disk full, then space again: the lines lost are counted",
-         [](sim::House&) {},
-         [](sim::House& h) {
-             h.disk.set_state(sim::DiskState::full);
-             h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open); });
-             h.at(40, [](sim::House& x) { x.set_sensors(255); });
-         },
-         [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
-         // The opening, the bell and the closing; the reset 300 s later is
-         // written.
-         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated.",
-          "notice house.log: ok again, 3 lines lost (full since 12:00:30 01-15-2025)"},
-         "house.log",
-         "ok"},
         {"disk full: HOUSE.LOG loses the alarm's lines",
          [](sim::House&) {},
          [](sim::House& h) {
@@ -160,6 +146,22 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
           "notice X-10 interface: ok again (not answering since 12:00:13 01-15-2025)"},
          "X-10 interface",
          "ok"},
+        {"a calibration and no game port", [](sim::House&) { write_temp_ini(); }, [](sim::House&) {}, nullptr,
+         {"warning game port: absent"}, "game port", "absent"},
+        {"disk full, then space again: the lines lost are counted",
+         [](sim::House&) {},
+         [](sim::House& h) {
+             h.disk.set_state(sim::DiskState::full);
+             h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open); });
+             h.at(40, [](sim::House& x) { x.set_sensors(255); });
+         },
+         [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
+         // The opening, the bell and the closing; the reset 300 s later is
+         // written.
+         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated.",
+          "notice house.log: ok again, 3 lines lost (full since 12:00:30 01-15-2025)"},
+         "house.log",
+         "ok"},
         // The ordinary key buffer holds 15; the rest of what came at once is
         // dropped, and the next cycle without a drop ends the flood.
         {"a hundred keys at once",
@@ -171,8 +173,6 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          {"warning keyboard: flooded", "notice keyboard: ok again, 85 keys dropped (flooded since 12:00:10 01-15-2025)"},
          "keyboard",
          "ok"},
-        {"a calibration and no game port", [](sim::House&) { write_temp_ini(); }, [](sim::House&) {}, nullptr,
-         {"warning game port: absent"}, "game port", "absent"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -84,24 +84,3 @@ TEST(HealthMessage, RetainedReportOnChangeNeverEachCycle) {
     EXPECT_LE(all.size(), 4u);
     EXPECT_NE(all.front().find(missing_speaker), std::string::npos) << all.front();
 }
-
-// A fault that has cost records says how many so far; the count goes with
-// the fault.
-TEST(HealthMessage, AFaultThatLosesRecordsCountsThem) {
-    WorkDir dir;
-    Zone utc("UTC0");
-    sim::House h(2025, 1, 15, 12 * 3600.0);
-    h.ad_card_present();
-    h.at(5, [](sim::House& x) { x.disk.set_state(sim::DiskState::full); });
-    h.at(10, [](sim::House& x) { x.press("f9"); });
-    h.at(20, [](sim::House& x) { x.press("f9"); });
-    h.run(25);
-    EXPECT_TRUE(std::regex_search(mqtt::health_json(h.controller),
-                                  std::regex("\"house.log\":\\{\"state\":\"full\",\"since\":\"[^\"]+\",\"lost\":2\\}")))
-        << mqtt::health_json(h.controller);
-    h.disk.set_state(sim::DiskState::ok);
-    h.press("f9");
-    h.run(3);
-    EXPECT_NE(mqtt::health_json(h.controller).find("\"house.log\":{\"state\":\"ok\",\"since\":"), std::string::npos);
-    EXPECT_EQ(mqtt::health_json(h.controller).find("\"lost\""), std::string::npos);
-}
