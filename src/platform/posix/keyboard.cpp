@@ -22,7 +22,7 @@ constexpr auto Escape_timeout = std::chrono::milliseconds(50);
 // beyond is left to the next look. Only one piece's presses are held at a
 // time.
 constexpr size_t Piece_bytes = 4096;
-constexpr int Pieces_per_look = 16;
+constexpr int Pieces_per_look = 32;
 
 class TerminalKeyboard : public Keyboard {
 public:
