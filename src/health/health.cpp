@@ -20,7 +20,7 @@ const char* const Flooded = "flooded";
 
 namespace {
 
-// Named once: every cycle looks these two up.
+// Named once: every cycle looks the first two up.
 const std::string Working_directory = "working directory";
 const std::string Speaker_name = "speaker";
 const std::string Keyboard_name = "keyboard";

@@ -79,16 +79,16 @@ std::unique_ptr<Ports> open_scan_ports(std::string& error);
 // In a child about to run another program: no port access goes with it.
 void give_up_port_access();
 
-// The user the controller runs as. Started as root: the user HOUSECTL_USER
-// names, else the user "housectl"; false, with the reason and the remedy,
-// when there is neither (or it is root). Otherwise the user it was started
-// as.
+// The user the controller runs as.
 struct RunAs {
     bool root = false;  // started as root: it becomes this user
     std::string name;
     uid_t uid = 0;
     gid_t gid = 0;
 };
+// Started as root: the user HOUSECTL_USER names, else the user "housectl";
+// false, with the reason and the remedy, when there is neither (or it is
+// root). Otherwise the user it was started as.
 bool choose_user(RunAs& who, std::string& error);
 // After everything that needs privilege is open, and before any thread is
 // started: when started as root, become `who` with that user's groups; in
@@ -115,8 +115,8 @@ std::unique_ptr<Printer> make_printer();
 // HOUSECTL_SYSLOG_SOCKET names (a test's own). Lines it cannot send are
 // counted, and told once lines get through again.
 std::unique_ptr<SystemLog> make_system_log();
-// The last line of the program, sent from a signal handler to the system
-// log made last, at the severity it was last given for an end. Safe in a
+// The last line of the program, sent from a signal handler to the first
+// system log made, at the severity it was last given for an end. Safe in a
 // signal handler.
 void write_last_words(const FixedText& text);
 
