@@ -44,10 +44,12 @@ public:
     // broker that is down is no error. The discovery record is kept in
     // `files`, which only the controller's thread uses. It is told to `log`
     // (when given) once when the broker cannot be reached or refuses, with
-    // the reason, and once when it is back. (Built into the bridge's module
-    // with the client library.)
+    // the reason, and once when it is back. `backoff_divisor` shortens the
+    // waits between attempts (a test's, against a broker it restarts).
+    // (Built into the bridge's module with the client library.)
     static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
-                                         size_t capacity = Default_capacity, SystemLog* log = nullptr);
+                                         size_t capacity = Default_capacity, SystemLog* log = nullptr,
+                                         double backoff_divisor = 1);
     // The same over `link`, which the thread waits on.
     static std::unique_ptr<Bridge> threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
                                             size_t capacity, SystemLog* log, double backoff_divisor = 1);

@@ -29,7 +29,8 @@ fi
 
 # The one capability, given only as ambient and bounding set.
 for line in AmbientCapabilities=CAP_SYS_RAWIO CapabilityBoundingSet=CAP_SYS_RAWIO NoNewPrivileges=yes \
-            User=housectl StateDirectoryMode=0750 StandardInput=tty TTYPath=/dev/tty8 Restart=on-failure \
+            User=housectl StateDirectoryMode=0750 StandardInput=tty TTYPath=/dev/tty8 Restart=always \
+            RestartPreventExitStatus=0 \
             WorkingDirectory=/var/lib/housectl Type=notify WatchdogSec=30; do
     grep -qx "$line" "$unit" || { echo "missing: $line"; exit 1; }
 done

@@ -43,6 +43,9 @@ TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
         auto perms = fs::status(prefix / file).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << file;
     }
+    // The test build's file that lets its programs take the settings for
+    // tests stays in the build.
+    EXPECT_FALSE(fs::exists(prefix / "bin/test-settings"));
     for (const char* file : {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz",
                              "share/man/man1/PAGEVIEW.1.gz", "share/man/man8/bitscan.8.gz",
                              "share/man/man1/housereport.1.gz",

@@ -13,6 +13,7 @@
 #endif
 
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(PortAccess, RefusalNamesTheCauseAndTheRemedy) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WorkDir dir;
-        spawn::OnTerminal p({k.program}, {"HOUSECTL_HARDWARE=pc"});
+        spawn::OnTerminal p({k.program}, {"HOUSECTL_HARDWARE=pc", std::string("HOUSECTL_USER=") + Controller_user_name});
         EXPECT_EQ(p.finish(10), 2);
         std::string err = p.standard_error();
         EXPECT_EQ(err.rfind(std::string(k.name) + ": no access to " + k.ports, 0), 0u) << err;
