@@ -7,14 +7,14 @@
 #include "state/controller.h"
 
 const Output Outputs[8] = {
-    {Living_light_bit, 5, 6, "Living room light", nullptr},
-    {Kitchen_light_bit, 6, 7, "Kitchen light", nullptr},
-    {Backroom_light_bit, 7, 4, "Backroom light", nullptr},
-    {Bedroom_light_bit, 8, 5, "Bed room light", nullptr},
-    {Aux_bit, 9, 8, "Aux alarm", &CoreState::Aux_tune},
-    {Bell_bit, 10, 9, "Bell", &CoreState::Bell_tune},
-    {Horn1_bit, 11, 10, "Horn1", &CoreState::Horn1_tune},
-    {Horn2_bit, 12, 11, "Horn2", &CoreState::Horn2_tune},
+    {Living_light_bit, 5, 6, nullptr},
+    {Kitchen_light_bit, 6, 7, nullptr},
+    {Backroom_light_bit, 7, 4, nullptr},
+    {Bedroom_light_bit, 8, 5, nullptr},
+    {Aux_bit, 9, 8, &CoreState::Aux_tune},
+    {Bell_bit, 10, 9, &CoreState::Bell_tune},
+    {Horn1_bit, 11, 10, &CoreState::Horn1_tune},
+    {Horn2_bit, 12, 11, &CoreState::Horn2_tune},
 };
 
 void read_back(Controller& c) {

@@ -86,6 +86,7 @@ bool serve_keys(Controller& c) {
         if (!due[n]) continue;
         k.pending[n] = false;
         if (Key_table[n].command) Key_table[n].command(c);
+        observe_alarm(c);
     }
     // Keys pressed while the commands ran wait for the next boundary.
     k.any_pending = std::find(k.pending.begin(), k.pending.end(), true) != k.pending.end();

@@ -5,6 +5,7 @@
 #include "health/health.h"
 #include "health/publisher.h"
 #include "state/controller.h"
+#include "vocabulary/alarm_record.h"
 
 namespace health {
 const char* const Ok = "ok";
@@ -93,6 +94,9 @@ public:
 
 private:
     bool noted(const std::string& name, bool ok) {
+        // The alarm's record says itself which of its lines were lost; the
+        // disk's faults show in house.log's entry.
+        if (name == Alarm_record_file) return ok;
         // A lost write loses a record: logged as an error.
         note_health(c_, watched_name(name), ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);
         return ok;

@@ -157,14 +157,13 @@ void Bridge::settle_record() {
     record_ = settled_record_;
 }
 
-void Bridge::event_logged(const std::string& time, const std::string& date, const std::string& text) {
-    send({event_topic(prefix_), event_json(time, date, text), false});
+void Bridge::event_logged(const std::string& time, const std::string& date, const Event& event) {
+    send({event_topic(prefix_), event_json(time, date, event), false});
 }
 
 void Bridge::cycle_ended(const Controller& c) {
     settle_record();
-    cause_.observe(c);
-    std::string state = state_json(c, cause_);
+    std::string state = state_json(c);
     if (state == last_state_) return;
     last_state_ = state;
     send({state_topic(prefix_), with_timestamp(state, moment_of(c)), true});

@@ -3,8 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include "vocabulary/alarm_record.h"
+
+// The alarm's record as the controller keeps it.
+struct AlarmRecordState {
+    // The alarm as last looked at: what the hub is told.
+    AlarmStatus now;
+    // As the record last said it: a line is written when `now` differs.
+    AlarmStatus recorded;
+    // A reset logged whose line is still to come, and its moment.
+    ResetCause reset = ResetCause::none;
+    std::string reset_time;
+    // Lines that could not be written since the last one that was.
+    long lost = 0;
+};
+
 struct LogState {
     std::string Event_text;
     int16_t Printer_flag = 0;
     int16_t View_log_flag = 0;
+    AlarmRecordState Record;
 };
