@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     // The page must never take the place of what it reports on.
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::string> read = {data.house_name, data.temp_name};
+    std::vector<std::string> read = {data.house_name, data.temp_name, data.record_name};
     for (const Snapshot& s : data.snapshots) read.push_back(s.name);
     for (const std::string& name : read)
         if (!to_stdout && !name.empty() && fs::equivalent(fs::path(dir) / name, output, ec))

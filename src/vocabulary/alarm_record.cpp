@@ -141,7 +141,7 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
     l.time = std::string(time);
     std::string_view change = word();
     if (!named(change, Change_names, l.change)) {
-        what = "unknown change: " + std::string(change.substr(0, 40));
+        what = "unknown change: " + std::string(change.substr(0, 80));
         return false;
     }
     // The words every line has, each once.
@@ -154,7 +154,7 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
         std::string_view w = word();
         size_t eq = w.find('=');
         if (eq == std::string_view::npos || eq == 0) {
-            what = "not a key=value word: " + std::string(w.substr(0, 40));
+            what = "not a key=value word: " + std::string(w.substr(0, 80));
             return false;
         }
         std::string_view key = w.substr(0, eq), value = w.substr(eq + 1);
@@ -205,7 +205,7 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
             }
         }
         if (!ok) {
-            what = "bad value: " + std::string(w.substr(0, 40));
+            what = "bad value: " + std::string(w.substr(0, 80));
             return false;
         }
     }
