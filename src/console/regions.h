@@ -111,23 +111,16 @@ inline constexpr Label Labels[] = {
     {{.row = 1, .col = 5, .colour = Colour::light_blue},
      "================= HOME CONTROL AND ALARM SYSTEM =================="},
     {{.row = 8, .col = 74}, "Hr Avg."},
-    {{.row = 5, .col = 5, .colour = Colour::green}, "F1 = Test living room light"},
-    {{.row = 6, .col = 5, .colour = Colour::green}, "F2 = Test kitchen light"},
-    {{.row = 7, .col = 5, .colour = Colour::green}, "F3 = Test back room light"},
-    {{.row = 8, .col = 5, .colour = Colour::green}, "F4 = Test bedroom light & fans"},
-    {{.row = 9, .col = 5, .colour = Colour::green}, "F5 = Test aux alarm"},
-    {{.row = 10, .col = 5, .colour = Colour::green}, "F6 = Test bell"},
-    {{.row = 11, .col = 5, .colour = Colour::green}, "F7 = Test horn 1"},
-    {{.row = 12, .col = 5, .colour = Colour::green}, "F8 = Test horn 2"},
-    {{.row = 13, .col = 5, .colour = Colour::green}, "F9 = Clear F1-F8"},
-    {{.row = 14, .col = 5, .colour = Colour::green}, "F10 = Exit program"},
+};
+// The test menu, F1 at row 5: "F1 = " and the key's help (the key table's).
+inline constexpr Region fkey_menu{.row = 5, .col = 5, .colour = Colour::green};
+inline constexpr Label Labels_after_menu[] = {
     {{.row = 23, .col = 29, .colour = Colour::cyan}, "Alt-H,J,K for help"},
     {{.row = 20, .col = 65, .colour = Colour::cyan}, "--Cursor Pad--"},
-    {{.row = 21, .col = 65, .colour = Colour::light_green}, "^"},
-    {{.row = 22, .col = 65, .colour = Colour::light_green}, "<"},
-    {{.row = 23, .col = 65, .colour = Colour::light_green}, ">"},
-    {{.row = 24, .col = 65, .colour = Colour::light_green}, "v"},
 };
+// The cursor pad's keys, up, left, right, down from row 21: each key's label
+// (the key table's), its help beside it.
+inline constexpr Region pad_keys{.row = 21, .col = 65, .colour = Colour::light_green};
 
 inline constexpr ModeText temperature_source{{.row = 7, .col = 74}, "LM335", "Therm"};
 inline constexpr ModeText x10_mark{{.row = 15, .col = 1, .other_colour = Colour::light_red}, "x10>", "    "};
@@ -144,18 +137,17 @@ inline constexpr ModeText alt_legend_head{{.row = 4, .col = 35, .colour = Colour
 // Black on black while off: there, but unseen.
 inline constexpr ModeText printer_note{{.row = 25, .col = 28, .colour = Colour::black, .other_colour = Colour::green},
                                        "Logging to Printer ", "Logging to Printer "};
-// The labels of the cursor pad's keys: up, left, right, down.
-inline constexpr ModeText pad_labels[4] = {
-    {{.row = 21, .col = 66}, " to view log", " to view log"},
-    {{.row = 22, .col = 66, .other_colour = Colour::light_magenta}, " auto test", " auto test"},
-    {{.row = 23, .col = 66, .other_colour = Colour::yellow}, " simulate I/O", " simulate I/O"},
-    {{.row = 24, .col = 66, .other_colour = Colour::light_green}, " log lights", " log lights"},
+// The helps of the cursor pad's keys: up, left, right, down, each after a
+// blank; in the other colour while its mode is on.
+inline constexpr Region pad_helps[4] = {
+    {.row = 21, .col = 66},
+    {.row = 22, .col = 66, .other_colour = Colour::light_magenta},
+    {.row = 23, .col = 66, .other_colour = Colour::yellow},
+    {.row = 24, .col = 66, .other_colour = Colour::light_green},
 };
-// Rows 5 to 12 beside the sensor lines: the Alt key that flips each, and
-// blanks while simulate I/O is off.
+// Rows 5 to 12 beside the sensor lines: the Alt key that flips each ("1 = "
+// with the key's label), and blanks while simulate I/O is off.
 inline constexpr Region alt_keys{.row = 5, .col = 36, .colour = Colour::yellow, .other_colour = Colour::yellow};
-inline constexpr std::string_view alt_key_texts[8] = {"1 = ", "2 = ", "3 = ", "4 = ",
-                                                      "5 = ", "6 = ", "7 = ", "8 = "};
 inline constexpr std::string_view alt_key_off = "    ";
 
 }  // namespace Regions
