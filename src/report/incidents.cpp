@@ -15,7 +15,7 @@ bool has_stage(const Incident& i, SirenStage stage) {
 }
 
 void add_stage(Incident& i, SirenStage stage, long t) {
-    if (!has_stage(i, stage)) i.stages.push_back({stage, t});
+    if (stage != SirenStage::none && !has_stage(i, stage)) i.stages.push_back({stage, t});
 }
 
 std::vector<int> sensors_in(SensorSet set) {

@@ -121,13 +121,28 @@ ResetCause reset_cause_named(std::string_view name) {
     return ResetCause::none;
 }
 
-Event event_of(EventText which) { return from_row(Rows[static_cast<size_t>(which)]); }
+namespace {
+
+// The row of `which`; none for the composed and the unknown texts.
+const Row* row_of(EventText which) {
+    size_t n = static_cast<size_t>(which);
+    return n < sizeof Rows / sizeof Rows[0] ? &Rows[n] : nullptr;
+}
+
+}  // namespace
+
+Event event_of(EventText which) {
+    const Row* r = row_of(which);
+    if (r) return from_row(*r);
+    Event e;
+    e.which = which;
+    return e;
+}
 
 Event event_of(EventText which, std::string_view detail) {
-    const Row& r = Rows[static_cast<size_t>(which)];
-    Event e = from_row(r);
+    Event e = event_of(which);
     e.text.append(detail);
-    if (r.tail) e.text += r.tail;
+    if (const Row* r = row_of(which); r && r->tail) e.text += r->tail;
     return e;
 }
 
