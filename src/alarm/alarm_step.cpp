@@ -117,19 +117,19 @@ const SensorSet Loops = sensors_of_kind(SensorKind::opening) | sensors_of_kind(S
 const SensorSet Motion = sensors_of_kind(SensorKind::motion);
 const SensorSet Downstairs = sensors_of_kind(SensorKind::opening);
 
-void decide_level(Controller& c) {
+// `active`: the sensors active this cycle.
+void decide_level(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
-    const BoardState& b = c.board;
-    bool motion = active_sensors(b, Motion) != 0;
-    if (active_sensors(b, Loops)) a.Alarm_level_flag = 1;
+    bool motion = (active & Motion) != 0;
+    if (active & Loops) a.Alarm_level_flag = 1;
     if (a.Alarm_level_flag == 1 && motion) a.Alarm_level_flag = 2;
     if (a.Window_sensors_off_flag == 1 && motion) a.Alarm_level_flag = 3;
     if (a.Door_opened_flag == 1 && a.Window_sensors_off_flag == 0) a.Alarm_level_flag = 3;
 }
 
-void evaluate(Controller& c) {
+void evaluate(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
-    decide_level(c);
+    decide_level(c, active);
     switch (a.Alarm_level_flag) {
         case 1: level1_timer(c); break;
         case 2: level2_timer(c); break;
@@ -137,7 +137,7 @@ void evaluate(Controller& c) {
         default: break;
     }
 
-    if (a.All_clear_flag == 0 && active_sensors(c.board, Motion) == 0) {
+    if (a.All_clear_flag == 0 && !(active & Motion)) {
         a.Alarm_elapsed = seconds_between(a.Last_alarm_time, clock_seconds(c));
         if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c, ResetCause::quiet_delay);
     } else if (a.All_clear_flag == 1) {
@@ -210,9 +210,10 @@ void restart_alarm_timers(Controller& c) {
 void alarm_step(Controller& c) {
     AlarmState& a = c.alarm;
     const BoardState& b = c.board;
+    const SensorSet active = active_sensors(b);
 
     // Quiet: all doors and windows closed, no motion; the lock either way.
-    if (active_sensors(b, Loops | Motion) == 0) {
+    if (!(active & (Loops | Motion))) {
         a.Alarm_level_flag = 0;
         a.Window_sensors_off_flag = 0;
         a.Alarm_elapsed = 0;
@@ -224,7 +225,7 @@ void alarm_step(Controller& c) {
     if (b.Door_locked_flag == 0 && a.Door_step == Door_step_welcome && a.Door_opened_flag == 0) {
         evaluated = false;  // disarmed
     } else {
-        if (b.Door_locked_flag == 0 && active_sensors(b, Downstairs) && a.Window_sensors_off_flag == 0 &&
+        if (b.Door_locked_flag == 0 && (active & Downstairs) && a.Window_sensors_off_flag == 0 &&
             a.Door_step == Door_step_latch) {
             a.Door_opened_flag = 1;
             count_alarmed_event(c);
@@ -235,7 +236,7 @@ void alarm_step(Controller& c) {
             if (a.Door_step > Door_step_last_watched && a.Door_opened_flag == 0) evaluated = false;
         }
     }
-    if (evaluated) evaluate(c);
+    if (evaluated) evaluate(c, active);
     status_lines(c);
     observe_alarm(c);
 }

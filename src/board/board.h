@@ -33,8 +33,11 @@ struct Sensor {
 };
 // Sensors 0..7 in bit order.
 extern const Sensor Sensor_list[Sensor_count];
-// The sensors active now (flag 0), of those in `among`.
-SensorSet active_sensors(const BoardState& b, SensorSet among = 0xFF);
+// The sensors active this cycle (flag 0), of those in `among`: the bits at 0
+// of the sensor byte, which the sensor step takes the flags from.
+inline SensorSet active_sensors(const BoardState& b, SensorSet among = 0xFF) {
+    return static_cast<SensorSet>(~b.Sensor_byte & among);
+}
 
 // Board_port for the mode: the simulated address while simulate I/O is on.
 void select_board_port(Controller& c);

@@ -130,13 +130,6 @@ void sensor_changed(Controller& c) {
     else set_event_text(c, event.text);
 }
 
-SensorSet active_sensors(const BoardState& b, SensorSet among) {
-    SensorSet active = 0;
-    for (int n = 0; n < Sensor_count; ++n)
-        if ((among & sensor_bit(n)) && b.*Sensor_flags[n] == 0) active |= sensor_bit(n);
-    return active;
-}
-
 void flip_fake_sensor(Controller& c, int bit) {
     c.board.Fake_sensor_byte = static_cast<int16_t>(c.board.Fake_sensor_byte ^ (1 << bit));
 }

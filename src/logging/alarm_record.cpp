@@ -1,5 +1,7 @@
 // The alarm's record: the alarm's state looked at where it changes, and a
 // line for each change in the file beside HOUSE.LOG.
+#include <cstdint>
+
 #include "logging/logging.h"
 #include "state/controller.h"
 #include "vocabulary/alarm_record.h"
@@ -13,18 +15,37 @@ std::string moment(Controller& c) {
     return timestamp_text({r.year, r.month, r.day, r.hour, r.minute, r.second});
 }
 
+// While simulating, the test byte takes the switching in place of the board.
+int sirens_on(const Controller& c) {
+    return (c.test.Simulate_flag == 1 ? c.board.Test_control_byte : c.board.Control_byte) & Siren_bits;
+}
+
+// What the alarm's state is made from, as they stand: the sensor byte
+// stands for the flags the sensor step takes from it. The stages reached
+// are not among them: a stage is written as it is logged, and only a
+// reset, which is always looked at, takes them back.
+AlarmFigures figures_of(const Controller& c) {
+    const AlarmState& a = c.alarm;
+    auto word = [](int16_t w0, int16_t w1, int16_t w2, int16_t w3) {
+        return uint64_t{static_cast<uint16_t>(w0)} | uint64_t{static_cast<uint16_t>(w1)} << 16 |
+               uint64_t{static_cast<uint16_t>(w2)} << 32 | uint64_t{static_cast<uint16_t>(w3)} << 48;
+    };
+    AlarmFigures f;
+    f.alarm = word(a.Door_step, a.Alarm_level_flag, a.Door_opened_flag, a.Window_sensors_off_flag);
+    f.house = word(c.board.Sensor_byte, static_cast<int16_t>(sirens_on(c)), c.test.Simulate_flag, c.test.Auto_test_flag);
+    return f;
+}
+
 // The alarm's state from the controller's; the sensors are the record's own.
 AlarmStatus status_now(const Controller& c) {
     const AlarmState& a = c.alarm;
     const BoardState& b = c.board;
     AlarmStatus s;
-    // While simulating, the test byte takes the switching in place of the board.
-    int outputs = c.test.Simulate_flag == 1 ? b.Test_control_byte : b.Control_byte;
     s.locked = b.Door_locked_flag == 1;
     s.door_step = a.Door_step;
     s.latched = a.Door_opened_flag == 1;
     s.level = a.Alarm_level_flag;
-    s.alarm = alarm_value((outputs & Siren_bits) != 0, s.locked, s.door_step, s.latched, s.level);
+    s.alarm = alarm_value(sirens_on(c) != 0, s.locked, s.door_step, s.latched, s.level);
     s.loops_given_up = a.Window_sensors_off_flag == 1;
     for (size_t n = 0; n < a.Stage_logged.size(); ++n)
         if (a.Stage_logged[n]) s.stages |= stage_bit(Siren_stages[n]);
@@ -50,7 +71,10 @@ void write_line(Controller& c, AlarmRecordLine line) {
 
 TestModes test_modes(const Controller& c) { return {c.test.Simulate_flag == 1, c.test.Auto_test_flag == 1}; }
 
-void observe_alarm(Controller& c) {
+namespace {
+
+// The look itself, once the figures have changed.
+[[gnu::noinline]] void look_at_alarm(Controller& c) {
     AlarmRecordState& r = c.log.Record;
     r.now = status_now(c);
     AlarmChange change = AlarmChange::reset;
@@ -66,8 +90,20 @@ void observe_alarm(Controller& c) {
     }
 }
 
+}  // namespace
+
+void observe_alarm(Controller& c) {
+    AlarmRecordState& r = c.log.Record;
+    AlarmFigures figures = figures_of(c);
+    if (r.looked && figures == r.figures && r.reset == ResetCause::none) return;  // most looks
+    r.figures = figures;
+    r.looked = true;
+    look_at_alarm(c);
+}
+
 void alarm_record_step(Controller& c) {
-    observe_alarm(c);
+    // Every change of the cycle has been looked at where it was made: after
+    // the alarm step and after each key command.
     AlarmRecordState& r = c.log.Record;
     if (!alarm_raised(r.now.alarm)) r.now.sensors.clear();
 }
@@ -96,5 +132,6 @@ void restart_alarm_record(Controller& c) {
     c.io.files->remove(Alarm_record_file);
     r.lost = 0;
     r.now = status_now(c);
+    r.looked = false;
     write_line(c, {moment(c), {}, AlarmChange::new_record, r.now, SirenStage::none, ResetCause::none, 0});
 }

@@ -34,8 +34,8 @@ void delete_snapshots(Controller& c);
 // changed; stages and bell cycles are written as they are logged, a reset
 // once the step or command that reset the house is done, with its cause.
 void observe_alarm(Controller& c);
-// The end of a control cycle: the alarm looked at as the hub is told of it
-// (c.log.Record.now), and the sensors of an alarm that is over forgotten.
+// The end of a control cycle: the sensors of an alarm that is over
+// forgotten; c.log.Record.now is then what the hub is told.
 void alarm_record_step(Controller& c);
 // Alt-0: the record starts anew with the logs.
 void restart_alarm_record(Controller& c);

@@ -5,10 +5,21 @@
 
 #include "vocabulary/alarm_record.h"
 
+// The controller's figures the alarm's state is made from, packed: the same
+// figures give the same state.
+struct AlarmFigures {
+    uint64_t alarm = 0;  // door step, level, latch, loops
+    uint64_t house = 0;  // sensor byte, sirens on, test modes
+    bool operator==(const AlarmFigures&) const = default;
+};
+
 // The alarm's record as the controller keeps it.
 struct AlarmRecordState {
-    // The alarm as last looked at: what the hub is told.
+    // The alarm as last looked at: what the hub is told; and the figures it
+    // was made from (none yet: `looked` false), so most looks stop there.
     AlarmStatus now;
+    AlarmFigures figures;
+    bool looked = false;
     // As the record last said it: a line is written when `now` differs.
     AlarmStatus recorded;
     // A reset logged whose line is still to come, and its moment.

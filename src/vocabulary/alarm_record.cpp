@@ -3,7 +3,6 @@
 #include <charconv>
 #include <utility>
 
-#include "vocabulary/alarm_timing.h"
 
 namespace {
 
@@ -67,31 +66,12 @@ template <class Take> bool each_word(std::string_view value, Take take) {
 
 const char* alarm_value_name(AlarmValue a) { return Value_names[static_cast<int>(a)]; }
 
-AlarmValue alarm_value(bool siren_on, bool locked, int door_step, bool latched, int level) {
-    if (siren_on) return AlarmValue::triggered;
-    // Past its last watched step an unlocked door is no longer watched: a
-    // level left standing then raises nothing.
-    bool cleared = !locked && door_step > Door_step_last_watched && !latched;
-    if (latched || (level > 0 && !cleared)) return AlarmValue::pending;
-    if (locked) return AlarmValue::armed;
-    return cleared ? AlarmValue::disarmed : AlarmValue::disarming;
-}
-
-bool alarm_raised(AlarmValue a) { return a == AlarmValue::pending || a == AlarmValue::triggered; }
-
-Clearance clearance_of(bool locked, int door_step) {
-    if (locked) return Clearance::none;
-    // The step stands where the next cycle shows it: "OK" has shown once it
-    // has passed that step.
-    if (door_step <= Door_step_ok) return Clearance::counting;
-    return door_step > Door_step_last_watched ? Clearance::done : Clearance::ok;
-}
-
 const char* clearance_name(Clearance c) { return Clearance_names[static_cast<int>(c)]; }
 
 const char* change_name(AlarmChange change) { return Change_names[static_cast<int>(change)]; }
 
 bool change_between(const AlarmStatus& b, const AlarmStatus& n, AlarmChange& change) {
+    if (b.same_as(n)) return false;  // most cycles
     bool grew = false;
     for (int i = 0; i < n.sensors.size(); ++i) grew = grew || !b.sensors.has(n.sensors[i]);
     if (b.latched != n.latched) change = AlarmChange::latched;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "vocabulary/alarm_timing.h"
 #include "vocabulary/events.h"
 #include "vocabulary/sensors.h"
 #include "vocabulary/timestamp.h"
@@ -30,9 +31,17 @@ enum class AlarmValue : uint8_t { disarmed, disarming, armed, pending, triggered
 inline constexpr AlarmValue Alarm_values[] = {AlarmValue::disarmed, AlarmValue::disarming, AlarmValue::armed,
                                               AlarmValue::pending, AlarmValue::triggered};
 const char* alarm_value_name(AlarmValue a);
-AlarmValue alarm_value(bool siren_on, bool locked, int door_step, bool latched, int level);
+constexpr AlarmValue alarm_value(bool siren_on, bool locked, int door_step, bool latched, int level) {
+    if (siren_on) return AlarmValue::triggered;
+    // Past its last watched step an unlocked door is no longer watched: a
+    // level left standing then raises nothing.
+    bool cleared = !locked && door_step > Door_step_last_watched && !latched;
+    if (latched || (level > 0 && !cleared)) return AlarmValue::pending;
+    if (locked) return AlarmValue::armed;
+    return cleared ? AlarmValue::disarmed : AlarmValue::disarming;
+}
 // `pending` or `triggered`: the hub is told of an alarm.
-bool alarm_raised(AlarmValue a);
+constexpr bool alarm_raised(AlarmValue a) { return a == AlarmValue::pending || a == AlarmValue::triggered; }
 
 // Where the door clearance stands: none while the door is locked, counting
 // (the steps 1 to 4 and the "OK" still to show), ok (it has shown "OK": an
@@ -40,7 +49,13 @@ bool alarm_raised(AlarmValue a);
 // without clearance is latched). `door_step` as it stands between two
 // cycles: the step the next cycle shows.
 enum class Clearance : uint8_t { none, counting, ok, done };
-Clearance clearance_of(bool locked, int door_step);
+constexpr Clearance clearance_of(bool locked, int door_step) {
+    if (locked) return Clearance::none;
+    // The step stands where the next cycle shows it: "OK" has shown once it
+    // has passed that step.
+    if (door_step <= Door_step_ok) return Clearance::counting;
+    return door_step > Door_step_last_watched ? Clearance::done : Clearance::ok;
+}
 const char* clearance_name(Clearance c);
 
 struct AlarmStatus {
@@ -56,6 +71,11 @@ struct AlarmStatus {
     bool loops_given_up = false;
     TestModes test;
     Clearance clearance() const { return clearance_of(locked, door_step); }
+    // The same in all the record keeps.
+    bool same_as(const AlarmStatus& o) const {
+        return level == o.level && door_step == o.door_step && locked == o.locked && latched == o.latched &&
+               loops_given_up == o.loops_given_up && stages == o.stages && test == o.test && sensors == o.sensors;
+    }
 };
 
 // What a line of the record says changed.

@@ -106,12 +106,6 @@ SirenStage stage_named(std::string_view name) {
     return SirenStage::none;
 }
 
-SirenStageSet stage_bit(SirenStage stage) {
-    for (size_t n = 0; n < sizeof Siren_stages / sizeof Siren_stages[0]; ++n)
-        if (Siren_stages[n] == stage) return static_cast<SirenStageSet>(1u << n);
-    return 0;
-}
-
 const char* reset_cause_name(ResetCause why) { return Causes[static_cast<int>(why)].name; }
 const char* reset_cause_text(ResetCause why) { return Causes[static_cast<int>(why)].text; }
 

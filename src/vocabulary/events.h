@@ -36,7 +36,11 @@ const char* stage_name(SirenStage stage);  // "bell", "bell_horn1", ...; "-" for
 SirenStage stage_named(std::string_view name);  // SirenStage::none for an unknown name
 // The stages as a set: bit n for Siren_stages[n].
 using SirenStageSet = uint8_t;
-SirenStageSet stage_bit(SirenStage stage);
+constexpr SirenStageSet stage_bit(SirenStage stage) {
+    return stage >= SirenStage::bell && stage <= SirenStage::aux_alarm
+               ? static_cast<SirenStageSet>(1u << (static_cast<int>(stage) - static_cast<int>(SirenStage::bell)))
+               : 0;
+}
 
 // Why the controller reset itself: a new row here is a new cause.
 enum class ResetCause : uint8_t { none, start, restart, season, quiet_delay, f9 };

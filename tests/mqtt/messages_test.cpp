@@ -104,7 +104,7 @@ TEST(MqttMessages, AlarmValueOfTheControllersStates) {
         c.board.Control_byte = static_cast<int16_t>(k.control_byte);
         c.test.Simulate_flag = static_cast<int16_t>(k.simulate);
         c.board.Test_control_byte = static_cast<int16_t>(k.test_byte);
-        alarm_record_step(c);
+        observe_alarm(c);
         EXPECT_STREQ(alarm_value_name(c.log.Record.now.alarm), k.alarm);
     }
 }
