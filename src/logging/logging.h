@@ -29,10 +29,10 @@ void delete_snapshots(Controller& c);
 
 // The alarm's record (alarm_record.cpp): one line per change of the alarm's
 // state in Alarm_record_file, beside HOUSE.LOG. The alarm's state is looked
-// at after the alarm step, after every key command and at the end of every
-// control cycle, and a line is written when what the record keeps has
-// changed; stages and bell cycles are written as they are logged, a reset
-// once the step or command that reset the house is done, with its cause.
+// at after the alarm step, after every key command and at the restart
+// point, and a line is written when what the record keeps has changed;
+// stages and bell cycles are written as they are logged, a reset once the
+// step or command that reset the house is done, with its cause.
 void observe_alarm(Controller& c);
 // The end of a control cycle: the sensors of an alarm that is over
 // forgotten; c.log.Record.now is then what the hub is told.
