@@ -89,16 +89,6 @@ bool fan_on(const Controller& c, int fan) {
     return c.schedule.On_enable[static_cast<size_t>(fan)] == 0 && c.schedule.Off_enable[static_cast<size_t>(fan)] == 1;
 }
 
-// Digits of `text` from `at`, or -1.
-int digits(const std::string& text, size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string event_topic(const std::string& prefix) { return prefix + "/event"; }
@@ -133,23 +123,14 @@ std::string timestamp(const ClockReading& r, std::time_t now) {
 }
 
 std::string timestamp(const std::string& time, const std::string& date) {
-    ClockReading r;
-    r.hour = digits(time, 0, 2);
-    r.minute = digits(time, 3, 2);
-    r.second = digits(time, 6, 2);
-    r.month = digits(date, 0, 2);
-    r.day = digits(date, 3, 2);
-    r.year = digits(date, 6, 4);
-    bool fits = time.size() == 8 && date.size() == 10 && r.hour >= 0 && r.hour < 24 && r.minute >= 0 &&
-                r.minute < 60 && r.second >= 0 && r.second < 60 && r.month >= 1 && r.month <= 12 && r.day >= 1 &&
-                r.day <= 31 && r.year >= 1900;
-    if (!fits) {
+    LocalTime t;
+    if (!parse_log_moment(time, date, t)) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        r = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+        t = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
     }
-    return timestamp(r);
+    return timestamp_text(t);
 }
 
 std::string with_timestamp(const std::string& json, const std::string& ts) {

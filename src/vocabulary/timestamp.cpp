@@ -68,3 +68,15 @@ bool parse_timestamp(std::string_view text, LocalTime& t, int& offset_minutes) {
     offset_minutes = (oh * 60 + om) * (text[19] == '-' ? -1 : 1);
     return true;
 }
+
+bool parse_log_moment(std::string_view time, std::string_view date, LocalTime& t) {
+    if (time.size() != 8 || date.size() != 10) return false;
+    t.hour = digits(time, 0, 2);
+    t.minute = digits(time, 3, 2);
+    t.second = digits(time, 6, 2);
+    t.month = digits(date, 0, 2);
+    t.day = digits(date, 3, 2);
+    t.year = digits(date, 6, 4);
+    return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second < 60 &&
+           t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.year >= 1900;
+}

@@ -16,3 +16,6 @@ std::string timestamp_text(const LocalTime& t, std::time_t now = std::time(nullp
 // The fields and the offset (minutes east of UTC) of such a text; false
 // when it is none.
 bool parse_timestamp(std::string_view text, LocalTime& t, int& offset_minutes);
+// The controller's own time (hh:mm:ss) and date (mm-dd-yyyy) texts as
+// fields; false when they are not such texts.
+bool parse_log_moment(std::string_view time, std::string_view date, LocalTime& t);
