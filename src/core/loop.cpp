@@ -32,8 +32,8 @@ void restart_point(Controller& c, ResetCause why) {
 
     system_reset(c, why);
     reset_door_clearance(c);
-    // Recorded before the snapshot, so the record's first line in a fresh
-    // directory is no later on the disk than the snapshot's.
+    // Recorded before the snapshot: a record file made after it would take
+    // the snapshot's rename to the disk with its own directory entry.
     observe_alarm(c);
     save_snapshot(c);
 }
