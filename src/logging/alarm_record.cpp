@@ -67,12 +67,6 @@ void write_line(Controller& c, AlarmRecordLine line) {
     r.recorded = line.status;
 }
 
-}  // namespace
-
-TestModes test_modes(const Controller& c) { return {c.test.Simulate_flag == 1, c.test.Auto_test_flag == 1}; }
-
-namespace {
-
 // The look itself, once the figures have changed.
 [[gnu::noinline]] void look_at_alarm(Controller& c) {
     AlarmRecordState& r = c.log.Record;
@@ -91,6 +85,8 @@ namespace {
 }
 
 }  // namespace
+
+TestModes test_modes(const Controller& c) { return {c.test.Simulate_flag == 1, c.test.Auto_test_flag == 1}; }
 
 void observe_alarm(Controller& c) {
     AlarmRecordState& r = c.log.Record;
