@@ -38,6 +38,7 @@
 #include "state/controller.h"
 #include "temperature/temperature.h"
 #include "testmodes/testmodes.h"
+#include "vocabulary/alarm_record.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
     if (!posix::working_directory_writable(warning)) warn(warning);
     // The files the controller appends to: one with a second name is not
     // written.
-    std::vector<std::string> appended = {House_log, Temp_log_file, Ad_debug_log, Ad_degrees_log};
+    std::vector<std::string> appended = {House_log, Alarm_record_file, Temp_log_file, Ad_debug_log, Ad_degrees_log};
     if (kind == "sim")
         appended.insert(appended.end(),
                         {sim::FileSerial::file_name(1), sim::FileSerial::file_name(2), sim::FilePrinter::File_name});

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     // The page must never take the place of what it reports on.
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::string> read = {data.house_name, data.temp_name};
+    std::vector<std::string> read = {data.house_name, data.temp_name, data.record_name};
     for (const auto* shots : {&data.snapshots, &data.archived})
         for (const Snapshot& s : *shots) read.push_back(s.name);
     for (const std::string& name : read)

@@ -23,14 +23,14 @@ struct Rig {
     Rig() {
         determine_season(c);
         season_entry(c);
-        restart_point(c);
+        restart_point(c, ResetCause::start);
         house.transcript.clear();
     }
 };
 
 void BM_log_event(benchmark::State& state) {
     Rig rig;
-    for (auto _ : state) log_event(rig.c, "Downstairs door/window OPEN.");
+    for (auto _ : state) log_event(rig.c, sensor_event(sensor_bit(1), sensor_bit(1)));
 }
 BENCHMARK(BM_log_event)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 
 #include "mqtt/discovery.h"
 #include "mqtt/messages.h"
+#include "vocabulary/events.h"
 
 namespace {
 
@@ -53,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.rfind("homeassistant/", 0) != 0 || line.size() < 8 || line.substr(line.size() - 7) != "/config")
             std::abort();
 
-    // A logged line of any text has a kind.
-    mqtt::EventKind kind = mqtt::event_kind(record);
-    if (!kind.kind || kind.sensor < -1 || kind.sensor > 7) std::abort();
+    // A logged line of any text is an event of a kind; only a sensor line
+    // names sensors, and those that went active are among them.
+    Event event = classify(record);
+    if (!kind_name(event.kind)) std::abort();
+    bool sensor_line = event.kind == EventKind::door || event.kind == EventKind::sensor;
+    if ((event.sensors != 0) != sensor_line || (event.active & ~event.sensors) || event.text != record) std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
-// HOUSE.LOG and TEMP.LOG from arbitrary bytes: both readers take the same
-// input, and whatever they accept goes through the page writer.
+// HOUSE.LOG, TEMP.LOG and the alarm's record from arbitrary bytes: the
+// readers take the same input, and whatever they accept goes through the
+// page writer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     report.temp_name = "temp.log";
     report.house = read_house_log(bytes);
     report.temps = read_temp_log(bytes);
+    report.record_name = Alarm_record_file;
+    LineReader record(report.record.problems,
+                      [&](long number, std::string_view line) { take_record_line(report.record, number, line); });
+    record.feed(bytes);
+    record.finish();
     for (const HouseEvent& e : report.house.events)
         for (char ch : e.text)
             if (static_cast<unsigned char>(ch) < 0x20) std::abort();  // the reader lets no control byte through

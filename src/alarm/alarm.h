@@ -2,6 +2,8 @@
 // Alarm and security: arming by the door lock, door clearance, alarm levels,
 // the automatic shutoff, the system reset and F9.
 
+#include "vocabulary/events.h"
+
 struct Controller;
 
 void alarm_step(Controller& c);
@@ -9,8 +11,10 @@ void alarm_step(Controller& c);
 // alarm timed from now.
 void restart_alarm_timers(Controller& c);
 
-void system_reset(Controller& c);
-void clear_command(Controller& c);
+// Every output off, the alarm cleared, the schedule re-armed; `why` goes to
+// the alarm's record.
+void system_reset(Controller& c, ResetCause why);
+void clear_command(Controller& c);  // F9
 // restart_point and F9: an unlocked door stands at the "OK" step of the
 // clearance, and no entry without clearance is remembered.
 void reset_door_clearance(Controller& c);

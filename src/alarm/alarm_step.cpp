@@ -11,9 +11,12 @@
 #include "console/numtext.h"
 #include "console/regions.h"
 #include "console/screen.h"
+#include "logging/logging.h"
 #include "serial/serial_link.h"
 #include "sirens/sirens.h"
 #include "state/controller.h"
+#include "vocabulary/alarm_timing.h"
+#include "vocabulary/sensors.h"
 
 namespace {
 
@@ -28,8 +31,8 @@ struct DoorMessage {
 // Door_step 1..4 show the step number; any other step shows nothing.
 const DoorMessage Door_messages[] = {
     {0, "  ", "WARNING: House alarmed, UNSAFE to enter.", 3, 0},
-    {5, "OK", "OK to open the door.", 1, 2},
-    {10, "--", "WELCOME to 12 Lantern Hill Road", 2, 3},
+    {Door_step_ok, "OK", "OK to open the door.", 1, 2},
+    {Door_step_welcome, "--", "WELCOME to 12 Lantern Hill Road", 2, 3},
 };
 const char* const Wait_message = "WAIT, checking Security Clearance.";
 const char* const Level_timer_labels[4] = {nullptr, "Level 1 timer ", "Level 2 timer ", "Level 3 timer "};
@@ -91,7 +94,7 @@ void door_message(Controller& c) {
     AlarmState& a = c.alarm;
     set_colour(c, Regions::door_clearance.colour);
     locate(c, Regions::door_clearance);
-    if (a.Door_step >= 1 && a.Door_step <= 4) {
+    if (a.Door_step >= 1 && a.Door_step <= Door_step_latch) {
         print_text(c, shown().door_step.text(a.Door_step));
         if (a.Door_message_state == 0) send_serial_message(c, Wait_message);
         a.Door_message_state = 1;
@@ -109,23 +112,24 @@ void door_message(Controller& c) {
     set_colour(c, Colour::grey);
 }
 
-bool any_motion(const BoardState& b) {
-    return b.Upstairs_clear_flag == 0 || b.Living_clear_flag == 0 || b.Dining_clear_flag == 0 ||
-           b.Kitchen_clear_flag == 0 || b.Backroom_clear_flag == 0;
-}
+// The sensor list's kinds: the door and window loops, the motion detectors.
+const SensorSet Loops = sensors_of_kind(SensorKind::opening) | sensors_of_kind(SensorKind::window);
+const SensorSet Motion = sensors_of_kind(SensorKind::motion);
+const SensorSet Downstairs = sensors_of_kind(SensorKind::opening);
 
-void decide_level(Controller& c) {
+// `active`: the sensors active this cycle.
+void decide_level(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
-    const BoardState& b = c.board;
-    if (b.Downstairs_shut_flag == 0 || b.Upstairs_shut_flag == 0) a.Alarm_level_flag = 1;
-    if (a.Alarm_level_flag == 1 && any_motion(b)) a.Alarm_level_flag = 2;
-    if (a.Window_sensors_off_flag == 1 && any_motion(b)) a.Alarm_level_flag = 3;
+    bool motion = (active & Motion) != 0;
+    if (active & Loops) a.Alarm_level_flag = 1;
+    if (a.Alarm_level_flag == 1 && motion) a.Alarm_level_flag = 2;
+    if (a.Window_sensors_off_flag == 1 && motion) a.Alarm_level_flag = 3;
     if (a.Door_opened_flag == 1 && a.Window_sensors_off_flag == 0) a.Alarm_level_flag = 3;
 }
 
-void evaluate(Controller& c) {
+void evaluate(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
-    decide_level(c);
+    decide_level(c, active);
     switch (a.Alarm_level_flag) {
         case 1: level1_timer(c); break;
         case 2: level2_timer(c); break;
@@ -133,9 +137,9 @@ void evaluate(Controller& c) {
         default: break;
     }
 
-    if (a.All_clear_flag == 0 && c.board.Sensor_byte >= 248) {
+    if (a.All_clear_flag == 0 && !(active & Motion)) {
         a.Alarm_elapsed = seconds_between(a.Last_alarm_time, clock_seconds(c));
-        if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c);
+        if (a.Alarm_elapsed > a.Alarm_shutoff_delay) system_reset(c, ResetCause::quiet_delay);
     } else if (a.All_clear_flag == 1) {
         time_alarm_from_now(c);
     }
@@ -206,8 +210,10 @@ void restart_alarm_timers(Controller& c) {
 void alarm_step(Controller& c) {
     AlarmState& a = c.alarm;
     const BoardState& b = c.board;
+    const SensorSet active = active_sensors(b);
 
-    if (b.Sensor_byte >= 254) {
+    // Quiet: all doors and windows closed, no motion; the lock either way.
+    if (!(active & (Loops | Motion))) {
         a.Alarm_level_flag = 0;
         a.Window_sensors_off_flag = 0;
         a.Alarm_elapsed = 0;
@@ -216,20 +222,21 @@ void alarm_step(Controller& c) {
     door_message(c);
 
     bool evaluated = true;
-    if (b.Door_locked_flag == 0 && a.Door_step == 10 && a.Door_opened_flag == 0) {
+    if (b.Door_locked_flag == 0 && a.Door_step == Door_step_welcome && a.Door_opened_flag == 0) {
         evaluated = false;  // disarmed
     } else {
-        if (b.Door_locked_flag == 0 && b.Downstairs_shut_flag == 0 && a.Window_sensors_off_flag == 0 &&
-            a.Door_step == 4) {
+        if (b.Door_locked_flag == 0 && (active & Downstairs) && a.Window_sensors_off_flag == 0 &&
+            a.Door_step == Door_step_latch) {
             a.Door_opened_flag = 1;
             count_alarmed_event(c);
         }
         if (b.Door_locked_flag == 0) {
             // The count stops at its limit instead of wrapping.
             if (a.Door_step < std::numeric_limits<int16_t>::max()) a.Door_step = static_cast<int16_t>(a.Door_step + 1);
-            if (a.Door_step > 6 && a.Door_opened_flag == 0) evaluated = false;
+            if (a.Door_step > Door_step_last_watched && a.Door_opened_flag == 0) evaluated = false;
         }
     }
-    if (evaluated) evaluate(c);
+    if (evaluated) evaluate(c, active);
     status_lines(c);
+    observe_alarm(c);
 }

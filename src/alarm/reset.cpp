@@ -10,9 +10,10 @@
 #include "serial/serial_link.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
+#include "vocabulary/events.h"
 #include "x10/x10.h"
 
-void system_reset(Controller& c) {
+void system_reset(Controller& c, ResetCause why) {
     AlarmState& a = c.alarm;
     clear_outputs(c);
     a.All_clear_flag = 1;
@@ -26,8 +27,9 @@ void system_reset(Controller& c) {
     a.Stage_logged = {};
     rearm_schedule(c);
     randomize_schedule(c);
-    log_event(c, "System reset.");
-    system_log(c, LogSeverity::notice, "System reset.");
+    Event reset = reset_event(why);
+    log_event(c, reset);
+    system_log(c, LogSeverity::notice, reset.text);
     set_event_text(c, "");
     clear_x10_received(c);
     send_serial_message(c, "System reset. " + short_time_text(c) + " " + date_text(c));
@@ -35,7 +37,7 @@ void system_reset(Controller& c) {
 }
 
 void clear_command(Controller& c) {
-    system_reset(c);
+    system_reset(c, ResetCause::f9);
     // F9 undoes F4's fan test in every season.
     clear_fans(c);
     clear_alarmed_events(c);

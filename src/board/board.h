@@ -3,24 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "state/board_state.h"
+#include "vocabulary/sensors.h"
+
 struct Controller;
-struct BoardState;
 struct CoreState;
 
-// Control byte bits.
-enum OutputBit : int16_t {
-    Living_light_bit = 1, Kitchen_light_bit = 2, Backroom_light_bit = 4, Bedroom_light_bit = 8,
-    Aux_bit = 16, Bell_bit = 32, Horn1_bit = 64, Horn2_bit = 128,
-};
-constexpr int Light_bits = Living_light_bit | Kitchen_light_bit | Backroom_light_bit | Bedroom_light_bit;
-constexpr int All_output_bits = 255;
-
-// One output of the control byte.
+// One output of the control byte (its bits in state/board_state.h).
 struct Output {
     int bit;
     int row;       // of its marker pair and its test line on the status screen
     int x10_unit;  // the X-10 module that mirrors it, on house C
-    const char* name;  // as the event texts name it
     const std::string CoreState::*tune;  // played in its place while simulating; none for the lights
 };
 // Outputs 0..7 in bit order: the living room, kitchen, back room and bed
@@ -31,25 +24,20 @@ extern const Output Outputs[8];
 // nothing answers there, so no write reaches the real board.
 constexpr int16_t Board_address = 896, Simulated_board_address = 988;
 
-// What a sensor watches.
-enum class SensorKind { lock, opening, window, motion };
-
-// One sensor of the sensor byte, and what it is called where it is shown.
+// The status lines of a sensor of the sensor byte; its flag is
+// Sensor_flags (1 = quiet), what it watches and what it is called
+// Sensor_words, of the same number.
 struct Sensor {
-    int16_t BoardState::*flag;  // 1 = quiet
-    SensorKind kind;
-    const char* name;       // its own, for other programs: kitchen_door, ...
-    const char* flag_name;  // its flag's, for other programs: door_locked, ...
-    const char* title;      // as people call it: "Kitchen door", ...
     const char* quiet_line;   // its status line
     const char* active_line;  // with the first-seen time, but the door's
-    const char* quiet_event;
-    const char* active_event;
 };
-// Sensors 0..7 in bit order: the kitchen door's lock, the downstairs doors
-// and windows, the upstairs windows, the motion upstairs, in the living
-// room, the dining room, the kitchen and the back room.
-extern const Sensor Sensor_list[8];
+// Sensors 0..7 in bit order.
+extern const Sensor Sensor_list[Sensor_count];
+// The sensors active this cycle (flag 0), of those in `among`: the bits at 0
+// of the sensor byte, which the sensor step takes the flags from.
+inline SensorSet active_sensors(const BoardState& b, SensorSet among = 0xFF) {
+    return static_cast<SensorSet>(~b.Sensor_byte & among);
+}
 
 // Board_port for the mode: the simulated address while simulate I/O is on.
 void select_board_port(Controller& c);
@@ -89,10 +77,6 @@ void sound_outputs(Controller& c, int bits);
 void read_sensors(Controller& c);        // the sensor reading step
 void detect_sensor_change(Controller& c);  // the sensor value line and change detection
 void sensor_changed(Controller& c);
-// The event text of sensor bit 0..7 going quiet ("Kitchen Door locked.")
-// or active ("Kitchen Door UNLOCKED."); a change of several bits is their
-// texts joined by a blank.
-const char* sensor_event_text(int bit, bool quiet);
 void flip_fake_sensor(Controller& c, int bit);  // Alt-1..Alt-8: bit 0..7
 // restart_point: no sensor seen active yet, and no sensor byte seen (255),
 // so the first reading counts as a change.

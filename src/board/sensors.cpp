@@ -9,29 +9,17 @@
 #include "console/screen.h"
 #include "logging/logging.h"
 #include "state/controller.h"
+#include "vocabulary/events.h"
 
-const Sensor Sensor_list[8] = {
-    {&BoardState::Door_locked_flag, SensorKind::lock, "kitchen_door", "door_locked", "Kitchen door",
-     "Kitchen Door is locked.", "Kitchen Door unlocked. ", "Kitchen Door locked.", "Kitchen Door UNLOCKED."},
-    {&BoardState::Downstairs_shut_flag, SensorKind::opening, "downstairs_doors_windows", "downstairs_shut",
-     "Downstairs doors and windows", "Downstairs doors/windows shut.          ", "Downstairs door/window open at ",
-     "Downstairs doors/windows closed.", "Downstairs door/window OPEN."},
-    {&BoardState::Upstairs_shut_flag, SensorKind::window, "upstairs_windows", "upstairs_shut", "Upstairs windows",
-     "Upstairs windows shut.          ", "Upstairs window open at ", "Upstairs windows closed.",
-     "Upstairs window OPEN."},
-    {&BoardState::Upstairs_clear_flag, SensorKind::motion, "upstairs_motion", "upstairs_clear", "Motion upstairs",
-     "Clear upstairs.             ", "Motion upstairs at ", "Clear upstairs.", "MOTION upstairs."},
-    {&BoardState::Living_clear_flag, SensorKind::motion, "living_room_motion", "living_clear",
-     "Motion in the living room", "Clear in living room.             ", "Motion in living room at ",
-     "Clear in living room.", "MOTION in living room."},
-    {&BoardState::Dining_clear_flag, SensorKind::motion, "dining_room_motion", "dining_clear",
-     "Motion in the dining room", "Clear in dining room.             ", "Motion in dining room at ",
-     "Clear in dining room.", "MOTION in dining room."},
-    {&BoardState::Kitchen_clear_flag, SensorKind::motion, "kitchen_motion", "kitchen_clear", "Motion in the kitchen",
-     "Clear in kitchen.             ", "Motion in kitchen at ", "Clear in kitchen.", "MOTION in kitchen."},
-    {&BoardState::Backroom_clear_flag, SensorKind::motion, "back_room_motion", "backroom_clear",
-     "Motion in the back room", "Clear in back room.             ", "Motion in back room at ",
-     "Clear in back room.", "MOTION in back room."},
+const Sensor Sensor_list[Sensor_count] = {
+    {"Kitchen Door is locked.", "Kitchen Door unlocked. "},
+    {"Downstairs doors/windows shut.          ", "Downstairs door/window open at "},
+    {"Upstairs windows shut.          ", "Upstairs window open at "},
+    {"Clear upstairs.             ", "Motion upstairs at "},
+    {"Clear in living room.             ", "Motion in living room at "},
+    {"Clear in dining room.             ", "Motion in dining room at "},
+    {"Clear in kitchen.             ", "Motion in kitchen at "},
+    {"Clear in back room.             ", "Motion in back room at "},
 };
 
 namespace {
@@ -75,11 +63,11 @@ void read_sensors(Controller& c) {
     if (c.test.Simulate_flag == 0) b.Sensor_byte = c.io.ports->in(static_cast<uint16_t>(b.Board_port + 1));
     else b.Sensor_byte = static_cast<int16_t>(b.Fake_sensor_byte & 0xFF);
 
-    for (int bit = 0; bit < 8; ++bit) b.*Sensor_list[bit].flag = static_cast<int16_t>((b.Sensor_byte >> bit) & 1);
+    for (int bit = 0; bit < 8; ++bit) b.*Sensor_flags[bit] = static_cast<int16_t>((b.Sensor_byte >> bit) & 1);
 
     for (int bit = 0; bit < 8; ++bit) {
         const Sensor& s = Sensor_list[bit];
-        if (b.*s.flag == 1) {
+        if (b.*Sensor_flags[bit] == 1) {
             put(c, fixed.quiet[bit]);
             if (bit > 0) b.Seen_flag[bit] = 0;
         } else if (bit == 0) {
@@ -127,29 +115,23 @@ void sensor_changed(Controller& c) {
     // of its own: it alone is counted, deletes the snapshots on locking and
     // is logged for the door and window loops; several at once are only
     // logged during an alarm.
-    std::string text;
+    SensorSet changed = static_cast<SensorSet>(b.Changed_bits);
+    Event event = sensor_event(changed, active_sensors(b, changed));
     int single = -1;
-    for (int bit = 0; bit < 8; ++bit) {
-        if (!((b.Changed_bits >> bit) & 1)) continue;
-        const Sensor& s = Sensor_list[bit];
-        if (!text.empty()) text += " ";
-        text += b.*s.flag == 1 ? s.quiet_event : s.active_event;
-        if (b.Changed_bits == 1 << bit) single = bit;
-    }
+    for (int bit = 0; bit < 8; ++bit)
+        if (changed == sensor_bit(bit)) single = bit;
     if (single >= 0) {
-        bool quiet = b.*Sensor_list[single].flag == 1;
+        bool quiet = event.active == 0;
         if (single == 0 && quiet) delete_snapshots(c);
         if (!quiet && b.Alarmed_at_event == 1) count_alarmed_event(c);
     }
     b.Alarmed_at_event = 0;
 
-    // The event is named whether or not it is logged.
-    if (c.alarm.Alarm_level_flag > 0 || (single >= 0 && single <= 2)) log_event(c, text);
-    else set_event_text(c, text);
-}
-
-const char* sensor_event_text(int bit, bool quiet) {
-    return quiet ? Sensor_list[bit].quiet_event : Sensor_list[bit].active_event;
+    // The event is named whether or not it is logged: the lock and the
+    // loops always, motion during an alarm.
+    bool loop_or_lock = single >= 0 && Sensor_words[single].kind != SensorKind::motion;
+    if (c.alarm.Alarm_level_flag > 0 || loop_or_lock) log_event(c, event);
+    else set_event_text(c, event.text);
 }
 
 void flip_fake_sensor(Controller& c, int bit) {

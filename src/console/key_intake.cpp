@@ -15,30 +15,21 @@ constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
 
 int match_key(const Controller& c, const KeyPress& key) {
     const KeyState& k = c.keys;
-    if (!k.installed) return 0;
-    int n = 0;
-    switch (key.kind) {
-        case KeyKind::Function: n = key.code >= 1 && key.code <= 10 ? key.code : 0; break;
-        case KeyKind::Up: n = 11; break;
-        case KeyKind::Left: n = 12; break;
-        case KeyKind::Right: n = 13; break;
-        case KeyKind::Down: n = 14; break;
-        case KeyKind::Extended: break;  // no command: an ordinary key
-        case KeyKind::Char: {
-            uint8_t state = static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) |
-                                                 (key.alt ? Alt_state : 0));
-            for (int i = 15; i <= Trapped_key_count; ++i) {
-                const KeyDefinition& d = k.definitions[i];
-                uint8_t ignored = static_cast<uint8_t>(d.mask | 0x80);  // lock states and Insert
-                if (key.scan == d.scan && (state & ~ignored) == (d.shift & ~ignored)) {
-                    n = i;
-                    break;
-                }
-            }
-            break;
+    if (!k.installed || key.kind == KeyKind::Extended) return 0;  // no command: an ordinary key
+    uint8_t state = static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) |
+                                         (key.alt ? Alt_state : 0));
+    for (int n = 1; n <= Trapped_key_count; ++n) {
+        const KeyMatch& m = k.recognised[n];
+        if (m.kind != key.kind || !k.enabled[n]) continue;
+        if (m.kind == KeyKind::Function && key.code != m.code) continue;
+        if (m.kind == KeyKind::Char) {
+            const KeyDefinition& d = m.definition;
+            uint8_t ignored = static_cast<uint8_t>(d.mask | 0x80);  // lock states and Insert
+            if (key.scan != d.scan || (state & ~ignored) != (d.shift & ~ignored)) continue;
         }
+        return n;
     }
-    return n > 0 && k.enabled[n] ? n : 0;
+    return 0;
 }
 
 void take_key_presses(Controller& c) {

@@ -91,7 +91,8 @@ inline constexpr Region house_secure{.row = 24, .col = 21, .colour = Colour::lig
 
 // Rows 5 to 12: the outputs in bit order (the living room, kitchen, back
 // room and bed room lights, the aux alarm, the bell, horn 1, horn 2), each
-// with its test line at this column and its marks before it.
+// with its marks before it and its test line at this column: the test menu,
+// F1 to F8 and then F9 and F10, "F1 = " and the key's help (the key table's).
 inline constexpr Region output_lines{.row = 5, .col = 5, .colour = Colour::green};
 
 // Written when something happens. The output marks stand on each
@@ -116,23 +117,14 @@ inline constexpr Label Labels[] = {
     {{.row = 1, .col = 5, .colour = Colour::light_blue},
      "================= HOME CONTROL AND ALARM SYSTEM =================="},
     {{.row = 8, .col = 74}, "Hr Avg."},
-    {line_of(output_lines, 0), "F1 = Test living room light"},
-    {line_of(output_lines, 1), "F2 = Test kitchen light"},
-    {line_of(output_lines, 2), "F3 = Test back room light"},
-    {line_of(output_lines, 3), "F4 = Test bedroom light & fans"},
-    {line_of(output_lines, 4), "F5 = Test aux alarm"},
-    {line_of(output_lines, 5), "F6 = Test bell"},
-    {line_of(output_lines, 6), "F7 = Test horn 1"},
-    {line_of(output_lines, 7), "F8 = Test horn 2"},
-    {{.row = 13, .col = 5, .colour = Colour::green}, "F9 = Clear F1-F8"},
-    {{.row = 14, .col = 5, .colour = Colour::green}, "F10 = Exit program"},
+};
+inline constexpr Label Labels_after_menu[] = {
     {{.row = 23, .col = 29, .colour = Colour::cyan}, "Alt-H,J,K for help"},
     {{.row = 20, .col = 65, .colour = Colour::cyan}, "--Cursor Pad--"},
-    {{.row = 21, .col = 65, .colour = Colour::light_green}, "^"},
-    {{.row = 22, .col = 65, .colour = Colour::light_green}, "<"},
-    {{.row = 23, .col = 65, .colour = Colour::light_green}, ">"},
-    {{.row = 24, .col = 65, .colour = Colour::light_green}, "v"},
 };
+// The cursor pad's keys, up, left, right, down from row 21: each key's label
+// (the key table's), its help beside it.
+inline constexpr Region pad_keys{.row = 21, .col = 65, .colour = Colour::light_green};
 
 inline constexpr ModeText temperature_source{{.row = 7, .col = 74}, "LM335", "Therm"};
 inline constexpr ModeText x10_mark{{.row = 15, .col = 1, .other_colour = Colour::light_red}, "x10>", "    "};
@@ -149,18 +141,17 @@ inline constexpr ModeText alt_legend_head{{.row = 4, .col = 35, .colour = Colour
 // Black on black while off: there, but unseen.
 inline constexpr ModeText printer_note{{.row = 25, .col = 28, .colour = Colour::black, .other_colour = Colour::green},
                                        "Logging to Printer ", "Logging to Printer "};
-// The labels of the cursor pad's keys: up, left, right, down.
-inline constexpr ModeText pad_labels[4] = {
-    {{.row = 21, .col = 66}, " to view log", " to view log"},
-    {{.row = 22, .col = 66, .other_colour = Colour::light_magenta}, " auto test", " auto test"},
-    {{.row = 23, .col = 66, .other_colour = Colour::yellow}, " simulate I/O", " simulate I/O"},
-    {{.row = 24, .col = 66, .other_colour = Colour::light_green}, " log lights", " log lights"},
+// The helps of the cursor pad's keys: up, left, right, down, each after a
+// blank; in the other colour while its mode is on.
+inline constexpr Region pad_helps[4] = {
+    {.row = 21, .col = 66},
+    {.row = 22, .col = 66, .other_colour = Colour::light_magenta},
+    {.row = 23, .col = 66, .other_colour = Colour::yellow},
+    {.row = 24, .col = 66, .other_colour = Colour::light_green},
 };
-// Rows 5 to 12 beside the sensor lines: the Alt key that flips each, and
-// blanks while simulate I/O is off.
+// Rows 5 to 12 beside the sensor lines: the Alt key that flips each ("1 = "
+// with the key's label), and blanks while simulate I/O is off.
 inline constexpr Region alt_keys{.row = 5, .col = 36, .colour = Colour::yellow, .other_colour = Colour::yellow};
-inline constexpr std::string_view alt_key_texts[8] = {"1 = ", "2 = ", "3 = ", "4 = ",
-                                                      "5 = ", "6 = ", "7 = ", "8 = "};
 inline constexpr std::string_view alt_key_off = "    ";
 
 }  // namespace Regions

@@ -2,9 +2,23 @@
 // Operator console: the status screen redraw, the trapped keys' commands
 // and the help pages.
 
+#include "state/key_state.h"
+
 struct Controller;
 
 void redraw_status_screen(Controller& c);
+
+// One trapped key: how it is recognised, what it is called, how the status
+// screen labels it, what it does and the command that does it.
+struct TrappedKey {
+    KeyMatch recognised;
+    const char* name;   // "F1", "cursor up", "Alt-1"
+    const char* label;  // on the status screen: "F1", "^", "1"; none where it has none
+    const char* help;   // what it does, in the status screen's words where it shows them
+    void (*command)(Controller&);
+};
+// Keys 1..29 in number order (index 0 unused).
+extern const TrappedKey Key_table[Trapped_key_count + 1];
 
 // The trapped keys 15..29 defined and every key enabled (keys.cpp).
 void install_keys(Controller& c);

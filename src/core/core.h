@@ -2,6 +2,8 @@
 // Controller core: start-up and the control loop.
 #include <string>
 
+#include "vocabulary/events.h"
+
 struct Controller;
 
 // Season names, in table column order.
@@ -20,8 +22,10 @@ void season_entry(Controller& c);
 // How a control cycle ends: on to the next one, back to restart_point,
 // back into start-up for a new season, or the end of the program.
 enum class LoopExit { Continue, Restart, Season, Ended };
-void restart_point(Controller& c);
+// `why` the loop starts again: the program's start, a new season, or a
+// restart asked for (auto test toggled).
+void restart_point(Controller& c, ResetCause why);
 LoopExit control_cycle(Controller& c);  // one pass
 // restart_point and then cycles, for ever; returns when the season changed
-// (to re-enter start-up) or the program ended.
-LoopExit run_loop(Controller& c);
+// (to re-enter start-up) or the program ended. `entry`: why it was entered.
+LoopExit run_loop(Controller& c, ResetCause entry);

@@ -16,9 +16,10 @@
 #include "serial/serial_link.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
+#include "vocabulary/events.h"
 #include "x10/x10.h"
 
-void restart_point(Controller& c) {
+void restart_point(Controller& c, ResetCause why) {
     restart_sensor_watch(c);
     c.core.Restart_flag = 0;
     restart_alarm_timers(c);
@@ -29,8 +30,11 @@ void restart_point(Controller& c) {
     if (c.test.Auto_test_flag == 0) load_schedule(c);
     else load_test_schedule(c);
 
-    system_reset(c);
+    system_reset(c, why);
     reset_door_clearance(c);
+    // Recorded before the snapshot: a record file made after it would take
+    // the snapshot's rename to the disk with its own directory entry.
+    observe_alarm(c);
     save_snapshot(c);
 }
 
@@ -124,15 +128,16 @@ LoopExit control_cycle(Controller& c) {
     detect_sensor_change(c);
     BOUNDARY();
     key_flush(c);
+    alarm_record_step(c);
     if (c.publisher) c.publisher->cycle_ended(c);
     health_step(c);
     return LoopExit::Continue;
 #undef BOUNDARY
 }
 
-LoopExit run_loop(Controller& c) {
-    for (;;) {
-        restart_point(c);
+LoopExit run_loop(Controller& c, ResetCause entry) {
+    for (ResetCause reset = entry;; reset = ResetCause::restart) {
+        restart_point(c, reset);
         if (c.io.supervisor) c.io.supervisor->ready();
         LoopExit why;
         do why = control_cycle(c);

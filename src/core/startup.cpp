@@ -1,5 +1,7 @@
 // Start-up: the built-in configuration and the steps that lead into the
 // control loop.
+#include <array>
+
 #include "board/board.h"
 #include "clock/timecalc.h"
 #include "console/screen.h"
@@ -9,6 +11,8 @@
 #include "schedule/schedule.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
+#include "vocabulary/alarm_timing.h"
+#include "vocabulary/events.h"
 #include "x10/x10.h"
 
 const char* const Season_names[4] = {"-Winter-", "-Spring-", "-Summer-", "-Fall-"};
@@ -38,9 +42,15 @@ const float Season_times[18][4] = {
     {0, 0, 80, 80},                    // 18 fan temperature threshold
 };
 
-// Timing constants 1..12: normal operation and auto test.
-const float Normal_constants[12] = {10, 8, 60, 5, 10, 15, 45, 60, 300, 60, 900, 60};
-const float Test_constants[12] = {3, 3, 8, 5, 10, 15, 45, 60, 10, 10, 7, 2};
+// Timing constants 1..12: normal operation and auto test. Rows 4 to 10 are
+// the alarm's.
+constexpr std::array<float, 12> timing_constants(std::array<float, 3> first, const AlarmTimings& a,
+                                                 std::array<float, 2> last) {
+    return {first[0], first[1], first[2], a.bell_delay, a.horn1_delay, a.horn2_delay, a.aux_delay,
+            a.window_timeout, a.shutoff_delay, static_cast<float>(a.bell_cycle_passes), last[0], last[1]};
+}
+constexpr std::array<float, 12> Normal_constants = timing_constants({10, 8, 60}, Normal_alarm_timings, {900, 60});
+constexpr std::array<float, 12> Test_constants = timing_constants({3, 3, 8}, Test_alarm_timings, {7, 2});
 
 int season_column(const std::string& season) {
     for (int i = 0; i < 4; ++i)
@@ -106,9 +116,9 @@ int start_up(Controller& c, std::string& error) {
     note_device(c, "COM2", c.x10.Com2 != nullptr);
     determine_season(c);
 
-    for (;;) {
+    for (ResetCause entry = ResetCause::start;; entry = ResetCause::season) {
         season_entry(c);
-        if (run_loop(c) == LoopExit::Ended) return 0;
+        if (run_loop(c, entry) == LoopExit::Ended) return 0;
         c.core.Season_changed = false;
     }
 }

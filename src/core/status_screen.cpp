@@ -27,6 +27,10 @@ struct ModeCells {
           leaves_off(e.off.empty()) {}
 };
 
+// Cursor up, the first of the cursor pad's keys; Alt-1, the first that flips a
+// simulated sensor.
+constexpr int First_pad_key = 11, First_alt_sensor_key = 15;
+
 // The fixed part of the page, built once into cells: the redraw copies
 // them, in the order it always wrote them, so the page it leaves is the
 // same cell for cell.
@@ -41,10 +45,22 @@ struct FixedPart {
 
     FixedPart() {
         for (const Label& l : Regions::Labels) labels.push_back(fixed_text(l.at, l.at.colour, l.text));
-        for (const ModeText& e : Regions::pad_labels) pad_labels.emplace_back(e);
+        const Region& menu = Regions::output_lines;
+        for (int n = 1; n <= 10; ++n)
+            labels.push_back(fixed_text(line_of(menu, n - 1), menu.colour,
+                                        std::string(Key_table[n].label) + " = " + Key_table[n].help));
+        for (const Label& l : Regions::Labels_after_menu) labels.push_back(fixed_text(l.at, l.at.colour, l.text));
+        const Region& pad = Regions::pad_keys;
+        for (int i = 0; i < 4; ++i) {
+            const TrappedKey& key = Key_table[First_pad_key + i];
+            labels.push_back(fixed_text(line_of(pad, i), pad.colour, key.label));
+            // The same in both modes, in the other colour while on.
+            std::string help = std::string(" ") + key.help;
+            pad_labels.emplace_back(ModeText{Regions::pad_helps[i], help, help});
+        }
         for (int i = 0; i < 8; ++i) {
-            ModeText key{line_of(Regions::alt_keys, i), Regions::alt_key_texts[i], Regions::alt_key_off};
-            alt_keys.emplace_back(key);
+            std::string text = std::string(Key_table[First_alt_sensor_key + i].label) + " = ";
+            alt_keys.emplace_back(ModeText{line_of(Regions::alt_keys, i), text, Regions::alt_key_off});
         }
     }
 };

@@ -7,6 +7,7 @@
 #include "schedule/schedule.h"
 #include "state/controller.h"
 #include "testmodes/testmodes.h"
+#include "vocabulary/events.h"
 
 namespace {
 constexpr int Toggle_hz = 1000;
@@ -21,7 +22,7 @@ void toggle_auto_test(Controller& c) {
     c.core.Restart_flag = 1;
     t.Tests_done = 0;
     clear_test_marks(c);
-    log_event(c, t.Auto_test_flag == 1 ? "System in auto test mode. " : "System out of auto test mode. ");
+    log_event(c, event_of(t.Auto_test_flag == 1 ? EventText::auto_test_on : EventText::auto_test_off));
 }
 
 void toggle_simulate(Controller& c) {
@@ -30,7 +31,7 @@ void toggle_simulate(Controller& c) {
     t.Simulate_flag = static_cast<int16_t>(1 - t.Simulate_flag);
     board_mode_changed(c);
     door_clearance_ok(c);
-    log_event(c, t.Simulate_flag == 1 ? "System in simulate I/O test mode. " : "System out of simulate I/O test mode. ");
+    log_event(c, event_of(t.Simulate_flag == 1 ? EventText::simulate_on : EventText::simulate_off));
     toggle_ad_debug(c);
 }
 

@@ -5,6 +5,7 @@
 #include "health/health.h"
 #include "health/publisher.h"
 #include "state/controller.h"
+#include "vocabulary/alarm_record.h"
 
 namespace health {
 const char* const Ok = "ok";
@@ -99,6 +100,9 @@ public:
 
 private:
     bool noted(const std::string& name, bool ok, const char* unit) {
+        // The alarm's record says itself which of its lines were lost; the
+        // disk's faults show in house.log's entry.
+        if (name == Alarm_record_file) return ok;
         // A lost write loses a record: logged as an error, and counted.
         std::string watched = watched_name(name);
         note_health(c_, watched, ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);

@@ -6,14 +6,18 @@
 // note; it never waits and never changes the house.
 #include <string>
 
+#include "vocabulary/events.h"
+
 struct Controller;
 
 class Publisher {
 public:
     virtual ~Publisher() = default;
-    // A line just written to HOUSE.LOG: its time, date and text.
-    virtual void event_logged(const std::string& time, const std::string& date, const std::string& text) = 0;
-    // The end of a control cycle: the state as it now stands.
+    // A line just written to HOUSE.LOG: its time and date, and the event
+    // (its text, kind, sensors, stage and the test modes it came in).
+    virtual void event_logged(const std::string& time, const std::string& date, const Event& event) = 0;
+    // The end of a control cycle: the state as it now stands (the alarm's
+    // as the record looked at it last, c.log.Record.now).
     virtual void cycle_ended(const Controller& c) = 0;
     // A group of temperature readings has just been taken.
     virtual void temperatures_read(const Controller& c) = 0;

@@ -15,7 +15,9 @@ const char* const Crlf = "\r\n";
 
 void set_event_text(Controller& c, const std::string& text) { c.log.Event_text = text; }
 
-void log_event(Controller& c, const std::string& text) {
+void log_event(Controller& c, Event event) {
+    event.test = test_modes(c);
+    const std::string& text = event.text;
     set_event_text(c, text);
     std::string time = time_text(c);
     std::string date = date_text(c);
@@ -29,7 +31,8 @@ void log_event(Controller& c, const std::string& text) {
     // The line goes out whole and reaches the disk before the call returns,
     // so a power cut never loses or tears a logged event.
     c.io.files->append(House_log, line, true);
-    if (c.publisher) c.publisher->event_logged(time, date, text);
+    if (c.publisher) c.publisher->event_logged(time, date, event);
+    record_event(c, event);
 
     send_event_line(c, text);
 }
@@ -53,9 +56,11 @@ void start_new_logs(Controller& c) {
     c.io.files->remove(House_log);
     std::string time = time_text(c);
     std::string date = date_text(c);
-    const std::string first = "New alarm log file started.";
-    c.io.files->append(House_log, time + "  " + date + "    " + first + Crlf, true);
+    Event first = event_of(EventText::new_logs);
+    first.test = test_modes(c);
+    c.io.files->append(House_log, time + "  " + date + "    " + first.text + Crlf, true);
     if (c.publisher) c.publisher->event_logged(time, date, first);
+    restart_alarm_record(c);
     c.io.files->remove(Temp_log_file);
     c.io.files->append(Temp_log_file, quoted("Ref: basement, 1st floor, 2nd floor, outside.") + Crlf, true);
     delete_snapshots(c);

@@ -157,15 +157,14 @@ void Bridge::settle_record() {
     record_ = settled_record_;
 }
 
-void Bridge::event_logged(const std::string& time, const std::string& date, const std::string& text) {
-    send({event_topic(prefix_), event_json(time, date, text), false});
+void Bridge::event_logged(const std::string& time, const std::string& date, const Event& event) {
+    send({event_topic(prefix_), event_json(time, date, event), false});
 }
 
 void Bridge::cycle_ended(const Controller& c) {
     settle_record();
-    cause_.observe(c);
     // The fields are compared, the document is built only when one changed.
-    State state = state_of(c, cause_);
+    State state = state_of(c);
     if (last_state_ == state) return;
     send({state_topic(prefix_), with_timestamp(state_json(state), moment_of(c)), true});
     last_state_ = std::move(state);

@@ -66,7 +66,7 @@ public:
     void goodbye();
     bool finished() const;
 
-    void event_logged(const std::string& time, const std::string& date, const std::string& text) override;
+    void event_logged(const std::string& time, const std::string& date, const Event& event) override;
     // The state, when it differs from the last one handed over.
     void cycle_ended(const Controller& c) override;
     void temperatures_read(const Controller& c) override;
@@ -94,7 +94,6 @@ private:
     std::string prefix_;
     bool discovery_;
     Files& files_;
-    AlarmCause cause_;
     std::optional<State> last_state_;  // as last handed over
 
     // The discovery record as last written (or read), and as it will be.

@@ -13,6 +13,10 @@
 #include "page/cp437.h"
 #include "state/controller.h"
 #include "version.h"
+#include "vocabulary/alarm_record.h"
+#include "vocabulary/events.h"
+#include "vocabulary/sensors.h"
+#include "vocabulary/timestamp.h"
 
 namespace mqtt {
 namespace {
@@ -50,8 +54,6 @@ const OutputKey Output_keys[10] = {
     {0, Living_fan, "living_room_fan", "Living room fan", "mdi:fan"},
     {0, Attic_fan, "attic_fan", "Attic fan", "mdi:fan"},
 };
-constexpr int Siren_bits = Aux_bit | Bell_bit | Horn1_bit | Horn2_bit;
-
 struct Place {
     const char* key;
     const char* name;
@@ -87,54 +89,6 @@ bool fan_on(const Controller& c, int fan) {
     return c.schedule.On_enable[static_cast<size_t>(fan)] == 0 && c.schedule.Off_enable[static_cast<size_t>(fan)] == 1;
 }
 
-bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The sensor bits whose event texts, joined by blanks, make up `text`
-// exactly; empty when it is no sensor event.
-std::vector<int> sensor_bits_of(const std::string& text) {
-    std::vector<int> bits;
-    if (!text.empty() && text.back() == ' ') return bits;
-    size_t at = 0;
-    while (at < text.size()) {
-        int found = -1;
-        size_t length = 0;
-        for (int bit = 0; bit < 8 && found < 0; ++bit)
-            for (bool quiet : {true, false}) {
-                std::string part = sensor_event_text(bit, quiet);
-                if (text.compare(at, part.size(), part) == 0 &&
-                    (at + part.size() == text.size() || text[at + part.size()] == ' ')) {
-                    found = bit;
-                    length = part.size();
-                    break;
-                }
-            }
-        if (found < 0) return {};
-        bits.push_back(found);
-        at += length + 1;
-    }
-    return bits;
-}
-
-bool is_light_event(const std::string& text) {
-    for (int i = 0; i < 4; ++i)
-        for (const char* end : {" on.", " off."})
-            if (text == std::string(Outputs[i].name) + end) return true;
-    return false;
-}
-
-// Digits of `text` from `at`, or -1.
-int digits(const std::string& text, size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string event_topic(const std::string& prefix) { return prefix + "/event"; }
@@ -162,135 +116,40 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
-const char* alarm_name(Alarm a) {
-    switch (a) {
-    case Alarm::disarmed: return "disarmed";
-    case Alarm::disarming: return "disarming";
-    case Alarm::armed: return "armed";
-    case Alarm::pending: return "pending";
-    case Alarm::triggered: return "triggered";
-    }
-    return "";
-}
-
-Alarm alarm_of(const Controller& c) {
-    const AlarmState& a = c.alarm;
-    if (outputs_of(c) & Siren_bits) return Alarm::triggered;
-    bool locked = c.board.Door_locked_flag == 1;
-    // Past step 6 of its clearance an unlocked door is no longer watched: a
-    // level left standing then raises nothing.
-    bool cleared = !locked && a.Door_step > 6 && a.Door_opened_flag == 0;
-    if (a.Door_opened_flag == 1 || (a.Alarm_level_flag > 0 && !cleared)) return Alarm::pending;
-    if (locked) return Alarm::armed;
-    return cleared ? Alarm::disarmed : Alarm::disarming;
-}
-
-bool test_mode(const Controller& c) { return c.test.Simulate_flag == 1 || c.test.Auto_test_flag == 1; }
-
-const char* sensor_name(int bit) { return Sensor_list[bit].name; }
-
-void AlarmCause::observe(const Controller& c) {
-    Alarm alarm = alarm_of(c);
-    if (alarm != Alarm::pending && alarm != Alarm::triggered) {
-        bits_.clear();
-        return;
-    }
-    // Only the openings and the motion detectors raise a level; a siren
-    // still on after the house went quiet, or an output test, adds nobody.
-    if (c.alarm.Alarm_level_flag == 0 && c.alarm.Door_opened_flag == 0) return;
-    for (int bit = 1; bit < 8; ++bit) {
-        bool tripped = c.board.*Sensor_list[bit].flag == 0;
-        bool known = false;
-        for (int b : bits_) known = known || b == bit;
-        if (tripped && !known) bits_.push_back(bit);
-    }
-}
+const char* sensor_name(int bit) { return Sensor_words[bit].name; }
 
 std::string timestamp(const ClockReading& r, std::time_t now) {
-    std::tm fields{};
-    fields.tm_year = r.year - 1900;
-    fields.tm_mon = r.month - 1;
-    fields.tm_mday = r.day;
-    fields.tm_hour = r.hour;
-    fields.tm_min = r.minute;
-    fields.tm_sec = r.second;
-    const std::time_t as_utc = timegm(&fields);
-    // The offset that makes the fields a local time: the one in force now
-    // if it does (an event is published as it happens, so this settles the
-    // repeated hour), else the zone's own reading of them.
-    auto reads_as_fields = [&](long offset) {
-        std::time_t t = as_utc - offset;
-        std::tm local{};
-        return localtime_r(&t, &local) && local.tm_gmtoff == offset && local.tm_year == fields.tm_year &&
-               local.tm_mon == fields.tm_mon && local.tm_mday == fields.tm_mday && local.tm_hour == fields.tm_hour &&
-               local.tm_min == fields.tm_min && local.tm_sec == fields.tm_sec;
-    };
-    std::tm local{};
-    localtime_r(&now, &local);
-    long offset = local.tm_gmtoff;
-    if (!reads_as_fields(offset)) {
-        std::tm guess = fields;
-        guess.tm_isdst = -1;
-        std::time_t t = std::mktime(&guess);
-        offset = t != -1 && localtime_r(&t, &local) ? local.tm_gmtoff : 0;
-    }
-    long minutes = (offset < 0 ? -offset : offset) / 60;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", r.year, r.month, r.day, r.hour,
-                  r.minute, r.second, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
-    return text;
+    return timestamp_text({r.year, r.month, r.day, r.hour, r.minute, r.second}, now);
 }
 
 std::string timestamp(const std::string& time, const std::string& date) {
-    ClockReading r;
-    r.hour = digits(time, 0, 2);
-    r.minute = digits(time, 3, 2);
-    r.second = digits(time, 6, 2);
-    r.month = digits(date, 0, 2);
-    r.day = digits(date, 3, 2);
-    r.year = digits(date, 6, 4);
-    bool fits = time.size() == 8 && date.size() == 10 && r.hour >= 0 && r.hour < 24 && r.minute >= 0 &&
-                r.minute < 60 && r.second >= 0 && r.second < 60 && r.month >= 1 && r.month <= 12 && r.day >= 1 &&
-                r.day <= 31 && r.year >= 1900;
-    if (!fits) {
+    LocalTime t;
+    if (!parse_log_moment(time, date, t)) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        r = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+        t = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
     }
-    return timestamp(r);
+    return timestamp_text(t);
 }
 
 std::string with_timestamp(const std::string& json, const std::string& ts) {
     return "{\"ts\":" + json_string(ts) + "," + json.substr(1);
 }
 
-EventKind event_kind(const std::string& text) {
-    if (text == "System reset.") return {"reset", -1};
-    if (ends_with(text, " activated.") || text == "Cycle bell.") return {"alarm", -1};
-    std::vector<int> bits = sensor_bits_of(text);
-    if (bits.size() == 1) return {bits[0] == 0 ? "door" : "sensor", bits[0]};
-    if (!bits.empty()) return {"sensor", -1};
-    if (is_light_event(text) || starts_with(text, "All lights turned off.") || text == "System OK")
-        return {"schedule", -1};
-    // The fans are switched by the warmth upstairs.
-    if (ends_with(text, " fan on.") || ends_with(text, " fan off.")) return {"temperature", -1};
-    if (starts_with(text, "System in ") || starts_with(text, "System out of ")) return {"test", -1};
-    return {"system", -1};
-}
-
-std::string event_json(const std::string& time, const std::string& date, const std::string& text) {
-    EventKind kind = event_kind(text);
+std::string event_json(const std::string& time, const std::string& date, const Event& event) {
     std::string j = "{\"ts\":" + json_string(timestamp(time, date)) + ",\"time\":" + json_string(time) +
-                    ",\"date\":" + json_string(date) + ",\"text\":" + json_string(text) + ",\"kind\":\"" + kind.kind +
-                    "\"";
-    if (kind.sensor >= 0) j += std::string(",\"sensor\":\"") + sensor_name(kind.sensor) + "\"";
+                    ",\"date\":" + json_string(date) + ",\"text\":" + json_string(event.text) + ",\"kind\":\"" +
+                    kind_name(event.kind) + "\"";
+    for (int n = 0; n < Sensor_count; ++n)
+        if (event.sensors == sensor_bit(n)) j += std::string(",\"sensor\":\"") + sensor_name(n) + "\"";
     return j + "}";
 }
 
-State state_of(const Controller& c, const AlarmCause& cause) {
+State state_of(const Controller& c) {
     const BoardState& b = c.board;
     const AlarmState& a = c.alarm;
+    const AlarmStatus& alarm = c.log.Record.now;
     int on = outputs_of(c);
     std::bitset<10> outputs;
     for (size_t i = 0; i < std::size(Output_keys); ++i) {
@@ -298,11 +157,11 @@ State state_of(const Controller& c, const AlarmCause& cause) {
         outputs[i] = o.bit ? (on & o.bit) != 0 : fan_on(c, o.fan);
     }
     std::bitset<8> sensors;
-    for (size_t i = 0; i < 8; ++i) sensors[i] = b.*Sensor_list[i].flag == 1;
+    for (size_t i = 0; i < 8; ++i) sensors[i] = b.*Sensor_flags[i] == 1;
     return State{
-        .alarm = alarm_of(c),
-        .test = test_mode(c),
-        .alarm_cause = cause.sensors(),
+        .alarm = alarm.alarm,
+        .test = alarm.test.any(),
+        .alarm_cause = alarm.sensors,
         .armed = b.Door_locked_flag == 1,
         .alarm_level = a.Alarm_level_flag,
         .outputs = outputs,
@@ -314,9 +173,9 @@ State state_of(const Controller& c, const AlarmCause& cause) {
 }
 
 std::string state_json(const State& s) {
-    std::string j = std::string("{\"alarm\":\"") + alarm_name(s.alarm) + "\",\"test\":" + boolean(s.test);
+    std::string j = std::string("{\"alarm\":\"") + alarm_value_name(s.alarm) + "\",\"test\":" + boolean(s.test);
     j += ",\"alarm_cause\":[";
-    for (size_t i = 0; i < s.alarm_cause.size(); ++i)
+    for (int i = 0; i < s.alarm_cause.size(); ++i)
         j += std::string(i ? "," : "") + "\"" + sensor_name(s.alarm_cause[i]) + "\"";
     j += "],\"armed\":";
     j += boolean(s.armed);
@@ -330,11 +189,11 @@ std::string state_json(const State& s) {
     j += ",\"alarmed_events\":" + std::to_string(s.alarmed_events);
     j += ",\"sensors\":{";
     for (size_t i = 0; i < 8; ++i)
-        j += std::string(i ? "," : "") + "\"" + Sensor_list[i].flag_name + "\":" + boolean(s.sensors[i]);
+        j += std::string(i ? "," : "") + "\"" + Sensor_words[i].flag_name + "\":" + boolean(s.sensors[i]);
     return j + "}}";
 }
 
-std::string state_json(const Controller& c, const AlarmCause& cause) { return state_json(state_of(c, cause)); }
+std::string state_json(const Controller& c) { return state_json(state_of(c)); }
 
 Places measured_places(const Controller& c) {
     Places places;
@@ -388,7 +247,7 @@ std::vector<Message> discovery_messages(const std::string& prefix, Places places
     auto on_off = [](const std::string& value) { return "{{ 'ON' if " + value + " else 'OFF' }}"; };
 
     std::string options;
-    for (Alarm a : Alarm_values) options += std::string(options.empty() ? "" : ",") + "\"" + alarm_name(a) + "\"";
+    for (AlarmValue a : Alarm_values) options += std::string(options.empty() ? "" : ",") + "\"" + alarm_value_name(a) + "\"";
     add("sensor", "alarm", "Alarm", state, "{{ value_json.alarm }}",
         ",\"device_class\":\"enum\",\"options\":[" + options + "],\"icon\":\"mdi:shield-home\","
         "\"json_attributes_topic\":" + json_string(state) +
@@ -404,7 +263,7 @@ std::vector<Message> discovery_messages(const std::string& prefix, Places places
     add("sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}",
         ",\"entity_category\":\"diagnostic\"");
     add("binary_sensor", "armed", "Armed", state, on_off("value_json.armed"), "");
-    for (const Sensor& s : Sensor_list)
+    for (const SensorWords& s : Sensor_words)
         add("binary_sensor", s.flag_name, s.title, state,
             std::string("{{ 'OFF' if value_json.sensors.") + s.flag_name + " else 'ON' }}",
             std::string(",\"device_class\":\"") + device_class(s.kind) + "\"");

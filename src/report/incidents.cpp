@@ -2,113 +2,187 @@
 
 #include <algorithm>
 #include <set>
-#include <string_view>
+
+#include "vocabulary/alarm_timing.h"
 
 namespace {
 
-// The quiet time after the last alarm activity before the controller resets
-// itself, in normal operation and in auto test.
-constexpr long Shutoff_seconds = 300, Test_shutoff_seconds = 10;
-// How long after unlocking an opening still falls inside the clearance
-// sequence (steps 1 to 4 and the cycle before them).
-constexpr long Clearance_seconds = 6;
-// The longest an opening's first stage can follow it: the loops' timeout.
-constexpr long Stage_after_opening_seconds = 60;
+const SensorSet Door = sensor_bit(0);
+const SensorSet Motion = sensors_of_kind(SensorKind::motion);
 
-const char* const Stage_texts[] = {"Bell activated.", "Bell + Horn1 activated.", "Bell + Horn1 + Horn2 activated.",
-                                   "Aux alarm activated."};
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+bool has_stage(const Incident& i, SirenStage stage) {
+    return std::any_of(i.stages.begin(), i.stages.end(), [&](const Incident::Reached& r) { return r.stage == stage; });
 }
 
-bool is_stage(std::string_view text) {
-    return std::find(std::begin(Stage_texts), std::end(Stage_texts), text) != std::end(Stage_texts);
+void add_stage(Incident& i, SirenStage stage, long t) {
+    if (stage != SirenStage::none && !has_stage(i, stage)) i.stages.push_back({stage, t});
 }
-bool is_opening(std::string_view text) {
-    return text == "Downstairs door/window OPEN." || text == "Upstairs window OPEN.";
+
+std::vector<int> sensors_in(SensorSet set) {
+    std::vector<int> out;
+    for (int n = 0; n < Sensor_count; ++n)
+        if (set & sensor_bit(n)) out.push_back(n);
+    return out;
 }
-bool is_motion(std::string_view text) { return text.substr(0, 7) == "MOTION "; }
 
 }  // namespace
 
-long event_moment(const HouseEvent& e) { return day_number(e.date) * 86400L + e.seconds; }
+long moment_of(const LogDate& date, int seconds) { return day_number(date) * 86400L + seconds; }
+long event_moment(const HouseEvent& e) { return moment_of(e.date, e.seconds); }
+LogDate date_of_moment(long moment) { return date_of_day(moment / 86400); }
+int seconds_of_moment(long moment) { return static_cast<int>(moment % 86400); }
 
-std::vector<Incident> find_incidents(const std::vector<HouseEvent>& events) {
-    std::vector<Incident> out;
-    bool open = false, locked = false, auto_test = false, latched = false;
-    long unlocked_at = -1'000'000, last_activity = 0;
-    const HouseEvent* previous = nullptr;
-    const HouseEvent* last_opening = nullptr;  // outside an alarm, when the log does not say the house was armed
-    std::set<std::string_view> sensors;
-    auto begin = [&](const HouseEvent& e, std::string_view text) {
-        out.push_back({});
-        Incident& i = out.back();
-        i.start = &e;
-        i.started_by = std::string(text);
-        i.without_clearance = latched || (!locked && event_moment(e) - unlocked_at <= Clearance_seconds);
-        latched = i.without_clearance;
-        sensors.clear();
-        if (!text.empty()) sensors.insert(text);
-        open = true;
-    };
-    for (const HouseEvent& e : events) {
-        std::string_view text = trimmed(e.text);
-        long t = event_moment(e);
-        if (text == "Kitchen Door locked.") {
-            locked = true;
-        } else if (text == "Kitchen Door UNLOCKED.") {
-            locked = false;
-            unlocked_at = t;
-        } else if (text == "System in auto test mode.") {
-            auto_test = true;
-        } else if (text == "System out of auto test mode.") {
-            auto_test = false;
-        } else if (is_opening(text) || is_motion(text)) {
-            // Motion is logged only while an alarm level is set; an opening
-            // alarms while the house is armed or its clearance is running.
-            bool alarms = is_motion(text) || locked || t - unlocked_at <= Clearance_seconds;
-            if (!open && alarms) begin(e, text);
-            else if (open && sensors.insert(text).second) out.back().joined.push_back(&e);
-            else if (!open) last_opening = &e;
-            if (open) last_activity = t;
-        } else if (is_stage(text)) {
-            // A stage with no alarm begun: the log started with the house
-            // armed, so the opening just before it started the alarm.
-            if (!open && last_opening && t - event_moment(*last_opening) <= Stage_after_opening_seconds)
-                begin(*last_opening, trimmed(last_opening->text));
-            else if (!open)
-                begin(e, "");
-            Incident& i = out.back();
-            if (std::none_of(i.stages.begin(), i.stages.end(), [&](const HouseEvent* s) { return trimmed(s->text) == text; }))
-                i.stages.push_back(&e);
-            last_activity = t;
-        } else if (text == "Cycle bell.") {
-            if (open) ++out.back().bell_cycles;
-        } else if (text == "System reset." && open) {
-            Incident& i = out.back();
-            std::string_view before = previous ? trimmed(previous->text) : "";
-            bool toggled = previous && event_moment(*previous) == t &&
-                           (before == "System in auto test mode." || before == "System out of auto test mode.");
-            if (toggled) i.end = IncidentEnd::restart;
-            else if (t - last_activity >= (auto_test ? Test_shutoff_seconds : Shutoff_seconds)) i.end = IncidentEnd::quiet_delay;
-            else i.end = IncidentEnd::f9;
-            // F9 and a restart clear an entry without clearance; the
-            // controller's own reset leaves it latched.
-            if (i.end != IncidentEnd::quiet_delay) latched = false;
-            i.end_line = &e;
-            i.seconds = t - event_moment(*i.start);
-            open = false;
+void RecordIncidents::take(const AlarmRecordLine& line) {
+    const AlarmStatus& s = line.status;
+    const LocalTime& l = line.local;
+    long t = moment_of({l.month, l.day, l.year}, l.hour * 3600 + l.minute * 60 + l.second);
+    if (open_) {
+        Incident& i = incidents_.back();
+        i.end = t;
+        i.rehearsal = i.rehearsal || s.test.any();
+        i.highest_level = std::max(i.highest_level, s.level);
+        i.without_clearance = i.without_clearance || s.latched;
+        for (int n = 0; n < s.sensors.size(); ++n)
+            if (!(named_ & sensor_bit(s.sensors[n]))) {
+                i.joined.push_back({s.sensors[n], t});
+                named_ |= sensor_bit(s.sensors[n]);
+            }
+        if (line.change == AlarmChange::stage) add_stage(i, line.stage, t);
+        if (line.change == AlarmChange::bell_cycle) ++i.bell_cycles;
+        if (line.change == AlarmChange::reset) {
+            i.end_by = IncidentEnd::reset;
+            i.why = line.why;
+        } else if (line.change == AlarmChange::new_record) {
+            i.end_by = IncidentEnd::new_record;
+        } else if (s.alarm == AlarmValue::disarmed) {
+            i.end_by = IncidentEnd::disarmed;
         }
-        previous = &e;
+        open_ = i.end_by == IncidentEnd::still_on;
+        if (open_ || line.change != AlarmChange::new_record) return;
     }
-    if (open) {
-        Incident& i = out.back();
-        i.end_line = &events.back();
-        i.seconds = event_moment(events.back()) - event_moment(*i.start);
+    // An alarm begins with a level raised while the door is watched; a
+    // level left standing in a disarmed house, an entry latched through a
+    // reset before its level comes back and an output test are none.
+    if (s.level == 0 || !alarm_raised(s.alarm)) return;
+    Incident i;
+    i.start = i.end = t;
+    for (int n = 0; n < s.sensors.size(); ++n) i.started_by.push_back(s.sensors[n]);
+    i.highest_level = s.level;
+    i.without_clearance = s.latched;
+    i.clearance = s.clearance();
+    i.rehearsal = s.test.any();
+    if (line.change == AlarmChange::stage) add_stage(i, line.stage, t);
+    named_ = s.sensors.set();
+    incidents_.push_back(std::move(i));
+    open_ = true;
+}
+
+void LogIncidents::begin(long t, SensorSet sensors, Clearance clearance) {
+    Incident i;
+    i.start = i.end = t;
+    i.started_by = sensors_in(sensors);
+    // An entry without clearance stays latched through the controller's own
+    // reset and sounds again.
+    i.without_clearance = latched_;
+    i.clearance = clearance;
+    i.from_log = true;
+    incidents_.push_back(std::move(i));
+    named_ = sensors;
+    open_ = true;
+}
+
+void LogIncidents::ended(long t, ResetCause why) {
+    Incident& i = incidents_.back();
+    i.end = t;
+    i.end_by = IncidentEnd::reset;
+    i.why = why;
+    // F9 and a restart let an entry without clearance go; the controller's
+    // own reset leaves it latched.
+    if (why != ResetCause::quiet_delay) latched_ = false;
+    open_ = false;
+}
+
+void LogIncidents::disarm_by(long t) {
+    // An alarm raised during the clearance with nothing sounding is over
+    // once the clearance is done: the alarm step no longer watches.
+    if (!open_ || !unlocked_) return;
+    Incident& i = incidents_.back();
+    long done = unlocked_at_ + Door_step_last_watched + 1;
+    if (i.clearance != Clearance::counting || !i.stages.empty() || i.without_clearance || t <= done) return;
+    i.end = std::max(i.start, done);
+    i.end_by = IncidentEnd::disarmed;
+    open_ = false;
+}
+
+void LogIncidents::take(const HouseEvent& e) {
+    const Event ev = classify(e.text);
+    const long t = event_moment(e);
+    const bool same_moment = t == previous_at_;
+    disarm_by(t);
+    if (ev.sensors & Door) {
+        locked_ = !(ev.active & Door);
+        unlocked_ = !locked_;
+        if (unlocked_) unlocked_at_ = t;
     }
-    return out;
+    SensorSet tripped = static_cast<SensorSet>(ev.active & ~Door);
+    if (ev.which == EventText::auto_test_on || ev.which == EventText::auto_test_off) {
+        auto_test_ = ev.which == EventText::auto_test_on;
+    } else if (tripped) {
+        // An opening alarms while the house is armed or the clearance has not
+        // shown "OK"; motion is logged only while a level is set.
+        bool before_ok = unlocked_ && t - unlocked_at_ <= Door_step_latch;
+        Clearance clearance = locked_ || !unlocked_ ? Clearance::none : Clearance::counting;
+        bool alarms = locked_ || (unlocked_ ? before_ok : (tripped & Motion) != 0);
+        if (open_ && incidents_.back().started_by.empty() && incidents_.back().start == t) {
+            // The stage it raised was logged first, in the same cycle.
+            incidents_.back().started_by = sensors_in(tripped);
+            named_ = tripped;
+        } else if (open_) {
+            for (int n : sensors_in(static_cast<SensorSet>(tripped & ~named_))) incidents_.back().joined.push_back({n, t});
+            named_ |= tripped;
+        } else if (alarms) {
+            begin(t, tripped, clearance);
+        } else {
+            last_opening_ = tripped;
+            last_opening_at_ = t;
+        }
+        if (open_) last_activity_ = t;
+    } else if (ev.kind == EventKind::alarm && ev.stage == SirenStage::bell_cycle) {
+        if (open_) ++incidents_.back().bell_cycles;
+    } else if (ev.kind == EventKind::alarm) {
+        bool latch_sounds = ev.stage == SirenStage::bell_horns && unlocked_ && t - unlocked_at_ <= Door_step_ok;
+        if (!open_) {
+            // A stage with no alarm begun: the opening just before it started
+            // it (the log began with the house armed), or the stage came first
+            // in the cycle of the change that raised it.
+            if (last_opening_ && t - last_opening_at_ <= static_cast<long>(Normal_alarm_timings.window_timeout))
+                begin(last_opening_at_, last_opening_, Clearance::none);
+            else
+                begin(t, 0, latch_sounds ? Clearance::counting : Clearance::none);
+        }
+        Incident& i = incidents_.back();
+        // The bell and both horns at once while the clearance counted: the
+        // entry latched.
+        if (latch_sounds && i.clearance == Clearance::counting && t - i.start <= 1) i.without_clearance = latched_ = true;
+        add_stage(i, ev.stage, t);
+        last_activity_ = t;
+    } else if (ev.kind == EventKind::reset && open_) {
+        bool toggled = same_moment && (previous_ == EventText::auto_test_on || previous_ == EventText::auto_test_off);
+        const AlarmTimings& timings = auto_test_ ? Test_alarm_timings : Normal_alarm_timings;
+        if (toggled) ended(t, ResetCause::restart);
+        else if (t - last_activity_ >= static_cast<long>(timings.shutoff_delay)) ended(t, ResetCause::quiet_delay);
+        else ended(t, ResetCause::f9);
+    }
+    if (open_) incidents_.back().end = t;
+    previous_ = ev.which;
+    previous_at_ = t;
+}
+
+std::vector<Incident> LogIncidents::finish(long last) {
+    disarm_by(last);
+    if (open_) incidents_.back().end = std::max(incidents_.back().end, last);
+    open_ = false;
+    return std::move(incidents_);
 }
 
 std::vector<std::pair<long, long>> silent_days(const std::vector<HouseEvent>& events) {

@@ -9,6 +9,7 @@
 
 #include "page/page.h"
 #include "report/house_log.h"
+#include "report/incidents.h"
 #include "report/temp_log.h"
 
 // A MENU<n>.LOG file and the moment it shows: the time and date of the
@@ -23,11 +24,22 @@ struct Snapshot {
     LogDate date;
 };
 
+// The alarm's record as read: its lines taken one at a time into the
+// alarms they tell, none of them kept.
+struct AlarmRecordData {
+    RecordIncidents alarms;
+    long first = -1;  // the moment of its first line read, -1 without one
+    LineProblems problems;
+};
+// One line of the record, as a LineReader passes it on.
+void take_record_line(AlarmRecordData& record, long number, std::string_view line);
+
 struct ReportData {
     std::string dir;
-    std::string house_name, temp_name;  // the files read, empty when missing
+    std::string house_name, temp_name, record_name;  // the files read, empty when missing
     HouseLog house;
     TempLog temps;
+    AlarmRecordData record;
     std::vector<Snapshot> snapshots;    // by number
     std::vector<Snapshot> archived;     // archive/<folder>/menu<n>.log, by folder and number
     std::vector<std::string> file_problems;  // whole files skipped or read in part
@@ -50,8 +62,12 @@ bool screen_clock(const PageImage& page, int& seconds, LogDate& date);
 // The self-contained XHTML page.
 std::string report_page(const ReportData& data);
 
+// The alarms of the directory in time order: from the alarm's record from
+// its first line on, from HOUSE.LOG before it (all of them in a directory
+// of an older release, which has no record).
+std::vector<Incident> find_alarms(const ReportData& data);
+
 // Parts of the page, for the page writer.
-struct Incident;
 extern const char* const Page_style;
 // What happened first: the alarms, then what went wrong with the record.
 std::string incident_summary(const ReportData& data, const std::vector<Incident>& incidents);

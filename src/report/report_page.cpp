@@ -7,6 +7,7 @@
 
 #include "report/incidents.h"
 #include "report/report.h"
+#include "vocabulary/events.h"
 
 namespace {
 
@@ -27,23 +28,21 @@ std::string count_text(size_t n, const char* one, const char* more) {
     return std::to_string(n) + " " + (n == 1 ? one : more);
 }
 
-bool starts_with(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
-bool ends_with(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
+// The kind of a line as the page colours and folds it, from what the
+// controller says it is.
 Kind kind_of(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    for (const char* stage : {"Bell activated.", "Bell + Horn1 activated.", "Bell + Horn1 + Horn2 activated.",
-                              "Aux alarm activated.", "Cycle bell."})
-        if (text == stage) return Kind::alarm;
-    if (text == "System reset.") return Kind::reset;
-    if (starts_with(text, "Kitchen Door")) return Kind::door;
-    if (text.find("OPEN.") != std::string_view::npos || text.find("MOTION ") != std::string_view::npos ||
-        text.find("closed.") != std::string_view::npos || starts_with(text, "Clear "))
-        return Kind::sensor;
-    if (text == "System OK" || starts_with(text, "All lights turned off.")) return Kind::daily;
-    if (ends_with(text, " on.") || ends_with(text, " off.")) return Kind::switching;
+    Event e = classify(text);
+    switch (e.kind) {
+        case EventKind::alarm: return Kind::alarm;
+        case EventKind::reset: return Kind::reset;
+        case EventKind::door: return Kind::door;
+        case EventKind::sensor: return Kind::sensor;
+        case EventKind::schedule:
+            return e.which == EventText::all_lights_off || e.which == EventText::system_ok ? Kind::daily : Kind::switching;
+        case EventKind::temperature: return Kind::switching;
+        case EventKind::test:
+        case EventKind::system: break;
+    }
     return Kind::other;
 }
 
@@ -124,7 +123,8 @@ void problems_section(std::string& out, const ReportData& data) {
         out += "</li>\n";
     }
     size_t summary = 0;
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}}) {
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems},
+                                         {&data.record_name, &data.record.problems}}) {
         if (problems->empty()) continue;
         out += "<li>";
         append_escaped(out, summaries[summary++]);
@@ -251,7 +251,7 @@ std::string snapshot_anchor(const Snapshot& s) {
 }
 
 std::string report_page(const ReportData& data) {
-    std::vector<Incident> incidents = find_incidents(data.house.events);
+    std::vector<Incident> incidents = find_alarms(data);
     MeasuredSeries measured = measured_series(data.temps.records);
     const auto& records = data.temps.records;
     bool by_day = false;
@@ -274,7 +274,7 @@ std::string report_page(const ReportData& data) {
         ++day.counts[static_cast<int>(kind_of(e.text))];
     }
     for (const Snapshot& s : data.snapshots) day_of(s.date).snapshots.push_back(&s);
-    for (const Incident& i : incidents) day_of(i.start->date).incident = true;
+    for (const Incident& i : incidents) day_of(date_of_moment(i.start)).incident = true;
     if (by_day)
         for (const TempRecord& r : records) day_of(r.date).temps.push_back(r);
 

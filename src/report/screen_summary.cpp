@@ -17,15 +17,13 @@ std::string run_text(const PageImage& page, int row, int col) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// The output's name as its test line gives it: "bell" of "F6 = Test bell".
-std::string_view output_name(int n) {
+// The output's name as its test line on the screen gives it: "bell" of
+// "F6 = Test bell".
+std::string output_name(const PageImage& page, int n) {
     const Region at = line_of(Regions::output_lines, n);
-    for (const Label& label : Regions::Labels) {
-        if (label.at.row != at.row || label.at.col != at.col) continue;
-        size_t name = label.text.find("Test ");
-        return name == std::string_view::npos ? label.text : label.text.substr(name + 5);
-    }
-    return {};
+    std::string line = run_text(page, at.row, at.col);
+    size_t name = line.find("Test ");
+    return name == std::string::npos ? line : line.substr(name + 5);
 }
 
 // The number the alarm level's line ends in, or empty.
@@ -48,7 +46,7 @@ std::string screen_summary(const PageImage& page) {
     std::vector<std::string> on, active;
     for (int n = 0; n < 8; ++n)
         if (page[cell_offset(line_of(Regions::output_lines, n).row, Regions::commanded_mark.col)] == '*')
-            on.emplace_back(output_name(n));
+            on.push_back(output_name(page, n));
     for (int bit = 0; bit < 8; ++bit) {
         const Region line = line_of(Regions::sensor_lines, bit);
         if (foreground_of(page[cell_offset(line.row, line.col) + 1]) == line.other_colour)

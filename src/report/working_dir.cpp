@@ -15,6 +15,7 @@
 
 #include "page/menu_file.h"
 #include "report/report.h"
+#include "vocabulary/alarm_record.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
         if (dir_fd >= 0) ::close(dir_fd);
         return false;
     }
-    std::string house, temp;
+    std::string house, temp, record;
     std::vector<std::pair<int, std::string>> menus;
     errno = 0;
     while (const dirent* entry = ::readdir(listing)) {
@@ -255,6 +256,7 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
         // The controller writes lower-case names; a copy from a DOS disk has
         // upper-case ones. The controller's own spelling wins a tie.
         if (low == "house.log" && (house.empty() || name == low)) house = name;
+        else if (name == Alarm_record_file) record = name;
         else if (low == "temp.log" && (temp.empty() || name == low)) temp = name;
         else if (int n = snapshot_number(low); n >= 0) menus.push_back({n, name});
         errno = 0;
@@ -271,6 +273,8 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
         data.house_name = house;
     if (!temp.empty() && read_log(dir_fd, temp, data.temps, take_temp_line, data.file_problems))
         data.temp_name = temp;
+    if (!record.empty() && read_log(dir_fd, record, data.record, take_record_line, data.file_problems))
+        data.record_name = record;
     read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
     read_archive(dir_fd, data);
     ::close(dir_fd);
@@ -279,7 +283,8 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
 
 std::vector<std::string> problem_summaries(const ReportData& data) {
     std::vector<std::string> out;
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems}}) {
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems},
+                                         {&data.record_name, &data.record.problems}}) {
         if (problems->empty()) continue;
         const LineProblem& first = problems->first.front();
         out.push_back(*name + ": " + grouped(problems->count) + (problems->count == 1 ? " line" : " lines") +
@@ -296,4 +301,5 @@ void keep_since(ReportData& data, const LogDate& since) {
     std::erase_if(data.temps.records, [&](const TempRecord& r) { return before(r.date); });
     std::erase_if(data.snapshots, [&](const Snapshot& s) { return before(s.date); });
     std::erase_if(data.archived, [&](const Snapshot& s) { return before(s.date); });
+    std::erase_if(data.record.alarms.incidents(), [&](const Incident& i) { return before(date_of_moment(i.start)); });
 }

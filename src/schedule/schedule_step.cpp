@@ -14,7 +14,7 @@ using namespace schedule_events;
 namespace {
 
 int16_t& enable_of(ScheduleState& s, int n) {
-    const Event& e = Events[n];
+    const schedule_events::Event& e = Events[n];
     if (e.kind == All_off) return s.All_off_enable;
     return e.kind == On ? s.On_enable[e.output] : s.Off_enable[e.output];
 }
@@ -27,7 +27,7 @@ bool due(Controller& c, int n) {
 }
 
 void fire(Controller& c, int n) {
-    const Event& e = Events[n];
+    const schedule_events::Event& e = Events[n];
     if (e.kind == All_off) all_lights_off(c);
     else if (e.output >= Living_fan) (e.kind == On ? fan_on : fan_off)(c, e.output);
     else (e.kind == On ? light_on : light_off)(c, e.output);

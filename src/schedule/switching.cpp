@@ -8,20 +8,19 @@
 #include "logging/logging.h"
 #include "schedule/schedule.h"
 #include "state/controller.h"
+#include "vocabulary/events.h"
 #include "x10/x10.h"
 
 namespace {
 
 struct FanInfo {
     int unit, on_row, off_row;
-    const char* on_text;
-    const char* off_text;
     const char* note;
 };
 
 const FanInfo Fans[2] = {
-    {11, 14, 15, "Living rm fan on.", "Living rm fan off.", "fan8 on"},
-    {14, 16, 17, "Attic fan on.", "Attic fan off.", "fan9 on"},
+    {11, 14, 15, "fan8 on"},
+    {14, 16, 17, "fan9 on"},
 };
 
 void count_event(Controller& c) {
@@ -31,9 +30,9 @@ void count_event(Controller& c) {
     print_number(c, s.Control_events);
 }
 
-void name_event(Controller& c, const std::string& text) {
-    if (c.test.Log_lights_flag == 1) log_event(c, text);
-    else set_event_text(c, text);
+void name_event(Controller& c, const Event& event) {
+    if (c.test.Log_lights_flag == 1) log_event(c, event);
+    else set_event_text(c, event.text);
 }
 
 void switch_light(Controller& c, int light, bool on) {
@@ -41,7 +40,7 @@ void switch_light(Controller& c, int light, bool on) {
     count_event(c);
     (on ? set_control_bit : clear_control_bit)(c, out.bit);
     show_control_byte(c);
-    name_event(c, std::string(out.name) + (on ? " on." : " off."));
+    name_event(c, light_event(light, on));
     c.schedule.On_enable[light] = on ? 0 : 1;
     c.schedule.Off_enable[light] = on ? 1 : 0;
     show_control_status(c);
@@ -64,7 +63,7 @@ void fan_on(Controller& c, int fan) {
     int16_t upstairs = c.temp.LM335_avg[2];
     if (upstairs != 0 && upstairs < s.Fan_temp_threshold && !forced) return;
     count_event(c);
-    name_event(c, f.on_text);
+    name_event(c, fan_event(fan - Living_fan, true));
     s.On_enable[fan] = 0;
     s.Off_enable[fan] = 1;
     s.Fan_on[fan - Living_fan] = 1;
@@ -80,7 +79,7 @@ void fan_off(Controller& c, int fan) {
     if (c.x10.X10_present_flag == 0) return;
     if (c.core.Season_table[f.off_row] == 0 && s.Fan_test_flag == 0) return;
     count_event(c);
-    name_event(c, f.off_text);
+    name_event(c, fan_event(fan - Living_fan, false));
     s.On_enable[fan] = 1;
     s.Off_enable[fan] = 0;
     s.Fan_on[fan - Living_fan] = 0;
@@ -122,14 +121,14 @@ void all_lights_off(Controller& c) {
     s.Fan_on = {};
     clear_markers(c, Light_bits);
     clear_fan_note(c);
-    std::string text = "System OK";
+    Event daily = event_of(EventText::system_ok);
     if (c.test.Log_lights_flag == 1) {
         std::string count = number_digits(s.Control_events);
         if (count[0] != '-') count = " " + count;
-        text = "All lights turned off.  " + count + " cycles";
+        daily = event_of(EventText::all_lights_off, count);
     }
     s.All_off_enable = 0;
     s.Control_events = 0;
-    log_event(c, text);
+    log_event(c, daily);
     check_season(c);
 }

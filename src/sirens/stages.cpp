@@ -8,21 +8,13 @@
 #include "logging/logging.h"
 #include "sirens/sirens.h"
 #include "state/controller.h"
+#include "vocabulary/events.h"
 
 namespace {
 
 // The outputs of each siren stage; its number is the index of its
-// Stage_logged flag.
+// Stage_logged flag, as in Siren_stages.
 const int Stage_outputs[4] = {Bell_bit, Bell_bit | Horn1_bit, Bell_bit | Horn1_bit | Horn2_bit, Aux_bit};
-
-// "Bell activated.", "Bell + Horn1 activated.", "Bell + Horn1 + Horn2
-// activated.", "Aux alarm activated.": the outputs' names in bit order.
-std::string stage_text(int bits) {
-    std::string text;
-    for (const Output& out : Outputs)
-        if (bits & out.bit) text += (text.empty() ? "" : " + ") + std::string(out.name);
-    return text + " activated.";
-}
 
 void run_stage(Controller& c, int stage) {
     int bits = Stage_outputs[stage];
@@ -30,13 +22,13 @@ void run_stage(Controller& c, int stage) {
     sound_outputs(c, bits);
     show_control_byte(c);
     // Logged once after each system reset, named every time.
-    std::string text = stage_text(bits);
+    Event event = stage_event(Siren_stages[stage]);
     int16_t& logged = c.alarm.Stage_logged[stage];
     if (logged == 0) {
-        log_event(c, text);
-        log_alarm_stage(c, text);
+        log_event(c, event);
+        log_alarm_stage(c, event.text);
     } else {
-        set_event_text(c, text);
+        set_event_text(c, event.text);
     }
     logged = 1;
     show_control_status(c);
@@ -93,7 +85,7 @@ void cycle_bell(Controller& c) {
     mark_commanded(c, Bell_bit);
     set_colour(c, Colour::grey);
     show_control_byte(c);
-    log_event(c, "Cycle bell.");
+    log_event(c, stage_event(SirenStage::bell_cycle));
     show_control_status(c);
     mirror_switched_on(c, Bell_bit);
     wait_seconds(c, 3);

@@ -14,14 +14,25 @@ constexpr int Trapped_key_count = 29;
 // it full is dropped and counted.
 constexpr size_t Key_buffer_size = 15;
 
+// A key the program defines: Alt held, by the shift state, the scan code
+// and the mask of shift-state bits ignored.
 struct KeyDefinition {
     uint8_t shift = 0, scan = 0, mask = 0;
 };
 
+// How a trapped key is recognised: a fixed key of the keyboard by its kind
+// (a function key by its number too) whatever the Shift, Ctrl and Alt
+// state; a defined key (kind Char) by its definition.
+struct KeyMatch {
+    KeyKind kind = KeyKind::Char;
+    int code = 0;  // a function key's number
+    KeyDefinition definition;
+};
+
 struct KeyState {
     bool installed = false;
-    // Keys 15..29 as defined by install_keys (index = key number).
-    std::array<KeyDefinition, Trapped_key_count + 1> definitions{};
+    // Keys 1..29 as install_keys installed them (index = key number).
+    std::array<KeyMatch, Trapped_key_count + 1> recognised{};
     std::array<bool, Trapped_key_count + 1> enabled{};
     std::array<bool, Trapped_key_count + 1> pending{};
     // Some key is pending: the loop's boundaries look at this one flag.

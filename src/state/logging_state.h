@@ -3,6 +3,32 @@
 #include <cstdint>
 #include <string>
 
+#include "vocabulary/alarm_record.h"
+
+// The controller's figures the alarm's state is made from, packed: the same
+// figures give the same state.
+struct AlarmFigures {
+    uint64_t alarm = 0;  // door step, level, latch, loops
+    uint64_t house = 0;  // sensor byte, sirens on, test modes
+    bool operator==(const AlarmFigures&) const = default;
+};
+
+// The alarm's record as the controller keeps it.
+struct AlarmRecordState {
+    // The alarm as last looked at: what the hub is told; and the figures it
+    // was made from (none yet: `looked` false), so most looks stop there.
+    AlarmStatus now;
+    AlarmFigures figures;
+    bool looked = false;
+    // As the record last said it: a line is written when `now` differs.
+    AlarmStatus recorded;
+    // A reset logged whose line is still to come, and its moment.
+    ResetCause reset = ResetCause::none;
+    std::string reset_time;
+    // Lines that could not be written since the last one that was.
+    long lost = 0;
+};
+
 struct LogState {
     std::string Event_text;
     int16_t Printer_flag = 0;
@@ -15,4 +41,5 @@ struct LogState {
     // lock).
     int16_t Archive_flag = 1;
     std::string Archive_name;
+    AlarmRecordState Record;
 };

@@ -6,6 +6,7 @@
 #include "logging/logging.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
+#include "vocabulary/events.h"
 #include "x10/x10.h"
 #include "x10/x10_port.h"
 
@@ -103,7 +104,9 @@ void poll_x10_monitor(Controller& c) {
     x.X10_device_text = x10_house_name(x.X10_house_code);
     std::string word;
     if (x10_function_word(x.X10_key_code, word)) x.X10_function_text = word;
-    if (x.X10_received_flag == 1) log_event(c, short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text);
+    if (x.X10_received_flag == 1)
+        log_event(c, event_of(EventText::x10_received,
+                              short_time_text(c) + " " + x.X10_device_text + " " + x.X10_function_text));
 }
 
 std::string x10_house_name(int value) {

@@ -3,8 +3,8 @@
 #
 # Ground: the serial lines, the clock, the health watch and the publisher,
 # the console's screen primitives, number text and key intake, the plain
-# state structs and the controller that gathers them, the platform and the
-# page image. Middle: the subsystems. Top: start-up, the loop, key dispatch
+# state structs and the controller that gathers them, the event vocabulary,
+# the platform and the page image. Middle: the subsystems. Top: start-up, the loop, key dispatch
 # and the commands that span subsystems, the status redraw and the help
 # pages. Each folder of src/ stands on one floor.
 #
@@ -21,7 +21,7 @@ cd "$src" || exit 2
 
 top=(core)
 middle=(alarm schedule sirens board x10 logging temperature testmodes)
-ground=(serial clock health console state platform page)
+ground=(serial clock health console state vocabulary platform page)
 row=("${top[@]}" "${middle[@]}" "${ground[@]}")
 
 # The place of a path's folder in the row, or nothing for another

@@ -137,7 +137,7 @@ protected:
     sim::House h{2025, 1, 15, Noon};
 };
 
-std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", "event " + std::to_string(i)); }
+std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", classify("event " + std::to_string(i))); }
 
 // Down at the start: the system log hears of it once however often it is
 // tried. Away in the middle: a state and ten events, four kept, the drop
@@ -145,11 +145,11 @@ std::string event(int i) { return mqtt::event_json("10:00:00", "01-15-2025", "ev
 TEST_F(SteppedBridge, AnOutageCostsOnlyTheQueueBoundAndIsCounted) {
     h.broker.set_state(sim::Broker::State::down);
     auto bridge = start(4);
-    bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
+    bridge->event_logged("09:00:00", "01-15-2025", classify("before the broker"));
     pass(30);
     h.broker.set_state(sim::Broker::State::up);
     pass(15);
-    ASSERT_EQ(since(0), std::vector<std::string>{"housectl/event " + mqtt::event_json("09:00:00", "01-15-2025", "before the broker")});
+    ASSERT_EQ(since(0), std::vector<std::string>{"housectl/event " + mqtt::event_json("09:00:00", "01-15-2025", classify("before the broker"))});
     const std::string name = "MQTT broker broker:1883: ";
     EXPECT_EQ(system_log(), (std::vector<std::string>{"warning " + name + "unreachable (Connection refused)",
                                                      "notice " + name + "ok again (unreachable (Connection refused))"}));

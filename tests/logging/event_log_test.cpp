@@ -8,6 +8,7 @@
 #include "logging/logging.h"
 #include "support/house_fixture.h"
 #include "support/permissions.h"
+#include "vocabulary/alarm_record.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(EventLog, LineLayoutFollowsTheLogLightsAndAutoTestToggles) {
             hc.test.Auto_test_flag = k.auto_test;
             hc.test.Test_ticks = k.ticks;
             hc.schedule.Random_adjust = k.random;
-            log_event(hc, "Event " + std::to_string(i));
+            log_event(hc, classify("Event " + std::to_string(i)));
             hc.test.Log_lights_flag = 0;
             hc.test.Auto_test_flag = 0;
         });
@@ -158,7 +159,9 @@ TEST_F(EventLog, FilesThatCannotBeWrittenChangeNothingElse) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"house.log", "menu0.log"})) << "no temporary file is left behind";
+    // The alarm's record, which can be written, is beside them.
+    EXPECT_EQ(names, (std::vector<std::string>{Alarm_record_file, "house.log", "menu0.log"}))
+        << "no temporary file is left behind";
     // The events still go out, and the controller keeps cycling.
     std::vector<std::string> sent = lines("COM2");
     EXPECT_NE(std::find(sent.begin(), sent.end(), "System reset. 0 F"), sent.end());

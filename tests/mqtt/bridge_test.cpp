@@ -125,8 +125,7 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 
     // The state follows the alarm: armed and quiet, the bell, the loops
     // given up after a minute, and quiet again after the reset.
-    mqtt::AlarmCause none;
-    std::string final_state = mqtt::state_json(h.controller, none);
+    std::string final_state = mqtt::state_json(h.controller);
     ASSERT_TRUE(Subscriber::wait([&] {
         auto s = sub.payloads("housectl/state");
         return !s.empty() && without_ts(s.back()) == final_state;
@@ -181,11 +180,11 @@ TEST_F(MqttBridge, ABrokerAwayAtStartAndRestartedIsFoundAgain) {
     broker.stop();
     LogLines log;
     auto bridge = start(config_for(broker), 4, &log, 20);
-    bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
+    bridge->event_logged("09:00:00", "01-15-2025", classify("before the broker"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a dozen attempts
     broker.start();
     Subscriber sub(broker, "housectl/#");
-    ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", "before the broker"), 20));
+    ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", classify("before the broker")), 20));
     const std::string name = "MQTT broker 127.0.0.1:" + std::to_string(broker.port()) + ": ";
     const std::string away = "unreachable (Connection refused)";
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning " + name + away,
@@ -259,7 +258,7 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     h.at(10, [](sim::House& x) { x.press("alt-3"); });
     h.at(30, [](sim::House& x) { x.press("alt-3"); });
     h.run(400);
-    std::string last_state = mqtt::state_json(h.controller, mqtt::AlarmCause());
+    std::string last_state = mqtt::state_json(h.controller);
     ASSERT_TRUE(Subscriber::wait([&] {
         auto s = all.payloads("home/ctl/state");
         return !s.empty() && without_ts(s.back()) == last_state;
@@ -440,8 +439,8 @@ TEST_F(MqttBridge, TlsWithALoginAndWhatItRefuses) {
         k.change(c);
         LogLines log;
         auto bridge = start(c, mqtt::Bridge::Default_capacity, &log);
-        bridge->event_logged("10:00:00", "01-15-2025", k.name);
-        std::string payload = mqtt::event_json("10:00:00", "01-15-2025", k.name);
+        bridge->event_logged("10:00:00", "01-15-2025", classify(k.name));
+        std::string payload = mqtt::event_json("10:00:00", "01-15-2025", classify(k.name));
         EXPECT_EQ(sub.wait_for("housectl/event", payload, k.delivered ? 10 : 2), k.delivered);
         EXPECT_EQ(bridge->connected(), k.delivered);
         std::vector<std::string> expected;

@@ -254,7 +254,7 @@ inline std::vector<std::string> logged_events() {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), line.substr(24)));
+        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), classify(line.substr(24))));
     }
     return out;
 }

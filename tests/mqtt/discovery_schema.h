@@ -12,6 +12,7 @@
 
 #include "mqtt/json.h"
 #include "mqtt/messages.h"
+#include "vocabulary/alarm_record.h"
 #include "version.h"
 
 namespace testschema {
@@ -83,7 +84,7 @@ inline void check_document(const std::string& prefix, const std::string& topic, 
         std::vector<std::string> options;
         for (const testjson::Value& o : d["options"].items) options.push_back(o.s);
         std::vector<std::string> names;
-        for (mqtt::Alarm a : mqtt::Alarm_values) names.push_back(mqtt::alarm_name(a));
+        for (AlarmValue a : Alarm_values) names.push_back(alarm_value_name(a));
         EXPECT_EQ(options, names);
         EXPECT_FALSE(d.has("unit_of_measurement"));
         EXPECT_FALSE(d.has("state_class"));

@@ -4,6 +4,7 @@
 // escaping and the discovery documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -12,6 +13,7 @@
 #include "board/board.h"
 #include "health/publisher.h"
 #include "house/house.h"
+#include "logging/logging.h"
 #include "mqtt/json.h"
 #include "mqtt/messages.h"
 #include "support/workdir.h"
@@ -29,15 +31,15 @@ testjson::Value parsed(const std::string& text) {
 // What the bridge hands over, without a broker: every logged line, and
 // the state whenever it changed.
 struct Recorder : Publisher {
-    mqtt::AlarmCause cause;
     std::vector<std::string> states;
     std::vector<std::string> events;
-    void event_logged(const std::string& time, const std::string& date, const std::string& text) override {
-        events.push_back(mqtt::event_json(time, date, text));
+    std::vector<Event> handed;
+    void event_logged(const std::string& time, const std::string& date, const Event& event) override {
+        events.push_back(mqtt::event_json(time, date, event));
+        handed.push_back(event);
     }
     void cycle_ended(const Controller& c) override {
-        cause.observe(c);
-        std::string s = mqtt::state_json(c, cause);
+        std::string s = mqtt::state_json(c);
         if (states.empty() || states.back() != s) states.push_back(s);
     }
     void temperatures_read(const Controller&) override {}
@@ -102,16 +104,16 @@ TEST(MqttMessages, AlarmValueOfTheControllersStates) {
         c.board.Control_byte = static_cast<int16_t>(k.control_byte);
         c.test.Simulate_flag = static_cast<int16_t>(k.simulate);
         c.board.Test_control_byte = static_cast<int16_t>(k.test_byte);
-        EXPECT_STREQ(mqtt::alarm_name(mqtt::alarm_of(c)), k.alarm);
+        observe_alarm(c);
+        EXPECT_STREQ(alarm_value_name(c.log.Record.now.alarm), k.alarm);
     }
 }
 
 TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
     WorkDir dir;
     sim::House h(2025, 1, 15, Noon);
-    mqtt::AlarmCause cause;
     std::string quiet;
-    h.at(8, [&](sim::House& x) { quiet = mqtt::state_json(x.controller, cause); });
+    h.at(8, [&](sim::House& x) { quiet = mqtt::state_json(x.controller); });
     // F6 tests the bell; the kitchen door unlocked and motion in the kitchen.
     h.at(9, [](sim::House& x) {
         x.press("F6");
@@ -128,8 +130,7 @@ TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
 
     // The bell of the output test sounds: triggered, and no sensor is its
     // cause, though the kitchen sees motion.
-    cause.observe(h.controller);
-    testjson::Value s = parsed(mqtt::state_json(h.controller, cause));
+    testjson::Value s = parsed(mqtt::state_json(h.controller));
     EXPECT_EQ(s["alarm"].s, "triggered");
     EXPECT_TRUE(s["alarm_cause"].items.empty());
     EXPECT_FALSE(s["armed"].b);
@@ -202,6 +203,8 @@ TEST(MqttMessages, RehearsalGoesArmedPendingTriggeredArmedAsATestWithItsCause) {
     EXPECT_EQ(seen["System reset."], Kind("reset", ""));
 }
 
+// Each kind as the hub reads it, and "sensor" where one sensor is the
+// subject (the sensors of every text: tests/vocabulary).
 TEST(MqttMessages, EventKindsAndTheirSensor) {
     struct Case {
         const char* text;
@@ -210,41 +213,49 @@ TEST(MqttMessages, EventKindsAndTheirSensor) {
     };
     const Case cases[] = {
         {"Bell activated.", "alarm", -1},
-        {"Aux alarm activated.", "alarm", -1},
         {"Cycle bell.", "alarm", -1},
         {"System reset.", "reset", -1},
         {"Kitchen Door UNLOCKED.", "door", 0},
-        {"Kitchen Door locked.", "door", 0},
         {"Downstairs doors/windows closed.", "sensor", 1},
-        {"Upstairs window OPEN.", "sensor", 2},
-        {"Clear upstairs.", "sensor", 3},
         {"MOTION in back room.", "sensor", 7},
         // Several sensors at once name none of them.
         {"Kitchen Door UNLOCKED. Downstairs door/window OPEN.", "sensor", -1},
-        {"Kitchen light on.", "schedule", -1},
-        {"Bed room light off.", "schedule", -1},
         {"All lights turned off.   3 cycles", "schedule", -1},
-        {"System OK", "schedule", -1},
         {"Living rm fan on.", "temperature", -1},
-        {"Attic fan off.", "temperature", -1},
         {"System in auto test mode. ", "test", -1},
-        {"System out of simulate I/O test mode. ", "test", -1},
-        {"New alarm log file started.", "system", -1},
         {"12:00 C3 ON", "system", -1},
-        // Almost a sensor's text is none.
-        {"Kitchen Door UNLOCKED.X", "system", -1},
-        {"Kitchen Door UNLOCKED. ", "system", -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        mqtt::EventKind kind = mqtt::event_kind(k.text);
-        EXPECT_STREQ(kind.kind, k.kind);
-        EXPECT_EQ(kind.sensor, k.sensor);
-        testjson::Value e = parsed(mqtt::event_json("10:00:00", "01-15-2025", k.text));
+        testjson::Value e = parsed(mqtt::event_json("10:00:00", "01-15-2025", classify(k.text)));
         EXPECT_EQ(e["kind"].s, k.kind);
         EXPECT_EQ(e["sensor"].s, k.sensor >= 0 ? mqtt::sensor_name(k.sensor) : "");
         EXPECT_EQ(e.has("sensor"), k.sensor >= 0);
     }
+}
+
+// The sensor step hands the bridge the event it built: a window and motion
+// in one cycle are one line naming both, and a rehearsal says so.
+TEST(MqttMessages, TheBridgeIsHandedTheSensorsOfAMultiSensorLine) {
+    WorkDir dir;
+    sim::House h(2025, 1, 15, Noon);
+    Recorder r;
+    h.controller.publisher = &r;
+    h.at(5, [](sim::House& x) { x.press("right"); });
+    h.at(10, [](sim::House& x) { x.press("alt-2"); });
+    h.at(20, [](sim::House& x) {
+        x.press("alt-3");
+        x.press("alt-7");
+    });
+    h.run(25);
+    auto joined = std::find_if(r.handed.begin(), r.handed.end(),
+                               [](const Event& e) { return e.text == "Upstairs window OPEN. MOTION in kitchen."; });
+    ASSERT_NE(joined, r.handed.end());
+    EXPECT_EQ(joined->kind, EventKind::sensor);
+    EXPECT_EQ(joined->sensors, sensor_bit(2) | sensor_bit(6));
+    EXPECT_EQ(joined->active, sensor_bit(2) | sensor_bit(6));
+    EXPECT_TRUE(joined->test.simulate);
+    EXPECT_FALSE(joined->test.auto_test);
 }
 
 TEST(MqttMessages, TimeStampsCarryTheLocalOffset) {
@@ -272,9 +283,10 @@ TEST(MqttMessages, TimeStampsCarryTheLocalOffset) {
         EXPECT_EQ(mqtt::timestamp(k.at, k.now), k.ts);
     }
     LocalZone zone("Europe/Berlin");
-    EXPECT_EQ(parsed(mqtt::event_json("20:02:03", "12-26-2026", "System reset."))["ts"].s, "2026-12-26T20:02:03+01:00");
+    EXPECT_EQ(parsed(mqtt::event_json("20:02:03", "12-26-2026", classify("System reset.")))["ts"].s,
+              "2026-12-26T20:02:03+01:00");
     // Texts that are no time and date give the moment of publishing.
-    std::string ts = parsed(mqtt::event_json("20:02", "26.12.2026", "System reset."))["ts"].s;
+    std::string ts = parsed(mqtt::event_json("20:02", "26.12.2026", classify("System reset.")))["ts"].s;
     EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << ts;
     EXPECT_EQ(mqtt::with_timestamp("{\"a\":1}", "T"), "{\"ts\":\"T\",\"a\":1}");
 }
@@ -366,7 +378,8 @@ TEST(MqttMessages, EventTextsAreValidJsonStrings) {
     };
     for (const Case& k : cases) {
         EXPECT_EQ(mqtt::json_string(k.text), k.json) << k.text;
-        EXPECT_EQ(parsed(mqtt::event_json("12:00:05", "01-15-2025", k.text))["text"].kind, testjson::Value::string);
+        EXPECT_EQ(parsed(mqtt::event_json("12:00:05", "01-15-2025", classify(k.text)))["text"].kind,
+                  testjson::Value::string);
     }
 }
 

@@ -189,12 +189,17 @@ TEST_F(ReportPage, ARecordWithoutAlarmsSaysSoAndDrawsOnlyWhatWasMeasured) {
         temps.replace(at, end - at, "\"therm\",0,0,0,0");
     }
     write_bytes("house/temp.log", temps);
+    // The rehearsal's snapshots and alarm record are not of this house.log.
     for (const auto& entry : fs::directory_iterator("house"))
         if (entry.path().filename().string().rfind("menu", 0) == 0) fs::remove(entry.path());
+    fs::remove("house/alarm-record.log");
     ASSERT_EQ(report("house -o page.html").status, 0);
     expect_valid("page.html");
     std::string o = outline("page.html");
-    expect_in_order(o, {"section what-happened\n", "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00.\n",
+    expect_in_order(o, {"section what-happened\n",
+                        "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00. Told from house.log alone: the "
+                        "directory has no alarm record (a release before it), so how the door clearance stood is "
+                        "reckoned from the times.\n",
                         "fault No line logged on 03-16-2025 (the controller logs one every day at 01:00): it was not running\n",
                         "section temperatures\n",
                         "said Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "

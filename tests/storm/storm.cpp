@@ -697,7 +697,7 @@ private:
         std::vector<size_t> life(n);
         for (size_t k = 0; k < n; ++k) {
             const Entry& e = entries_[k];
-            expected.push_back("housectl/event " + mqtt::event_json(e.time, e.date, e.text));
+            expected.push_back("housectl/event " + mqtt::event_json(e.time, e.date, classify(e.text)));
             life[k] = life_of(run_time(e.time, e.date));
         }
         std::vector<int> copies(n, 0);

@@ -203,8 +203,8 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
         b.broker = true;
         b.year = 2025, b.month = 3, b.day = 15;
         b.broker_slow = {{0, 2}};
-        const std::string e1 = "MQTT housectl/event " + mqtt::event_json("12:00:01", "03-15-2025", "System reset.");
-        const std::string e2 = "MQTT housectl/event " + mqtt::event_json("12:00:09", "03-15-2025", "Upstairs window OPEN.");
+        const std::string e1 = "MQTT housectl/event " + mqtt::event_json("12:00:01", "03-15-2025", classify("System reset."));
+        const std::string e2 = "MQTT housectl/event " + mqtt::event_json("12:00:09", "03-15-2025", classify("Upstairs window OPEN."));
         const std::string online = "MQTT retained housectl/status online";
         struct Case {
             const char* what;
