@@ -85,6 +85,9 @@ private:
     void announce(const std::vector<Message>& docs);
     // The record cut down to what is announced, once the broker has it all.
     void settle_record();
+    // Each cycle's sign of life for the session, which tells the broker
+    // when the cycles stop and when they come again.
+    void heartbeat();
 
     std::shared_ptr<Network> network_;
     std::thread thread_;  // threaded only

@@ -3,14 +3,15 @@
 // stepped: connecting and reconnecting with backoff, "online" and the
 // discovery plan once per session, the count of dropped messages, the
 // queue with a bounded number of messages in flight (those unacknowledged
-// when a connection is lost go out again on the next one), and the
+// when a connection is lost go out again on the next one), the control
+// loop's heartbeat ("offline" while its cycles have stopped), and the
 // goodbye. Nothing here waits: `step` does what is due and says when it
 // next needs a step; the events of the link come through `on_event`. The
 // bridge's thread steps it against the real link in real time, the
 // simulated house against a simulated broker in virtual time.
 //
-// The controller's thread only uses the part under the mutex: the queue,
-// the plan and the stop.
+// The controller's thread only uses the part under the mutex (the queue,
+// the plan and the stop) and the loop's heartbeat.
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -33,6 +34,9 @@ public:
     // How long the goodbye waits for the broker's acknowledgements.
     static constexpr double Goodbye_time = 1.5;
     static constexpr double Never = std::numeric_limits<double>::infinity();
+    // A control loop that has ended no cycle for this long has stalled: the
+    // broker is told "offline" until the next cycle ends.
+    static constexpr double Stall_time = 8;
 
     // `name` is the broker as the system log names it ("MQTT broker
     // host:port"); `backoff_divisor` shortens the backoff (tests only).
@@ -48,6 +52,10 @@ public:
     uint64_t confirmed_generation() const { return confirmed_generation_; }
     bool connected() const { return session_; }
     void request_stop();
+    // The loop's heartbeat: a cycle ended at `now` (the link's clock). True
+    // while the broker has the loop as stalled: the link is to be woken, so
+    // that it hears the loop runs again.
+    bool cycle_ended(double now);
 
     // The link's side.
     void on_event(const BrokerEvent& e);
@@ -77,6 +85,12 @@ private:
     void finish();
     void rest(double now);
     void note_broker(const std::string& state);
+    bool stalled_at(double now) const;
+    // "offline" once the loop has stalled, "online" again once it cycles.
+    bool tell_stall(double now);
+    // When the loop is next looked at: Never while it is stalled (its next
+    // cycle wakes the link) or before its first cycle.
+    double next_stall_look() const;
 
     BrokerLink& link_;
     std::string prefix_, name_;
@@ -91,6 +105,8 @@ private:
     uint64_t plan_generation_ = 0;
     std::atomic<uint64_t> confirmed_generation_{0};
     std::atomic<bool> session_{false};
+    std::atomic<double> last_cycle_{-1};  // -1: no cycle yet
+    std::atomic<bool> said_stalled_{false};  // what this connection's status says
 
     // The link's side's own.
     Phase phase_ = Phase::resting;

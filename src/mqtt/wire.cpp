@@ -12,7 +12,6 @@
 namespace mqtt {
 namespace {
 
-constexpr int Keepalive_seconds = 60;
 // Test-only: HOUSECTL_MQTT_TEST_SHORT_BACKOFF=1 divides the backoff by 20,
 // so that a test of a broker outage waits tenths of a second for the
 // bridge to come back, not seconds. Not for a house: it only makes the
@@ -41,7 +40,6 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     s.ca_file = config.ca_file;
     s.user = config.user;
     s.password = config.password;
-    s.keepalive_seconds = Keepalive_seconds;
     s.will_topic = status_topic(config.prefix);
     s.will_payload = "offline";
     std::unique_ptr<BrokerLink> link = posix::make_mosquitto_link(s, error);

@@ -252,6 +252,42 @@ TEST(SimulatedBrokerGoodbye, QueuedThenOfflineAtF10AndTheLastWillAtAPowerCut) {
     }
 }
 
+// The loop's heartbeat. A help page holds the loop until a key comes: the
+// hub is told "offline" within 10 s of the last cycle, and "online" as soon
+// as the loop cycles again; nothing else of the transcript changes. A loop
+// that cycles is never offline, through a minute with a door opened and an
+// alarm's stages.
+TEST(SimulatedBroker, AStalledLoopIsOfflineWithinTenSecondsAndOnlineOnceItCyclesAgain) {
+    auto seconds = [](const std::string& line) {
+        return std::stod(line.substr(0, 2)) * 3600 + std::stod(line.substr(3, 2)) * 60 + std::stod(line.substr(6, 5));
+    };
+    WorkDir work;
+    const std::string held = "start 03-15-2025 12:00:00\nbroker up\nrun 10\nkey alt-h\nrun 30\nkey a\nrun 10\n";
+    std::vector<std::string> t = lines_of(scenario_transcript(held));
+    EXPECT_EQ(taken(t, "housectl/status"),
+              (std::vector<std::string>{"retained online", "retained offline", "retained online"}));
+    std::vector<double> at;
+    for (const std::string& l : t)
+        if (l.find("MQTT retained housectl/status") != std::string::npos) at.push_back(seconds(l));
+    ASSERT_EQ(at.size(), 3u);
+    const double help_key = 12 * 3600 + 10, return_key = help_key + 30;
+    EXPECT_GT(at[1], help_key);
+    EXPECT_LE(at[1], help_key + 10);
+    EXPECT_GT(at[2], return_key);
+    EXPECT_LE(at[2], return_key + 2);
+
+    std::string no_broker;
+    for (const std::string& l : lines_of(held))
+        if (l.rfind("broker", 0) != 0) no_broker += l + "\n";
+    WorkDir other;
+    EXPECT_EQ(without_mqtt(t), lines_of(scenario_transcript(no_broker)));
+
+    WorkDir third;
+    std::vector<std::string> alarm = lines_of(scenario_transcript(
+        "start 03-15-2025 12:00:00\nbroker up\nrun 5\nsensors 0xFD\nrun 60\nsensors 0xFF\nrun 30\n"));
+    EXPECT_EQ(taken(alarm, "housectl/status"), std::vector<std::string>{"retained online"});
+}
+
 TEST(SimulatedBrokerScenario, BadBrokerLinesAreNamed) {
     struct Case {
         const char* line;
