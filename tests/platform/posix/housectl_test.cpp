@@ -124,11 +124,18 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
         const char* hardware;
         bool on_terminal;
         const char* reason;
+        std::string setting;
     };
-    for (const Refusal& r : {Refusal{"mars", true, "HOUSECTL_HARDWARE"}, Refusal{"sim", false, "terminal"}}) {
+    // Without a service manager a COM1 that is not there is not waited for.
+    const Refusal refusals[] = {{"mars", true, "HOUSECTL_HARDWARE", ""},
+                                {"sim", false, "terminal", ""},
+                                {"sim", true, "cannot open COM1", "HOUSECTL_COM1=" + dir.path() + "/none"}};
+    for (const Refusal& r : refusals) {
         spawn::Start how = staged.as_user();
         how.on_terminal = r.on_terminal;
-        spawn::OnTerminal p({housectl}, {std::string("HOUSECTL_HARDWARE=") + r.hardware}, how);
+        std::vector<std::string> env = {std::string("HOUSECTL_HARDWARE=") + r.hardware, "NOTIFY_SOCKET"};
+        if (!r.setting.empty()) env.push_back(r.setting);
+        spawn::OnTerminal p({housectl}, env, how);
         EXPECT_EQ(p.finish(10), 2) << r.hardware;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(r.reason), std::string::npos) << err;
