@@ -15,9 +15,11 @@ case "${1:-}" in
   --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto tmux procps) ;;
   # mosquitto is the broker the bridge is tested against, openssl makes its
   # test certificate; systemd-analyze checks the service, dpkg-dev and
-  # lintian the package; chromium draws the report page in one test, which
-  # is skipped without it.
-  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium poppler-utils tidy) ;;
+  # lintian the package; chromium draws the report page in one test, and
+  # systemd-container and debootstrap run the package as a service in a
+  # container in another, each skipped without them.
+  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl)
+          wanted+=(chromium poppler-utils tidy systemd-container debootstrap) ;;
 esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do
@@ -36,5 +38,5 @@ elif [ ${#missing[@]} -gt 0 ]; then
   echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]} ${missing_wanted[*]}" >&2
   exit 1
 else
-  echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the report page's browser test is skipped without it)" >&2
+  echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the tests that need them are skipped without them)" >&2
 fi
