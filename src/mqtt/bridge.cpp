@@ -161,12 +161,11 @@ void Bridge::event_logged(const std::string& time, const std::string& date, cons
     send({event_topic(prefix_), event_json(time, date, text), false});
 }
 
-void Bridge::heartbeat() {
-    if (network_->session.cycle_ended(network_->link.now())) network_->link.wake();
+void Bridge::alive() {
+    if (network_->session.alive(network_->link.now())) network_->link.wake();
 }
 
 void Bridge::cycle_ended(const Controller& c) {
-    heartbeat();
     settle_record();
     cause_.observe(c);
     std::string state = state_json(c, cause_);

@@ -69,6 +69,9 @@ public:
     void temperatures_read(const Controller& c) override;
     // The health report, retained.
     void health_changed(const Controller& c) override;
+    // The controller's sign of life: the session tells the broker when they
+    // stop and when they come again.
+    void alive() override;
 
     // Into the queue; never waits for the broker.
     void send(Message m);
@@ -85,9 +88,6 @@ private:
     void announce(const std::vector<Message>& docs);
     // The record cut down to what is announced, once the broker has it all.
     void settle_record();
-    // Each cycle's sign of life for the session, which tells the broker
-    // when the cycles stop and when they come again.
-    void heartbeat();
 
     std::shared_ptr<Network> network_;
     std::thread thread_;  // threaded only

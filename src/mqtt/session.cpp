@@ -33,13 +33,13 @@ void Session::request_stop() {
     stopping_ = true;
 }
 
-bool Session::cycle_ended(double now) {
-    last_cycle_ = now;
+bool Session::alive(double now) {
+    last_alive_ = now;
     return said_stalled_;
 }
 
 bool Session::stalled_at(double now) const {
-    double last = last_cycle_;
+    double last = last_alive_;
     return last >= 0 && now - last >= Stall_time;
 }
 
@@ -52,7 +52,7 @@ bool Session::tell_stall(double now) {
 }
 
 double Session::next_stall_look() const {
-    double last = last_cycle_;
+    double last = last_alive_;
     return said_stalled_ || last < 0 ? Never : last + Stall_time;
 }
 
@@ -98,7 +98,7 @@ bool Session::send_plan() {
 // What the new session owes first, then the queue, while room in flight.
 bool Session::send_pending() {
     if (fresh_) {
-        // A loop that has stalled meanwhile is not online.
+        // A controller that has stalled meanwhile is not online.
         bool stalled = stalled_at(link_.now());
         if (!publish({status_topic(prefix_), stalled ? "offline" : "online", true}, Sent::other)) return false;
         said_stalled_ = stalled;

@@ -3,9 +3,9 @@
 // stepped: connecting and reconnecting with backoff, "online" and the
 // discovery plan once per session, the count of dropped messages, the
 // queue with a bounded number of messages in flight (those unacknowledged
-// when a connection is lost go out again on the next one), the control
-// loop's heartbeat ("offline" while its cycles have stopped), and the
-// goodbye. Nothing here waits: `step` does what is due and says when it
+// when a connection is lost go out again on the next one), the
+// controller's heartbeat ("offline" while its signs of life have stopped),
+// and the goodbye. Nothing here waits: `step` does what is due and says when it
 // next needs a step; the events of the link come through `on_event`. The
 // bridge's thread steps it against the real link in real time, the
 // simulated house against a simulated broker in virtual time.
@@ -34,8 +34,8 @@ public:
     // How long the goodbye waits for the broker's acknowledgements.
     static constexpr double Goodbye_time = 1.5;
     static constexpr double Never = std::numeric_limits<double>::infinity();
-    // A control loop that has ended no cycle for this long has stalled: the
-    // broker is told "offline" until the next cycle ends.
+    // A controller that has given no sign of life for this long has
+    // stalled: the broker is told "offline" until the next one.
     static constexpr double Stall_time = 8;
 
     // `name` is the broker as the system log names it ("MQTT broker
@@ -52,10 +52,10 @@ public:
     uint64_t confirmed_generation() const { return confirmed_generation_; }
     bool connected() const { return session_; }
     void request_stop();
-    // The loop's heartbeat: a cycle ended at `now` (the link's clock). True
-    // while the broker has the loop as stalled: the link is to be woken, so
-    // that it hears the loop runs again.
-    bool cycle_ended(double now);
+    // The controller's heartbeat: a sign of life at `now` (the link's
+    // clock). True while the broker has the controller as stalled: the link
+    // is to be woken, so that it hears the controller runs again.
+    bool alive(double now);
 
     // The link's side.
     void on_event(const BrokerEvent& e);
@@ -86,10 +86,11 @@ private:
     void rest(double now);
     void note_broker(const std::string& state);
     bool stalled_at(double now) const;
-    // "offline" once the loop has stalled, "online" again once it cycles.
+    // "offline" once the controller has stalled, "online" again once it
+    // shows a sign of life.
     bool tell_stall(double now);
-    // When the loop is next looked at: Never while it is stalled (its next
-    // cycle wakes the link) or before its first cycle.
+    // When the heartbeat is next looked at: Never while it has stopped (the
+    // next one wakes the link) or before the first.
     double next_stall_look() const;
 
     BrokerLink& link_;
@@ -105,7 +106,7 @@ private:
     uint64_t plan_generation_ = 0;
     std::atomic<uint64_t> confirmed_generation_{0};
     std::atomic<bool> session_{false};
-    std::atomic<double> last_cycle_{-1};  // -1: no cycle yet
+    std::atomic<double> last_alive_{-1};  // -1: no sign of life yet
     std::atomic<bool> said_stalled_{false};  // what this connection's status says
 
     // The link's side's own.

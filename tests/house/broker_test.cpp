@@ -218,6 +218,32 @@ TEST_F(SteppedBridge, SlowAcknowledgementsBoundWhatIsInFlightAndNothingInFlightI
     EXPECT_EQ(since(from), (std::vector<std::string>{"housectl/event " + event(20), "housectl/event " + event(20)}));
 }
 
+// The controller's heartbeat (its waits on the clock): 8 s without one and
+// the broker hears "offline", retained, and "online" with the next; a
+// connection made meanwhile begins with "offline". A controller that keeps
+// waiting is never offline.
+TEST_F(SteppedBridge, WithoutASignOfLifeForEightSecondsTheControllerIsOfflineUntilTheNext) {
+    auto bridge = start();
+    for (int i = 0; i < 30; ++i) {
+        bridge->alive();
+        pass(1);
+    }
+    bridge->alive();  // 12:00:30, the last for a while
+    pass(12);
+    h.broker.set_state(sim::Broker::State::down);
+    pass(5);
+    h.broker.set_state(sim::Broker::State::up);  // found again at 12:00:49, after 1, 2 and 4 s
+    pass(11);
+    bridge->alive();  // 12:00:58
+    pass(1);
+    std::vector<std::string> status;
+    for (const std::string& l : h.transcript)
+        if (l.find("MQTT retained housectl/status ") != std::string::npos)
+            status.push_back(l.substr(0, sim::Stamp_width) + l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(status, (std::vector<std::string>{"12:00:00.00 online", "12:00:38.00 offline", "12:00:49.00 offline",
+                                               "12:00:58.00 online"}));
+}
+
 // The goodbye: what is queued, then "offline", retained; with
 // acknowledgements slower than the goodbye's time it gives up at 1.5 s.
 // A power cut says no goodbye: the broker publishes the last will.
@@ -250,42 +276,6 @@ TEST(SimulatedBrokerGoodbye, QueuedThenOfflineAtF10AndTheLastWillAtAPowerCut) {
         EXPECT_EQ(stamps, k.status);
         EXPECT_TRUE(event_before_offline);
     }
-}
-
-// The loop's heartbeat. A help page holds the loop until a key comes: the
-// hub is told "offline" within 10 s of the last cycle, and "online" as soon
-// as the loop cycles again; nothing else of the transcript changes. A loop
-// that cycles is never offline, through a minute with a door opened and an
-// alarm's stages.
-TEST(SimulatedBroker, AStalledLoopIsOfflineWithinTenSecondsAndOnlineOnceItCyclesAgain) {
-    auto seconds = [](const std::string& line) {
-        return std::stod(line.substr(0, 2)) * 3600 + std::stod(line.substr(3, 2)) * 60 + std::stod(line.substr(6, 5));
-    };
-    WorkDir work;
-    const std::string held = "start 03-15-2025 12:00:00\nbroker up\nrun 10\nkey alt-h\nrun 30\nkey a\nrun 10\n";
-    std::vector<std::string> t = lines_of(scenario_transcript(held));
-    EXPECT_EQ(taken(t, "housectl/status"),
-              (std::vector<std::string>{"retained online", "retained offline", "retained online"}));
-    std::vector<double> at;
-    for (const std::string& l : t)
-        if (l.find("MQTT retained housectl/status") != std::string::npos) at.push_back(seconds(l));
-    ASSERT_EQ(at.size(), 3u);
-    const double help_key = 12 * 3600 + 10, return_key = help_key + 30;
-    EXPECT_GT(at[1], help_key);
-    EXPECT_LE(at[1], help_key + 10);
-    EXPECT_GT(at[2], return_key);
-    EXPECT_LE(at[2], return_key + 2);
-
-    std::string no_broker;
-    for (const std::string& l : lines_of(held))
-        if (l.rfind("broker", 0) != 0) no_broker += l + "\n";
-    WorkDir other;
-    EXPECT_EQ(without_mqtt(t), lines_of(scenario_transcript(no_broker)));
-
-    WorkDir third;
-    std::vector<std::string> alarm = lines_of(scenario_transcript(
-        "start 03-15-2025 12:00:00\nbroker up\nrun 5\nsensors 0xFD\nrun 60\nsensors 0xFF\nrun 30\n"));
-    EXPECT_EQ(taken(alarm, "housectl/status"), std::vector<std::string>{"retained online"});
 }
 
 TEST(SimulatedBrokerScenario, BadBrokerLinesAreNamed) {
