@@ -1,9 +1,10 @@
 #pragma once
 // A listener outside the house, told what it does: every line HOUSE.LOG
 // gets, the state after each control cycle and each group of temperature
-// readings, and that the controller is alive. Optional: housectl wires one in when it is configured, and
-// without one nothing of the controller changes. A publisher only takes
-// note; it never waits and never changes the house.
+// readings, and that the controller is alive. Optional: housectl wires one
+// in when it is configured, and without one nothing of the controller
+// changes. A publisher only takes note; it never waits and never changes
+// the house.
 #include <string>
 
 struct Controller;

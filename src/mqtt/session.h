@@ -5,13 +5,13 @@
 // queue with a bounded number of messages in flight (those unacknowledged
 // when a connection is lost go out again on the next one), the
 // controller's heartbeat ("offline" while its signs of life have stopped),
-// and the goodbye. Nothing here waits: `step` does what is due and says when it
-// next needs a step; the events of the link come through `on_event`. The
-// bridge's thread steps it against the real link in real time, the
-// simulated house against a simulated broker in virtual time.
+// and the goodbye. Nothing here waits: `step` does what is due and says
+// when it next needs a step; the events of the link come through
+// `on_event`. The bridge's thread steps it against the real link in real
+// time, the simulated house against a simulated broker in virtual time.
 //
 // The controller's thread only uses the part under the mutex (the queue,
-// the plan and the stop) and the loop's heartbeat.
+// the plan and the stop) and the heartbeat.
 #include <atomic>
 #include <cstdint>
 #include <limits>

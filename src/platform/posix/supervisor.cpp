@@ -2,9 +2,9 @@
 // WATCHDOG=1 four times per watchdog period (so a cycle that runs late
 // still leaves two in every period, and a one-second cycle does not send
 // one each time), STATUS= when the line changes, and while start-up waits
-// EXTEND_TIMEOUT_USEC= at each try. libsystemd is loaded only
-// under a service manager (NOTIFY_SOCKET set), so a controller started by
-// hand maps none of it; without one there is no supervisor at all, and the
+// EXTEND_TIMEOUT_USEC= at each try. libsystemd is loaded only under a
+// service manager (NOTIFY_SOCKET set), so a controller started by hand maps
+// none of it; without one there is no supervisor at all, and the
 // controller builds no status line for it.
 #include <dlfcn.h>
 
