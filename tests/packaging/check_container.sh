@@ -131,18 +131,21 @@ flock -s 9
 # Killed outright (the test's time limit), this script cannot clean up, and
 # a container outlives its systemd-nspawn: a keeper in a session of its own
 # waits for the script's end, then ends the container (its first process,
-# and everything in it with it) and removes the run's files.
+# and everything in it with it) and removes the run's files and what
+# systemd-nspawn keeps of the machine.
+machine=housectl-test-$$
 setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
                 leader=$(cat "$2" 2>/dev/null) || exit 0
                 [ "$(cat "/proc/$leader/comm" 2>/dev/null)" = systemd ] && kill -KILL "$leader"
                 sleep 1
-                rm -rf "$3"' housectl-container-keeper "$$" "$work/leader" "$work" </dev/null >/dev/null 2>&1 9>&- &
+                rm -rf "$3" "/run/systemd/nspawn/propagate/$4"' housectl-container-keeper \
+    "$$" "$work/leader" "$work" "$machine" </dev/null >/dev/null 2>&1 9>&- &
 
 echo "booting a Debian $codename container"
 unit_options=()
 [ -d /run/systemd/system ] || unit_options=(--keep-unit)  # no service manager here to make a scope
 systemd-nspawn --quiet --directory="$base" --volatile=overlay --private-network --register=no "${unit_options[@]}" \
-    --machine="housectl-test-$$" --bind-ro="$work/in:/mnt/in" --boot </dev/null >"$work/console.log" 2>&1 9>&- &
+    --machine="$machine" --bind-ro="$work/in:/mnt/in" --boot </dev/null >"$work/console.log" 2>&1 9>&- &
 nspawn=$!
 for _ in $(seq 200); do
     for child in $(pgrep -P "$nspawn" 2>/dev/null); do
