@@ -27,6 +27,7 @@ build=$1 holder=$2
 started=$SECONDS
 
 skip() { echo "skipped: $*"; exit 77; }
+say() { echo "[$((SECONDS - started)) s] $*"; }
 [ "$(id -u)" -eq 0 ] || skip "not root (a container needs root)"
 for tool in systemd-nspawn debootstrap nsenter flock cpack dpkg-deb; do
     command -v "$tool" >/dev/null ||
@@ -141,7 +142,7 @@ setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
                 rm -rf "$3" "/run/systemd/nspawn/propagate/$4"' housectl-container-keeper \
     "$$" "$work/leader" "$work" "$machine" </dev/null >/dev/null 2>&1 9>&- &
 
-echo "booting a Debian $codename container"
+say "booting a Debian $codename container"
 unit_options=()
 [ -d /run/systemd/system ] || unit_options=(--keep-unit)  # no service manager here to make a scope
 systemd-nspawn --quiet --directory="$base" --volatile=overlay --private-network --register=no "${unit_options[@]}" \
@@ -207,7 +208,7 @@ F9=$'\e[20~' F10=$'\e[21~' Cursor_up=$'\e[A' Cursor_right=$'\e[C' Alt_2=$'\e2'
 Leave_sequence=$'\e[0m\e[?7h\e[?25h\e[?1049l'
 Title="HOME CONTROL AND ALARM SYSTEM"
 
-echo "installing $(basename "$deb") with apt"
+say "installing $(basename "$deb") with apt"
 if ! in_ct apt-get install -y -q --no-install-recommends "/mnt/in/$(basename "$deb")" >"$work/apt.log" 2>&1; then
     cat "$work/apt.log"
     echo "apt could not install the package"
@@ -261,7 +262,7 @@ in_ct systemd-run --quiet --unit=hub --property=StandardOutput=file:/run/hub.log
     mosquitto_sub -h 127.0.0.1 -u house -P "secret words" -t 'housectl/#' -F '%U %t %p'
 in_ct systemctl daemon-reload
 
-echo "starting the service"
+say "starting the service"
 in_ct systemctl start housectl || fail "the service did not start: $(in_ct systemctl status housectl --no-pager)"
 start_us=$(prop ExecMainStartTimestampMonotonic) ready_us=$(prop ActiveEnterTimestampMonotonic)
 echo "figure: ready $(awk -v a="$start_us" -v b="$ready_us" 'BEGIN { printf "%.1f", (b - a) / 1e6 }') s after the start"
@@ -277,7 +278,7 @@ wait_until 10 hub_has '^[0-9.]+ housectl/status online$' || fail "the hub never 
 wait_until 5 hub_has '^[0-9.]+ housectl/state \{.*"alarm"' || fail "the hub never heard the state"
 wait_until 5 hub_has '^[0-9.]+ housectl/event \{.*System reset\.' || fail "the hub never heard \"System reset.\""
 
-echo "holding the loop in the log view"
+say "holding the loop in the log view"
 held=$(now)
 type_keys "$Cursor_up"
 # The stall, then the pager searched in (a history to keep) and left.
@@ -298,7 +299,7 @@ online_again() { in_ct awk -v t="$back" '$1 > t && $2 == "housectl/status" && $3
 wait_until 5 online_again || fail "the hub never heard \"online\" once the loop ran again"
 in_ct test ! -e /var/lib/housectl/.lesshst || fail "the pager left .lesshst in /var/lib/housectl"
 
-echo "hanging the loop (SIGSTOP)"
+say "hanging the loop (SIGSTOP)"
 pid=$(prop MainPID) restarts=$(prop NRestarts)
 hung=$(now)
 signal STOP "$pid"
@@ -310,7 +311,7 @@ else
     fail "a hung loop did not run again: $(prop ActiveState), $(prop Result)"
 fi
 
-echo "a hang-up of the main process (SIGHUP)"
+say "a hang-up of the main process (SIGHUP)"
 # COM2 from now on: a line that takes nothing at first.
 in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM2=$com2\nDeviceAllow=$com2 rw\n' >$dropins/com2.conf"
 in_ct systemctl daemon-reload
@@ -324,14 +325,14 @@ else
     in_ct systemctl start housectl || true
 fi
 
-echo "COM2 held back, then let go"
+say "COM2 held back, then let go"
 wait_until 10 journal_has warning '^COM2: gone$' || fail "no \"COM2: gone\" at warning"
 tell_holder "start com2"
 type_keys "$F9"
 wait_until 10 journal_has notice '^COM2: ok again \(gone since [0-9:]+ [0-9-]+\)$' ||
     fail "no \"COM2: ok again (gone since ...)\" at notice"
 
-echo "killing the controller in the middle of an alarm (SIGKILL)"
+say "killing the controller in the middle of an alarm (SIGKILL)"
 type_keys "$Cursor_right"
 sleep 1.2
 type_keys "$Alt_2"
@@ -364,7 +365,7 @@ else
     fail "COM2 and HOUSE.LOG: $sent"
 fi
 
-echo "stopping the service"
+say "stopping the service"
 tell_holder "mark console"
 wait_until 5 in_ct test -s "$holder_dir/console.mark"
 mark=$(in_ct cat "$holder_dir/console.mark")
@@ -376,7 +377,7 @@ tell_holder "modes console"
 modes() { [ "$(in_ct cat "$holder_dir/console.modes" 2>/dev/null)" = "canonical echo" ]; }
 wait_until 5 modes || fail "the terminal is left $(in_ct cat "$holder_dir/console.modes")"
 
-echo "a start that waits for a COM1 that comes late"
+say "a start that waits for a COM1 that comes late"
 in_ct mkdir -p /run/housectl-test
 in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM1=/run/housectl-test/com1\n' >$dropins/com1.conf"
 in_ct systemctl daemon-reload
@@ -393,7 +394,7 @@ in_ct ln -s /dev/null /run/housectl-test/com1
 wait_until 10 ready_after 0 || fail "the start did not go on once COM1 was there: $(prop ActiveState)"
 [ "$(prop MainPID)" = "$pid" ] || fail "COM1 was found by another process than the one that waited"
 
-echo "F10 on the console"
+say "F10 on the console"
 restarts=$(prop NRestarts)
 type_keys "$F10"
 inactive() { [ "$(prop ActiveState)" = inactive ]; }
@@ -402,7 +403,7 @@ sleep 2  # the restart delay and more
 [ "$(prop ActiveState)" = inactive ] && [ "$(prop NRestarts)" = "$restarts" ] ||
     fail "F10 did not end it for good: $(prop ActiveState), $(prop NRestarts) restarts"
 
-echo "purging the package"
+say "purging the package"
 in_ct apt-get purge -y -q housectl >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge failed"; }
 for f in house.log menu0.log; do
     in_ct test -s "/var/lib/housectl/$f" || fail "purging took /var/lib/housectl/$f"
