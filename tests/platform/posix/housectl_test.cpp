@@ -231,8 +231,15 @@ INSTANTIATE_TEST_SUITE_P(Pagers, HousectlLogView, ::testing::Values("yes", "stub
 // puts nothing there (no .lesshst).
 TEST_F(Housectl, TheLogViewsPagerLeavesNothingInTheWorkingDirectory) {
     if (::access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less not found (apt-get install less)";
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
     spawn::OnTerminal p({housectl}, {"HOUSECTL_HARDWARE=sim", "PAGER", "HOME=" + dir.path()}, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    std::vector<std::string> before_view = names();
     size_t before = p.output().size();
     p.type("\x1b[A");
     ASSERT_TRUE(p.wait_for(Reset, 10, before));
@@ -241,14 +248,9 @@ TEST_F(Housectl, TheLogViewsPagerLeavesNothingInTheWorkingDirectory) {
     before = p.output().size();
     p.type("q");
     ASSERT_TRUE(p.wait_for(Title, 10, before));
+    EXPECT_EQ(names(), before_view);
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
-
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
-    std::sort(left.begin(), left.end());
-    const std::vector<std::string> own = {"com1.out", "com2.out", "house.log", "housectl.lock", "menu0.log"};
-    EXPECT_EQ(left, own);
 }
 
 TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
