@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,7 +204,12 @@ int main(int argc, char** argv) {
 
     std::optional<mqtt::Config> mqtt_config;
     if (!mqtt::read_config(std::getenv, mqtt_config, error)) return fail(error);
-    if (!posix::lock_working_directory(error, warning)) return fail(error);
+    // Who it runs as, and a working directory that is nobody else's, before
+    // anything is made in it.
+    posix::RunAs runs_as;
+    if (!posix::choose_user(runs_as, error)) return fail(error);
+    if (!posix::check_working_directory(runs_as.uid, error)) return fail(error);
+    if (!posix::lock_working_directory(runs_as.uid, error, warning)) return fail(error);
     if (!warning.empty()) warn(warning);
 
     posix::Terminal terminal;
@@ -233,7 +239,7 @@ int main(int argc, char** argv) {
     std::string dir = program_directory();
     std::string lister = find_lister(dir);
     std::string bridge_module = mqtt_config ? mqtt::find_module(dir) : "";
-    if (!posix::drop_privileges(error)) return fail(error);
+    if (!posix::drop_privileges(runs_as, error)) return fail(error);
 
     // The MQTT bridge, when configured: the controller tells it what happens
     // and goes on at once. Its module is loaded and its thread started after
@@ -255,6 +261,7 @@ int main(int argc, char** argv) {
     if (!terminal.enter()) return fail(std::string("cannot set up the terminal: ") + std::strerror(errno));
 
     int status = 0;
+    bool told_to_end = false;
     {
         auto console = posix::make_console(terminal, "housectl");
         auto keyboard = posix::make_keyboard(terminal);
@@ -278,16 +285,26 @@ int main(int argc, char** argv) {
 
         auto controller = std::make_unique<Controller>(platform);
         controller->publisher = bridge.get();
+        // Every end but F10 leaves its cause in the system log, at alert
+        // while an alarm is on.
         try {
             status = start_up(*controller, error);
         } catch (const Shutdown&) {
-            // Told to end from outside: as clean an end as F10's.
-            status = 0;
+            system_log->write(system_log->end_severity(), posix::termination_cause(terminal));
+            told_to_end = true;
+        } catch (const std::exception& e) {
+            error = std::string("a fatal error: ") + e.what();
+            system_log->write(system_log->end_severity(), "ended by " + error);
+            status = 1;
         }
         // The serial lines close with the controller, the speaker falls
         // silent with its worker, and then the terminal is handed back.
     }
     terminal.leave();
+    // The bridge says goodbye to the broker before the end.
+    bridge.reset();
+    if (told_to_end) posix::end_by_termination_signal();
+    if (status == 1) std::fprintf(stderr, "housectl: ended by %s\n", error.c_str());
     if (status == 2) return fail(error);
     return status;
 }

@@ -31,8 +31,8 @@ const cli::Command Command{
     "line per file on standard error, the first few listed on the page; the rest\n"
     "is still used. Exit status 0 when the page is written, 1 when it cannot be,\n"
     "2 for bad arguments or a directory that cannot be read. See housereport(1).",
-    {{"-o", "FILE", "the page to write (default: house-report.html; - for standard output)"},
-     {"--since", "DATE", "only what happened on DATE or later: YYYY-MM-DD or MM-DD-YYYY"}}};
+    {{"--output", 'o', "FILE", "the page to write (default: house-report.html; - for standard output)"},
+     {"--since", 0, "DATE", "only what happened on DATE or later: YYYY-MM-DD or MM-DD-YYYY"}}};
 
 int usage_error(const std::string& problem) {
     std::fprintf(stderr, "housereport: %s (see housereport --help)\n%s\n", problem.c_str(), cli::usage(Command).c_str());
@@ -94,12 +94,14 @@ int main(int argc, char** argv) {
     std::string output = "house-report.html";
     bool has_since = false;
     LogDate since;
-    for (const auto& [name, value] : arguments.options) {
-        if (name == "-o") {
-            if (value.empty()) return usage_error("option -o needs a file name, not an empty one");
+    for (const cli::Given& option : arguments.options) {
+        const std::string& value = option.value;
+        if (option.name == "--output") {
+            if (value.empty()) return usage_error("option " + option.typed + " needs a file name, not an empty one");
             output = value;
         } else if (!parse_iso_date_text(value, since) && !parse_date_text(value, since)) {
-            return usage_error("option --since needs a date YYYY-MM-DD or MM-DD-YYYY, not \"" + cli::shown(value) + "\"");
+            return usage_error("option " + option.typed + " needs a date YYYY-MM-DD or MM-DD-YYYY, not \"" +
+                               cli::shown(value) + "\"");
         } else {
             has_since = true;
         }
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> read = {data.house_name, data.temp_name};
-    for (const Snapshot& s : data.snapshots) read.push_back(s.name);
+    for (const auto* shots : {&data.snapshots, &data.archived})
+        for (const Snapshot& s : *shots) read.push_back(s.name);
     for (const std::string& name : read)
         if (!to_stdout && !name.empty() && fs::equivalent(fs::path(dir) / name, output, ec))
             return fail(2, "the page would overwrite " + name);

@@ -51,6 +51,7 @@ void BM_month(benchmark::State& state) {
         BenchDir dir("housectl-month");
         sim::House h(2025, 11, 3, 12 * 3600.0);
         h.keep_transcript = false;
+        h.system_log.keep = false;
         book_day(h, 0, days);
         // After the first alarm has run its course.
         h.at(3 * Day, [&](sim::House&) { heap_at_day_4 = static_cast<double>(mallinfo2().uordblks); });

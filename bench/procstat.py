@@ -49,8 +49,9 @@ def peak_kib(pid):
 
 
 def give_to_controller_user(path):
-    """Started as root, housectl becomes HOUSECTL_USER, else housectl, else
-    nobody: give it `path`."""
+    """Started as root, housectl becomes the user HOUSECTL_USER names: the
+    benchmark names HOUSECTL_USER, else housectl, else nobody, for the
+    programs it starts, and gives it `path`."""
     if os.geteuid() != 0:
         return
     for name in (os.environ.get("HOUSECTL_USER", ""), "housectl", "nobody"):
@@ -59,6 +60,7 @@ def give_to_controller_user(path):
         except KeyError:
             continue
         os.chown(path, user.pw_uid, user.pw_gid)
+        os.environ["HOUSECTL_USER"] = name
         return
 
 

@@ -22,47 +22,16 @@ the disk before it is renamed into place.
 """
 import json, os, shutil, statistics, subprocess, sys, tempfile, time
 
+from housesim_run import in_memory, rehearse
+
 build = os.path.abspath(sys.argv[1])
-here = os.path.dirname(os.path.abspath(__file__))
 Cycles_a_day = 86400 * 18.2065 / 18  # one cycle: a pause of 18 clock ticks
 Runs = 11
 
 
-def write_scenario(kind, days, work):
-    script = os.path.join(work, "scenario.txt")
-    with open(script, "w") as f:
-        subprocess.run([sys.executable, os.path.join(here, "scenario.py"), kind, str(days)], stdout=f, check=True)
-    return script
-
-
-def rehearse(kind, days, where=None, accounted=True):
-    """Wall seconds, CPU seconds and peak resident KiB of one housesim run
-    in a new directory under `where` (the temporary directory without one).
-    Not `accounted`: housesim started directly, no process of the
-    measurement's own between start and exit, and the wall time alone."""
-    work = tempfile.mkdtemp(prefix="housesim-bench-", dir=where)
-    try:
-        script = write_scenario(kind, days, work)
-        # Through /usr/bin/time, a small process: the peak it reports is
-        # housesim's own, not that of the process that started it.
-        timer = ["/usr/bin/time", "-f", "%U %S %M"] if accounted else []
-        began = time.perf_counter()
-        out = subprocess.run(timer + [os.path.join(build, "housesim"), script],
-                             cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        wall = time.perf_counter() - began
-        if out.returncode != 0:
-            sys.exit(f"housesim failed on a {kind} scenario of {days} days: {out.stderr.strip()}")
-        if not accounted:
-            return wall, None, None
-        user, system, peak = out.stderr.strip().splitlines()[-1].split()
-        return wall, float(user) + float(system), int(peak)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 def quiet_day_seconds(where=None):
     """Wall seconds of housesim over a quiet day, started directly."""
-    return rehearse("quiet", 1, where, accounted=False)[0]
+    return rehearse(build, "quiet", 1, where, accounted=False)[0]
 
 
 def floor_seconds():
@@ -91,12 +60,6 @@ def cycle_work_seconds():
     b = json.loads(out.stdout)["benchmarks"][0]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
     return b["real_time"] * scale
-
-
-def in_memory():
-    """A directory in memory for the working directory, or None."""
-    shm = "/dev/shm"
-    return shm if os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK) else None
 
 
 # Each quiet day, in memory and on disk, between two short benchmark runs,
@@ -142,14 +105,14 @@ if floors[0] is not None:
 if ram:
     print(f"  the same on disk    {statistics.median(on_disk):.3f} s median of {Runs}, in {tempfile.gettempdir()}"
           f"{ratio_text(on_disk)} (reported)")
-wall, cpu, _ = rehearse("busy", 1)
+wall, cpu, _ = rehearse(build, "busy", 1)
 print(f"busy day              {wall:.3f} s ({cpu:.3f} s of CPU; a sensor change a minute, an alarm every three hours)")
 if ram:
-    wall, cpu, _ = rehearse("busy", 1, ram)
+    wall, cpu, _ = rehearse(build, "busy", 1, ram)
     print(f"  the same in memory  {wall:.3f} s ({cpu:.3f} s of CPU)")
 print("peak resident memory (limit 4 MiB each):")
 peaks = {}
 for kind, days in (("quiet", 1), ("busy", 1), ("quiet", 30), ("busy", 30)):
-    peaks[(kind, days)] = rehearse(kind, days)[2]
+    peaks[(kind, days)] = rehearse(build, kind, days)[2]
 for (kind, days), peak in peaks.items():
     print(f"  {kind:5s} {days:2d} day{'s' if days > 1 else ' '}  {peak / 1024:.2f} MiB")

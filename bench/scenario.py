@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""scenario.py quiet|busy|monitor|silent DAYS: a housesim scenario of DAYS
-simulated days.
+"""scenario.py quiet|broker|busy|reset|monitor|silent DAYS: a housesim
+scenario of DAYS simulated days.
 
 quiet:   the house locked, nothing happening.
+broker:  the same, with the MQTT bridge and its broker up.
 busy:    the house lived in: a sensor changes every minute (someone walking
          through the living room, the house unlocked), and every three hours
          it is locked and broken into: a window forced, motion inside, quiet
          again until the alarm shuts itself off, then unlocked.
+reset:   the quiet house, F9 pressed every minute (a system reset each
+         time, and a line in HOUSE.LOG and the system log).
 monitor: the quiet house with an X-10 interface at 0x378 and the line
          monitor on (Alt-X): a poll every cycle.
 silent:  the same, the interface silent from the start.
@@ -37,12 +40,18 @@ def main():
         if kind == "silent":
             out.write("x10 silent\n")
         out.write("key alt-x\n")
-    if kind in ("quiet", "monitor", "silent"):
+    if kind == "broker":
+        out.write("broker up\n")
+    if kind in ("quiet", "broker", "monitor", "silent"):
         for _ in range(days):
             out.write("run 86400\n")
         return
+    if kind == "reset":
+        for _ in range(days * 1440):
+            out.write("key F9\nrun 60\n")
+        return
     if kind != "busy":
-        sys.exit("usage: scenario.py quiet|busy|monitor|silent DAYS")
+        sys.exit("usage: scenario.py quiet|broker|busy|reset|monitor|silent DAYS")
     steps = block()
     last = None
     for _ in range(days * 8):

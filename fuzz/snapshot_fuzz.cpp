@@ -1,7 +1,8 @@
 // The snapshot loader of PAGEVIEW on arbitrary file contents: a load either
 // fails and leaves the screen as it was, or changes nothing but the bytes the
-// header's offset and length place on it; a file longer than a snapshot is
-// no snapshot.
+// header's offset and length place on it, up to the end of the screen; no
+// more of the file than a snapshot's bytes is read.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,10 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PageImage before = v.screen;
 
     bool loaded = load_snapshot(v);
-    // A file longer than a snapshot is none, whatever its header says.
-    bool whole = size >= 7 && size <= Menu_file_bytes && data[0] == 0xFD && size - 7 >= word_at(data, 5);
+    // Shown when the bytes the header places on the screen are among the
+    // first 4008, whatever the length word says beyond the screen's end.
+    size_t offset = size >= 7 ? word_at(data, 3) : 0;
+    size_t end = size >= 7 ? std::min<size_t>(offset + word_at(data, 5), Page_bytes) : 0;
+    size_t read = std::min(size, Menu_file_bytes);
+    bool whole = size >= 7 && data[0] == 0xFD && (end <= offset || read - 7 >= end - offset);
     if (loaded != whole) std::abort();
-    size_t from = loaded ? word_at(data, 3) : 0, to = loaded ? from + word_at(data, 5) : 0;
+    size_t from = loaded ? offset : 0, to = loaded ? end : 0;
     for (size_t i = 0; i < static_cast<size_t>(Page_bytes); ++i) {
         uint8_t want = i >= from && i < to ? data[7 + i - from] : before[i];
         if (v.screen[i] != want) std::abort();

@@ -5,6 +5,7 @@
 # supervision) and OpenSSL (the bridge's certificate checks);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 # python3 runs the scripts of the tests and of the benchmarks.
 needed=(g++ cmake make less python3 pkg-config libmosquitto-dev libsystemd-dev libssl-dev)
 wanted=()
@@ -15,11 +16,14 @@ case "${1:-}" in
   --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto tmux procps) ;;
   # mosquitto is the broker the bridge is tested against, openssl makes its
   # test certificate; systemd-analyze checks the service, dpkg-dev and
-  # lintian the package; chromium draws the report page in one test, and
+  # lintian the package; chromium draws the report page in the tests that
+  # are skipped without it, and npm installs the audit those tests run on
+  # it (a node and npm already here, from wherever, are used as they are);
   # systemd-container and debootstrap run the package as a service in a
-  # container in another, each skipped without them.
+  # container in another test, skipped without them.
   --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl)
-          wanted+=(chromium poppler-utils tidy systemd-container debootstrap) ;;
+    wanted+=(chromium poppler-utils tidy systemd-container debootstrap)
+    command -v npm >/dev/null || wanted+=(nodejs npm) ;;
 esac
 missing=() missing_wanted=()
 for p in "${needed[@]}"; do
@@ -28,15 +32,22 @@ done
 for p in "${wanted[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing_wanted+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && [ ${#missing_wanted[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing ${missing[*]} ${missing_wanted[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq "${missing[@]}" "${missing_wanted[@]}" >/dev/null
-elif [ ${#missing[@]} -gt 0 ]; then
-  echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]} ${missing_wanted[*]}" >&2
-  exit 1
-else
-  echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the tests that need them are skipped without them)" >&2
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_wanted[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]} ${missing_wanted[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq "${missing[@]}" "${missing_wanted[@]}" >/dev/null
+  elif [ ${#missing[@]} -gt 0 ]; then
+    echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]} ${missing_wanted[*]}" >&2
+    exit 1
+  else
+    echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the tests that need them are skipped without them)" >&2
+  fi
+fi
+# The report page's accessibility audit (axe-core from the npm registry),
+# into a cache outside the checkout; its test is skipped without it.
+if [ "${1:-}" = --test ] && command -v npm >/dev/null; then
+  "$here/../tests/report/audit/install.sh" ||
+    echo "The accessibility audit's packages could not be installed: the report page's audit is skipped" >&2
 fi

@@ -36,9 +36,8 @@ void system_reset(Controller& c) {
 
 void clear_command(Controller& c) {
     system_reset(c);
-    // F9 undoes F4's fan test in every season, so the fans' season times
-    // are not asked.
-    force_fans_off(c);
+    // F9 undoes F4's fan test in every season.
+    clear_fans(c);
     clear_alarmed_events(c);
     clear_control_events(c);
     reset_door_clearance(c);

@@ -7,14 +7,14 @@
 #include "state/controller.h"
 
 const Output Outputs[8] = {
-    {Living_light_bit, 5, 6, "Living room light", nullptr},
-    {Kitchen_light_bit, 6, 7, "Kitchen light", nullptr},
-    {Backroom_light_bit, 7, 4, "Backroom light", nullptr},
-    {Bedroom_light_bit, 8, 5, "Bed room light", nullptr},
-    {Aux_bit, 9, 8, "Aux alarm", &CoreState::Aux_tune},
-    {Bell_bit, 10, 9, "Bell", &CoreState::Bell_tune},
-    {Horn1_bit, 11, 10, "Horn1", &CoreState::Horn1_tune},
-    {Horn2_bit, 12, 11, "Horn2", &CoreState::Horn2_tune},
+    {Living_light_bit, line_of(Regions::output_lines, 0).row, 6, "Living room light", nullptr},
+    {Kitchen_light_bit, line_of(Regions::output_lines, 1).row, 7, "Kitchen light", nullptr},
+    {Backroom_light_bit, line_of(Regions::output_lines, 2).row, 4, "Backroom light", nullptr},
+    {Bedroom_light_bit, line_of(Regions::output_lines, 3).row, 5, "Bed room light", nullptr},
+    {Aux_bit, line_of(Regions::output_lines, 4).row, 8, "Aux alarm", &CoreState::Aux_tune},
+    {Bell_bit, line_of(Regions::output_lines, 5).row, 9, "Bell", &CoreState::Bell_tune},
+    {Horn1_bit, line_of(Regions::output_lines, 6).row, 10, "Horn1", &CoreState::Horn1_tune},
+    {Horn2_bit, line_of(Regions::output_lines, 7).row, 11, "Horn2", &CoreState::Horn2_tune},
 };
 
 void read_back(Controller& c) {

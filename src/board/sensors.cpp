@@ -109,6 +109,10 @@ void detect_sensor_change(Controller& c) {
 void sensor_changed(Controller& c) {
     BoardState& b = c.board;
     b.Alarmed_at_event = (b.Door_locked_flag == 1 || c.alarm.Alarm_level_flag > 0) ? 1 : 0;
+    // The lock deletes the snapshots, and after a welcome its own snapshot
+    // goes over the first of them (the count is back at 0): an alarm's are
+    // kept in the archive before either.
+    if ((b.Last_sensor_byte ^ b.Sensor_byte) == 1 && b.Door_locked_flag == 1) archive_snapshots(c);
     save_snapshot(c);
     locate(c, Regions::alarmed_events_count);
     print_number(c, b.Alarmed_sensor_events);

@@ -9,8 +9,9 @@
 namespace cli {
 
 struct Option {
-    std::string name;      // "--since" or "-o"
-    std::string argument;  // what the value is called in the help ("DATE"); empty: a switch
+    std::string name;      // its long form: "--output"
+    char letter;           // its short form ('o' for -o), or 0 for none
+    std::string argument;  // what the value is called in the help ("FILE"); empty: a switch
     std::string help;      // one line
 };
 
@@ -23,10 +24,16 @@ struct Command {
     std::vector<Option> options;
 };
 
+// An option as it was given.
+struct Given {
+    std::string name;   // its long form: "--output"
+    std::string typed;  // how the user wrote it, for messages: "-o", or "--output" for "--out"
+    std::string value;  // "" for a switch
+};
+
 struct Arguments {
     std::vector<std::string> operands;
-    // Each option given, in order, with its value ("" for a switch).
-    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<Given> options;  // in the order given
 };
 
 // What parse() found: run with the arguments, or exit with `status`
@@ -36,14 +43,19 @@ struct Outcome {
     int status = 0;
 };
 
-// Reads argv. --help (or -h) prints the help to `out`, --version prints
-// "NAME VERSION" to `out`; anything not understood prints one line naming it
-// and the usage line to `err`. A long option's value may follow it or be
-// joined with '='; "--" ends the options of a program that takes operands.
+// Reads argv with getopt_long: short options may be run together and take
+// their value attached (-ox.html) or as the next word; a long option may be
+// shortened to any unambiguous beginning (--vers) and take its value after
+// '=' or as the next word; options and operands may come in any order, and
+// "--" ends the options of a program that takes operands. The whole line is
+// checked first: anything not understood prints one line naming it and the
+// usage line to `err`. Then --help (or -h) prints the help to `out`, or
+// --version "NAME VERSION", whichever came first.
 Outcome parse(const Command& command, int argc, const char* const* argv, Arguments& arguments,
               std::FILE* out = stdout, std::FILE* err = stderr);
 
-// "usage: NAME [--help] [--version] [options] OPERANDS"
+// "usage: NAME [-o FILE] [--since DATE] OPERANDS": each option by its short
+// form where it has one.
 std::string usage(const Command& command);
 
 // A setting as an error message repeats it: on one line, with no byte that

@@ -47,7 +47,8 @@ void take_key_presses(Controller& c) {
     while (c.io.keyboard->poll(key)) {
         int n = match_key(c, key);
         if (n) c.keys.pending[n] = c.keys.any_pending = true;  // pressed again before served: still one press
-        else if (c.keys.buffer.size() < 64) c.keys.buffer.push_back(key);
+        else if (c.keys.buffer.size() < Key_buffer_size) c.keys.buffer.push_back(key);
+        else ++c.keys.dropped;
     }
 }
 

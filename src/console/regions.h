@@ -89,6 +89,11 @@ inline constexpr Region test_ticks{.row = 24, .col = 11, .colour = Colour::light
 inline constexpr Region house_secure{.row = 24, .col = 21, .colour = Colour::light_blue,
                                      .other_colour = Colour::light_blue + Colour::blink};
 
+// Rows 5 to 12: the outputs in bit order (the living room, kitchen, back
+// room and bed room lights, the aux alarm, the bell, horn 1, horn 2), each
+// with its test line at this column and its marks before it.
+inline constexpr Region output_lines{.row = 5, .col = 5, .colour = Colour::green};
+
 // Written when something happens. The output marks stand on each
 // output's own row: "*" at commanded_mark, "x" at mirrored_mark.
 inline constexpr Region commanded_mark{.col = 3, .colour = Colour::yellow};
@@ -111,14 +116,14 @@ inline constexpr Label Labels[] = {
     {{.row = 1, .col = 5, .colour = Colour::light_blue},
      "================= HOME CONTROL AND ALARM SYSTEM =================="},
     {{.row = 8, .col = 74}, "Hr Avg."},
-    {{.row = 5, .col = 5, .colour = Colour::green}, "F1 = Test living room light"},
-    {{.row = 6, .col = 5, .colour = Colour::green}, "F2 = Test kitchen light"},
-    {{.row = 7, .col = 5, .colour = Colour::green}, "F3 = Test back room light"},
-    {{.row = 8, .col = 5, .colour = Colour::green}, "F4 = Test bedroom light & fans"},
-    {{.row = 9, .col = 5, .colour = Colour::green}, "F5 = Test aux alarm"},
-    {{.row = 10, .col = 5, .colour = Colour::green}, "F6 = Test bell"},
-    {{.row = 11, .col = 5, .colour = Colour::green}, "F7 = Test horn 1"},
-    {{.row = 12, .col = 5, .colour = Colour::green}, "F8 = Test horn 2"},
+    {line_of(output_lines, 0), "F1 = Test living room light"},
+    {line_of(output_lines, 1), "F2 = Test kitchen light"},
+    {line_of(output_lines, 2), "F3 = Test back room light"},
+    {line_of(output_lines, 3), "F4 = Test bedroom light & fans"},
+    {line_of(output_lines, 4), "F5 = Test aux alarm"},
+    {line_of(output_lines, 5), "F6 = Test bell"},
+    {line_of(output_lines, 6), "F7 = Test horn 1"},
+    {line_of(output_lines, 7), "F8 = Test horn 2"},
     {{.row = 13, .col = 5, .colour = Colour::green}, "F9 = Clear F1-F8"},
     {{.row = 14, .col = 5, .colour = Colour::green}, "F10 = Exit program"},
     {{.row = 23, .col = 29, .colour = Colour::cyan}, "Alt-H,J,K for help"},

@@ -15,13 +15,15 @@ const char* const Absent = "absent";
 const char* const Stuck = "stuck";
 const char* const Not_writable = "not writable";
 const char* const Full = "full";
+const char* const Flooded = "flooded";
 }  // namespace health
 
 namespace {
 
-// Named once: every cycle looks these two up.
+// Named once: every cycle looks the first two up.
 const std::string Working_directory = "working directory";
 const std::string Speaker_name = "speaker";
+const std::string Keyboard_name = "keyboard";
 
 // Whether `device` is already in `state`: then noting it again changes
 // nothing. Its entry is kept once it exists, so most cycles neither look
@@ -47,6 +49,8 @@ std::string since_text(const ClockReading& r) {
     return out;
 }
 
+}  // namespace
+
 const char* fault_text(FileFault fault) {
     switch (fault) {
     case FileFault::none:
@@ -65,6 +69,8 @@ const char* fault_text(FileFault fault) {
     }
     return "write failed";
 }
+
+namespace {
 
 // The snapshots MENU0.LOG, MENU1.LOG, ... are watched as one file.
 std::string watched_name(const std::string& name) {
@@ -85,16 +91,18 @@ public:
     WatchedFiles(Controller& c, Files& files) : FilesOver(files), c_(c) {}
 
     bool append(const std::string& name, const std::string& bytes, bool durable) override {
-        return noted(name, inner_.append(name, bytes, durable));
+        return noted(name, inner_.append(name, bytes, durable), "line");
     }
     bool replace(const std::string& name, const std::string& bytes) override {
-        return noted(name, inner_.replace(name, bytes));
+        return noted(name, inner_.replace(name, bytes), "snapshot");
     }
 
 private:
-    bool noted(const std::string& name, bool ok) {
-        // A lost write loses a record: logged as an error.
-        note_health(c_, watched_name(name), ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);
+    bool noted(const std::string& name, bool ok, const char* unit) {
+        // A lost write loses a record: logged as an error, and counted.
+        std::string watched = watched_name(name);
+        note_health(c_, watched, ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);
+        if (!ok) note_lost(c_, watched, 1, unit, "lost");
         return ok;
     }
 
@@ -118,14 +126,30 @@ void note_health(Controller& c, const std::string& device, const std::string& st
     if (!fresh && d.state == state) return;
     ClockReading now = c.io.clock ? c.io.clock->now() : ClockReading{};
     bool ok = state == health::Ok;
-    if (ok && !fresh)
-        system_log(c, LogSeverity::notice, device + ": ok again (" + d.state + " since " + since_text(d.since) + ")");
-    else if (!ok)
+    if (ok && !fresh) {
+        std::string cost;
+        if (d.lost > 0)
+            cost = ", " + std::to_string(d.lost) + " " + d.lost_unit + (d.lost == 1 ? " " : "s ") + d.lost_verb;
+        system_log(c, LogSeverity::notice,
+                   device + ": ok again" + cost + " (" + d.state + " since " + since_text(d.since) + ")");
+        d.lost = 0;
+    } else if (!ok) {
         system_log(c, severity, device + ": " + state);
+    }
     d.state = state;
     d.since = now;
     d.worked = d.worked || ok;
     c.health.changed = true;
+}
+
+void note_lost(Controller& c, const std::string& device, long n, const char* unit, const char* verb) {
+    auto it = c.health.devices.find(device);
+    if (it == c.health.devices.end() || it->second.state == health::Ok) return;
+    // Told when the fault ends; the count alone is no change of state.
+    DeviceHealth& d = it->second;
+    d.lost += n;
+    d.lost_unit = unit;
+    d.lost_verb = verb;
 }
 
 void note_device(Controller& c, const std::string& device, bool working) {
@@ -156,6 +180,17 @@ void health_step(Controller& c) {
         if (!unchanged(c, h.working_directory, Working_directory, state))
             note_health(c, Working_directory, state, LogSeverity::error);
     }
+    // Keys dropped this cycle flood the keyboard; a cycle without ends it.
+    if (long dropped = c.keys.dropped - h.keys_dropped; dropped > 0) {
+        note_health(c, Keyboard_name, health::Flooded);
+        note_lost(c, Keyboard_name, dropped, "key", "dropped");
+        h.keys_dropped = c.keys.dropped;
+        h.keyboard = &h.devices[Keyboard_name];
+    } else if (h.keyboard && h.keyboard->state != health::Ok) {
+        note_health(c, Keyboard_name, health::Ok);
+    }
+    if (c.io.system_log)
+        c.io.system_log->set_end_severity(c.alarm.Alarm_level_flag > 0 ? LogSeverity::alert : LogSeverity::notice);
     if (c.health.changed && c.publisher) c.publisher->health_changed(c);
     c.health.changed = false;
     if (c.io.supervisor) c.io.supervisor->status(house_status_line(c));

@@ -7,6 +7,7 @@
 // system log's alarm lines and the line of state the supervisor shows.
 #include <string>
 
+#include "platform/files.h"
 #include "platform/system_log.h"
 
 struct Controller;
@@ -21,20 +22,27 @@ extern const char* const Absent;         // nothing on the bus where the card or
 extern const char* const Stuck;          // a card that answers but never finishes
 extern const char* const Not_writable;
 extern const char* const Full;
+extern const char* const Flooded;        // the keyboard: more keys than its buffer holds
 }  // namespace health
 
 // What was just seen of `device`: health::Ok or a fault state. A fault is
 // logged at `severity`.
 void note_health(Controller& c, const std::string& device, const std::string& state,
                  LogSeverity severity = LogSeverity::warning);
+// `n` more of what `device` carries lost while it is in a fault (`unit`
+// "line", `verb` "lost"): counted until the fault ends, and told then
+// ("house.log: ok again, 29 lines lost (full since ...)").
+void note_lost(Controller& c, const std::string& device, long n, const char* unit, const char* verb);
 // A device that just worked or failed: a failure is health::Missing while
 // it has never worked, health::Gone once it had.
 void note_device(Controller& c, const std::string& device, bool working);
 // Every append and replacement from here on is watched: each file's state
 // follows the outcome of its last write (the snapshots count as one file).
 void watch_files(Controller& c);
-// The end of a control cycle: the speaker and the working directory looked
-// at, the publisher told of a change, the supervisor given the state.
+// The end of a control cycle: the speaker, the working directory and the
+// keyboard's dropped keys looked at, the publisher told of a change, the
+// supervisor given the state, the system log told how urgent an end of the
+// program would be now.
 void health_step(Controller& c);
 int fault_count(const Controller& c);
 // "armed, alarm level 0, 3 faults".
@@ -42,6 +50,8 @@ std::string house_status_line(const Controller& c);
 
 // A line of the system log, when there is one.
 void system_log(Controller& c, LogSeverity severity, const std::string& text);
+// How the system log names a file's fault: "full", "not writable", ...
+const char* fault_text(FileFault fault);
 // An alarm stage's line: at alert, or at notice while a test mode runs (a
 // rehearsal is nobody's emergency).
 void log_alarm_stage(Controller& c, const std::string& text);

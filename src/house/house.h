@@ -113,7 +113,8 @@ public:
     RecordedPrinter printer;
     RecordedSpeaker speaker;
     RecordedShell shell;
-    // What the controller writes to the system log, outside the transcript.
+    // What the controller writes to the system log, outside the transcript
+    // (like it, kept unless told not to).
     RecordedSystemLog system_log;
     GamePort game_port;
     GamePortJoystick joystick{bus};

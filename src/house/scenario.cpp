@@ -455,6 +455,7 @@ bool run_scenario(const Scenario& s, std::FILE* out) {
     h.durable.seed(s.seed);
     h.echo = out;
     h.keep_transcript = false;
+    h.system_log.keep = false;
     for (const ScenarioStep& step : s.steps) {
         // Devices set up at the start must be there when start-up looks for
         // them, before the first wait of the clock.
@@ -469,6 +470,7 @@ bool run_scenario(std::istream& in, const Scenario& checked, std::FILE* out) {
     h.durable.seed(checked.seed);
     h.echo = out;
     h.keep_transcript = false;
+    h.system_log.keep = false;
 
     // The script read again, a step at a time: only the steps of the
     // moment to come are held.

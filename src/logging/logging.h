@@ -1,5 +1,6 @@
 #pragma once
 // The event log with its printer copy, and the screen snapshots.
+#include <cstddef>
 #include <string>
 
 struct Controller;
@@ -19,3 +20,13 @@ void start_new_logs(Controller& c);
 
 void save_snapshot(Controller& c);
 void delete_snapshots(Controller& c);
+
+// The folder of the working directory that keeps the snapshots of the
+// newest alarms, one folder each, named by the moment of the alarm's first
+// snapshot ("archive/2025-03-15_21-30-00").
+constexpr const char* Archive_folder = "archive";
+constexpr size_t Archive_most = 100;
+// Before the lock deletes the snapshots: a copy of them in a new folder of
+// the archive when they hold an alarm, the oldest folders removed beyond
+// the newest Archive_most. A copy that cannot be made changes nothing else.
+void archive_snapshots(Controller& c);

@@ -168,10 +168,11 @@ void Bridge::alive() {
 void Bridge::cycle_ended(const Controller& c) {
     settle_record();
     cause_.observe(c);
-    std::string state = state_json(c, cause_);
-    if (state == last_state_) return;
-    last_state_ = state;
-    send({state_topic(prefix_), with_timestamp(state, moment_of(c)), true});
+    // The fields are compared, the document is built only when one changed.
+    State state = state_of(c, cause_);
+    if (last_state_ == state) return;
+    send({state_topic(prefix_), with_timestamp(state_json(state), moment_of(c)), true});
+    last_state_ = std::move(state);
 }
 
 void Bridge::temperatures_read(const Controller& c) {

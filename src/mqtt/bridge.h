@@ -19,6 +19,7 @@
 // may be left on the broker is remembered in the working directory.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -43,10 +44,12 @@ public:
     // broker that is down is no error. The discovery record is kept in
     // `files`, which only the controller's thread uses. It is told to `log`
     // (when given) once when the broker cannot be reached or refuses, with
-    // the reason, and once when it is back. (Built into the bridge's module
-    // with the client library.)
+    // the reason, and once when it is back. `backoff_divisor` shortens the
+    // waits between attempts (a test's, against a broker it restarts).
+    // (Built into the bridge's module with the client library.)
     static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
-                                         size_t capacity = Default_capacity, SystemLog* log = nullptr);
+                                         size_t capacity = Default_capacity, SystemLog* log = nullptr,
+                                         double backoff_divisor = 1);
     // The same over `link`, which the thread waits on.
     static std::unique_ptr<Bridge> threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
                                             size_t capacity, SystemLog* log, double backoff_divisor = 1);
@@ -95,7 +98,7 @@ private:
     bool discovery_;
     Files& files_;
     AlarmCause cause_;
-    std::string last_state_;
+    std::optional<State> last_state_;  // as last handed over
 
     // The discovery record as last written (or read), and as it will be.
     bool record_known_ = false;

@@ -121,6 +121,12 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
         return false;
     }
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    // A path would be taken for part of the host or the port.
+    if (size_t slash = rest.find('/'); slash != std::string::npos) {
+        error = "HOUSECTL_MQTT \"" + shown(url) + "\" has a path (" + shown(rest.substr(slash)) +
+                "), which a broker URL does not take" + usage;
+        return false;
+    }
 
     std::string host, port_text;
     bool has_port = false;

@@ -288,33 +288,53 @@ std::string event_json(const std::string& time, const std::string& date, const s
     return j + "}";
 }
 
-std::string state_json(const Controller& c, const AlarmCause& cause) {
+State state_of(const Controller& c, const AlarmCause& cause) {
     const BoardState& b = c.board;
     const AlarmState& a = c.alarm;
-    int outputs = outputs_of(c);
-    std::string j = std::string("{\"alarm\":\"") + alarm_name(alarm_of(c)) + "\",\"test\":" + boolean(test_mode(c));
+    int on = outputs_of(c);
+    std::bitset<10> outputs;
+    for (size_t i = 0; i < std::size(Output_keys); ++i) {
+        const OutputKey& o = Output_keys[i];
+        outputs[i] = o.bit ? (on & o.bit) != 0 : fan_on(c, o.fan);
+    }
+    std::bitset<8> sensors;
+    for (size_t i = 0; i < 8; ++i) sensors[i] = b.*Sensor_list[i].flag == 1;
+    return State{
+        .alarm = alarm_of(c),
+        .test = test_mode(c),
+        .alarm_cause = cause.sensors(),
+        .armed = b.Door_locked_flag == 1,
+        .alarm_level = a.Alarm_level_flag,
+        .outputs = outputs,
+        .door_step = a.Door_step,
+        .loops_given_up = a.Window_sensors_off_flag == 1,
+        .alarmed_events = b.Alarmed_sensor_events,
+        .sensors = sensors,
+    };
+}
+
+std::string state_json(const State& s) {
+    std::string j = std::string("{\"alarm\":\"") + alarm_name(s.alarm) + "\",\"test\":" + boolean(s.test);
     j += ",\"alarm_cause\":[";
-    for (size_t i = 0; i < cause.sensors().size(); ++i)
-        j += std::string(i ? "," : "") + "\"" + sensor_name(cause.sensors()[i]) + "\"";
+    for (size_t i = 0; i < s.alarm_cause.size(); ++i)
+        j += std::string(i ? "," : "") + "\"" + sensor_name(s.alarm_cause[i]) + "\"";
     j += "],\"armed\":";
-    j += boolean(b.Door_locked_flag == 1);
-    j += ",\"alarm_level\":" + std::to_string(a.Alarm_level_flag);
+    j += boolean(s.armed);
+    j += ",\"alarm_level\":" + std::to_string(s.alarm_level);
     j += ",\"outputs\":{";
-    for (const OutputKey& o : Output_keys) {
-        if (&o != Output_keys) j += ",";
-        j += std::string("\"") + o.key + "\":" + boolean(o.bit ? (outputs & o.bit) != 0 : fan_on(c, o.fan));
-    }
-    j += "},\"door_step\":" + std::to_string(a.Door_step);
+    for (size_t i = 0; i < std::size(Output_keys); ++i)
+        j += std::string(i ? "," : "") + "\"" + Output_keys[i].key + "\":" + boolean(s.outputs[i]);
+    j += "},\"door_step\":" + std::to_string(s.door_step);
     j += ",\"loops_given_up\":";
-    j += boolean(a.Window_sensors_off_flag == 1);
-    j += ",\"alarmed_events\":" + std::to_string(b.Alarmed_sensor_events);
+    j += boolean(s.loops_given_up);
+    j += ",\"alarmed_events\":" + std::to_string(s.alarmed_events);
     j += ",\"sensors\":{";
-    for (int i = 0; i < 8; ++i) {
-        if (i) j += ",";
-        j += std::string("\"") + Sensor_list[i].flag_name + "\":" + boolean(b.*Sensor_list[i].flag == 1);
-    }
+    for (size_t i = 0; i < 8; ++i)
+        j += std::string(i ? "," : "") + "\"" + Sensor_list[i].flag_name + "\":" + boolean(s.sensors[i]);
     return j + "}}";
 }
+
+std::string state_json(const Controller& c, const AlarmCause& cause) { return state_json(state_of(c, cause)); }
 
 Places measured_places(const Controller& c) {
     Places places;

@@ -2,6 +2,7 @@
 // What the bridge publishes, as text: the payloads of the event, state and
 // temperature topics, and the discovery documents of home-automation hubs.
 #include <bitset>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -76,9 +77,30 @@ EventKind event_kind(const std::string& text);
 // {"ts":...,"time":"hh:mm:ss","date":"mm-dd-yyyy","text":...,"kind":...}
 // and "sensor" where one sensor is the subject.
 std::string event_json(const std::string& time, const std::string& date, const std::string& text);
-// The alarm, test flag and cause, armed, alarm level, the outputs that are
-// on (fans included), door step, door and window loops given up,
-// alarmed-event count and the eight sensors; no time stamp.
+// The state document's fields as values, in the document's order: the
+// alarm, test flag and cause, armed, alarm level, the outputs that are on
+// (in the document's order, fans included), door step, door and window
+// loops given up, alarmed-event count and the eight sensors (bit order).
+// The document is written from these alone and the bridge compares them
+// to know when it has changed, so a field added here is compared too; the
+// one place that reads the controller (state_of) names every member, and
+// the compiler warns of one left out.
+struct State {
+    Alarm alarm;
+    bool test;
+    std::vector<int> alarm_cause;
+    bool armed;
+    int16_t alarm_level;
+    std::bitset<10> outputs;
+    int16_t door_step;
+    bool loops_given_up;
+    int16_t alarmed_events;
+    std::bitset<8> sensors;
+    bool operator==(const State&) const = default;
+};
+State state_of(const Controller& c, const AlarmCause& cause);
+// The document, no time stamp.
+std::string state_json(const State& s);
 std::string state_json(const Controller& c, const AlarmCause& cause);
 // Both sets of averages in whole degrees F (null for a place its set did
 // not measure at the last reading), and the set the screen shows; no time

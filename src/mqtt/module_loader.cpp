@@ -28,7 +28,9 @@ std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& co
                                        Files& files, SystemLog* log) {
     const std::string missing = "HOUSECTL_MQTT is set, but the MQTT bridge cannot be loaded: ";
     if (path.empty()) {
-        error = missing + Module_name + " is not installed beside housectl nor in " HOUSECTL_MODULE_DIR;
+        error = missing + Module_name + " is not installed beside housectl, in " HOUSECTL_MODULE_SUBDIR
+                " of the prefix housectl is installed in, nor in " HOUSECTL_MODULE_DIR
+                " (from the Debian packages: install housectl-mqtt)";
         return nullptr;
     }
     // Never closed: the bridge's code must outlive the bridge.

@@ -1,32 +1,15 @@
 // The bridge on the real network: the settings checked, the link over
 // libmosquitto made, the thread started. Built into the bridge's module
 // (and the tests of the real wire), not into the simulated house.
-#include <cstdlib>
-#include <cstring>
-
 #include "mqtt/bridge.h"
 #include "mqtt/certificates.h"
 #include "mqtt/messages.h"
 #include "platform/posix/mosquitto_link.h"
 
 namespace mqtt {
-namespace {
-
-// Test-only: HOUSECTL_MQTT_TEST_SHORT_BACKOFF=1 divides the backoff by 20,
-// so that a test of a broker outage waits tenths of a second for the
-// bridge to come back, not seconds. Not for a house: it only makes the
-// attempts more often.
-constexpr double Short_backoff_divisor = 20;
-
-double backoff_divisor() {
-    const char* v = std::getenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF");
-    return v && std::strcmp(v, "1") == 0 ? Short_backoff_divisor : 1;
-}
-
-}  // namespace
 
 std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity,
-                                      SystemLog* log) {
+                                      SystemLog* log, double backoff_divisor) {
     // The settings read the CA file; it is parsed here, where the TLS
     // libraries are.
     if (!config.ca_pem.empty() && readable_certificates(config.ca_pem) == 0) {
@@ -46,7 +29,7 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     if (!link) return nullptr;
     std::unique_ptr<Bridge> bridge;
     posix::without_signals(
-        [&] { bridge = threaded(config, std::move(link), files, capacity, log, backoff_divisor()); });
+        [&] { bridge = threaded(config, std::move(link), files, capacity, log, backoff_divisor); });
     return bridge;
 }
 

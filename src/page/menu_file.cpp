@@ -35,8 +35,8 @@ std::string encode_menu_file(const PageImage& page) {
 bool decode_menu_file(const std::string& bytes, PageImage& page) {
     if (bytes.size() < Header_bytes || static_cast<unsigned char>(bytes[0]) != Signature) return false;
     size_t offset = word_at(bytes, 3), length = word_at(bytes, 5);
-    if (bytes.size() - Header_bytes < length) return false;
     size_t end = std::min(offset + length, page.size());
+    if (end > offset && bytes.size() - Header_bytes < end - offset) return false;
     for (size_t at = offset; at < end; ++at) page[at] = static_cast<uint8_t>(bytes[Header_bytes + at - offset]);
     return true;
 }

@@ -18,7 +18,8 @@ std::string encode_menu_file(const PageImage& page);
 
 // Load a file's image into `page` as a reader restores it to the screen:
 // the bytes the length word gives, from the offset word on, and no further
-// than the end of the page (cells outside them keep what they held). False,
-// with `page` unchanged, for a file without the signature or shorter than
-// its header and length say.
+// than the end of the page (cells outside them keep what they held): a
+// length past the page, or bytes past the image, are not asked for. False,
+// with `page` unchanged, for a file without the signature or without the
+// bytes its header places on the page.
 bool decode_menu_file(const std::string& bytes, PageImage& page);

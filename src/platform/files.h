@@ -3,6 +3,7 @@
 // through these, each opened, written and closed within one call.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Why a write to a file failed, as far as the platform can tell.
 enum class FileFault { none, not_writable, full, link, hard_link, not_regular, failed };
@@ -49,6 +50,28 @@ public:
         if (bytes.size() > limit) bytes.resize(limit);
         return true;
     }
+
+    // Folders of the working directory, named by a path of folder names
+    // joined by "/" ("archive/2025-03-15_21-30-00"), and reached without
+    // following a link. A layer that has no folders makes none.
+    //
+    // Make `folder` (the folders above it exist); true when it is a folder
+    // afterwards, made now or before.
+    virtual bool make_folder(const std::string&) { return false; }
+    // Copy the regular files of the working directory whose names match
+    // prefix*suffix (as remove_matching compares them), that have one name
+    // and are at most `most` bytes long into `folder`, each with its
+    // modification time, forced to the disk; `copied` says how many. False
+    // when one could not be copied (last_fault says why); the copies made
+    // until then are kept.
+    virtual bool copy_matching(const std::string&, const std::string&, size_t, const std::string&, int& copied) {
+        copied = 0;
+        return false;
+    }
+    // The names of the folders in `folder`, in no order.
+    virtual std::vector<std::string> folders_in(const std::string&) { return {}; }
+    // Delete `folder` with the files in it; false when it is still there.
+    virtual bool remove_folder(const std::string&) { return false; }
 };
 
 // A layer over other files (a simulated disk, a watch on every write): each
@@ -71,6 +94,13 @@ public:
     bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
         return inner_.read_start(name, bytes, limit);
     }
+    bool make_folder(const std::string& folder) override { return inner_.make_folder(folder); }
+    bool copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
+                       int& copied) override {
+        return inner_.copy_matching(prefix, suffix, most, folder, copied);
+    }
+    std::vector<std::string> folders_in(const std::string& folder) override { return inner_.folders_in(folder); }
+    bool remove_folder(const std::string& folder) override { return inner_.remove_folder(folder); }
 
 protected:
     Files& inner_;

@@ -26,15 +26,17 @@ struct KeyPress {
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
-    // Take the next key press made since the last call, if any.
+    // Take the next key press made since the last call, if any. A live
+    // keyboard hands out what one look at its input found, a bounded number
+    // of presses, and then says false once, so that a caller taking every
+    // press there is stops even while more keep coming.
     virtual bool poll(KeyPress& key) = 0;
     // False only while no press can have come since poll last found none,
     // so looking again can be skipped: a keyboard that knows when its
     // presses arrive clears it. A live keyboard (`looks_after_waits_`)
-    // clears it too when it finds none, and every wait of the clock sets it
-    // again (`time_passed`): a press made while the controller works is
-    // taken after its next wait, one look per wait instead of one at every
-    // step.
+    // clears it after each look, and every wait of the clock sets it again
+    // (`time_passed`): a press made while the controller works is taken
+    // after its next wait, one look per wait instead of one at every step.
     bool may_have_keys() const { return may_have_keys_; }
     void time_passed() {
         if (looks_after_waits_) may_have_keys_ = true;

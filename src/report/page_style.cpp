@@ -15,6 +15,7 @@ body{font:15px/1.4 system-ui,"DejaVu Sans",Arial,sans-serif;margin:1em auto;max-
 h1{font-size:1.5em;margin:.2em 0}h2{font-size:1.2em;border-bottom:1px solid var(--rule);margin-top:1.2em}
 h3{font-size:1.05em;margin:.8em 0 .2em}
 a{color:inherit}
+.vh{position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 .summary,.note,.sum,.t,.f,.key{color:var(--muted)}
 .note{font-size:.9em}
 ol.incidents{padding-left:1.4em}ol.incidents>li{margin:.4em 0}ol.incidents ul{margin:.1em 0;padding-left:1.2em}
@@ -22,7 +23,7 @@ li.incident>p{margin:0;font-weight:bold}li.incident.on>p{color:var(--alarm-fg)}
 #problems li,ul.faults li{color:var(--problem)}
 #problems li{font-family:"DejaVu Sans Mono",Consolas,monospace;font-size:.9em}
 details.day{border:1px solid var(--box);border-radius:4px;margin:.4em 0;padding:.2em .6em}
-details.day>summary{cursor:pointer;padding:.2em 0}
+details.day>summary{cursor:pointer;padding:.2em 0}details.day>summary>h3{display:inline;font-size:inherit;margin:0}
 .sum{font-size:.9em}
 ol.log{list-style:none;margin:.3em 0;padding:0}
 ol.log li,.around li{font-family:"DejaVu Sans Mono",Consolas,"Courier New",monospace;font-size:13px;padding:1px 4px;border-left:4px solid transparent}
@@ -33,10 +34,11 @@ ol.log li,.around li{font-family:"DejaVu Sans Mono",Consolas,"Courier New",monos
 li.sensor{border-left-color:var(--rule)}
 details.routine{margin:.2em 0 .4em 1em;font-size:.95em}
 li.snap{display:flex;flex-wrap:wrap;gap:1em;align-items:flex-start;margin:.6em 0;border:0}
-.shot{max-width:100%;overflow-x:auto}
-.shot .cap,.around .cap{font-family:system-ui,"DejaVu Sans",Arial,sans-serif;font-size:12px;margin-bottom:2px}
+.shot{width:min-content;max-width:100%;min-width:0;margin:0}.shot .box{overflow-x:auto}
+.shot .box:focus-visible{outline:2px solid var(--fg);outline-offset:1px}
+.shot .cap,.shot .shows,.around .cap{font-family:system-ui,"DejaVu Sans",Arial,sans-serif;font-size:12px;margin:0 0 2px}
 .around{min-width:min(24em,100%);flex:1}.around ol{list-style:none;padding:0;margin:0}
-pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier New",monospace;font-size:13px;line-height:1.15;background:#000;color:#AAAAAA;margin:0;padding:4px;display:inline-block;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+pre.screen{font-family:"DejaVu Sans Mono","Liberation Mono",Consolas,"Courier New",monospace;font-size:13px;line-height:1.2;background:#000;color:#AAAAAA;margin:0;padding:4px;display:inline-block;-webkit-print-color-adjust:exact;print-color-adjust:exact}
 pre.screen i{font-style:normal;display:inline-block;width:1ch;text-align:center;overflow:hidden;vertical-align:top}
 @keyframes blink{50%{color:transparent}}
 svg.chart{display:block;width:100%;height:auto;background:var(--bg)}
@@ -56,6 +58,7 @@ table{border-collapse:collapse;font-size:13px}td,th{border:1px solid var(--box);
 @media (min-width:800px){#temperatures>svg.narrow{display:none}}
 @media print{
  body{max-width:none;font-size:10pt;margin:0;padding:0}
+ .vh{display:none}
  details::details-content{content-visibility:visible;display:block}
  details>summary{list-style:none}
  #temperatures>svg.wide{display:block}#temperatures>svg.narrow{display:none}

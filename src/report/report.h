@@ -1,8 +1,10 @@
 #pragma once
 // The house's record as one page: the events of HOUSE.LOG day by day, the
-// MENU<n>.LOG snapshots among them, and TEMP.LOG as a chart and a table.
+// MENU<n>.LOG snapshots among them (and those of the archive in their
+// alarm's entry), and TEMP.LOG as a chart and a table.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page/page.h"
@@ -27,6 +29,7 @@ struct ReportData {
     HouseLog house;
     TempLog temps;
     std::vector<Snapshot> snapshots;    // by number
+    std::vector<Snapshot> archived;     // archive/<folder>/menu<n>.log, by folder and number
     std::vector<std::string> file_problems;  // whole files skipped or read in part
 };
 
@@ -57,7 +60,38 @@ std::string day_anchor(const LogDate& date);
 std::string snapshot_anchor(const Snapshot& s);
 
 std::string screen_html(const PageImage& page);
-std::string screen_styles(const std::vector<Snapshot>& snapshots);
+std::string screen_styles(const std::vector<Snapshot>& snapshots, const std::vector<Snapshot>& more = {});
+// What a status screen shows, as one line of the page's text: its alarm
+// level, the outputs switched on and the sensors active.
+std::string screen_summary(const PageImage& page);
+
+// The building blocks of a report page, each added to the end of `out`.
+// Texts are markup: what comes from a file is escaped by the caller.
+// The head, with the title and the styles, and the start of the body: all
+// its content is the page's main content.
+void page_open(std::string& out, std::string_view title, std::string_view styles);
+void page_close(std::string& out);
+// A part of the page, labelled by its heading; closed by "</section>".
+void section_open(std::string& out, std::string_view id, std::string_view heading);
+// A fold headed by a heading of the level below the sections', with a note
+// beside it; closed by "</details>".
+void fold_open(std::string& out, std::string_view classes, std::string_view id, bool open, std::string_view heading,
+               std::string_view note);
+// A table's caption (for those who read it out: the fold that holds it
+// says on screen what it is) and its column headers; closed by
+// "</tbody></table>".
+void table_open(std::string& out, std::string_view caption, const std::vector<std::string>& headers);
+// A snapshot as a figure: its file and moment as the caption, the line of
+// what it shows, and the screen in a box of its own that scrolls sideways
+// where the window is narrow, reached from the keyboard and named by the
+// caption.
+void snapshot_figure(std::string& out, const Snapshot& s);
+
+// An alarm's snapshots that the lock kept in the archive: those whose
+// moments lie from `from` to `to` (as event_moment counts them).
+std::vector<const Snapshot*> archived_between(const ReportData& data, long from, long to);
+// Their item in the alarm's entry, each drawn in a fold; empty for none.
+std::string archived_item(const std::vector<const Snapshot*>& shots);
 
 // The series of TEMP.LOG that hold a measurement: a set of zeros from a
 // missing or uncalibrated sensor is none.

@@ -1,6 +1,7 @@
 // The page: a summary, the lines that could not be read, the temperatures,
 // and the events day by day, newest day first, with the snapshots among them.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -68,11 +69,9 @@ void event_line(std::string& out, const HouseEvent& e, Kind k) {
 }
 
 void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t at) {
-    out += "<li class=\"snap\" id=\"" + snapshot_anchor(s) + "\"><div class=\"shot\"><div class=\"cap\">";
-    append_escaped(out, s.name);
-    out += " \u2014 " + time_text(s.seconds) + " " + date_text(s.date);
-    out += s.clock_from_screen ? " (the screen's clock)" : " (the file's time: the screen shows no clock)";
-    out += "</div>" + screen_html(s.page) + "</div><div class=\"around\"><div class=\"cap\">Around this moment</div><ol>";
+    out += "<li class=\"snap\" id=\"" + snapshot_anchor(s) + "\">";
+    snapshot_figure(out, s);
+    out += "<div class=\"around\"><div class=\"cap\">Around this moment</div><ol>";
     size_t from = at >= 3 ? at - 3 : 0, to = std::min(day.events.size(), at + 4);
     for (size_t i = from; i < to; ++i) event_line(out, *day.events[i], kind_of(day.events[i]->text));
     if (from == to) out += "<li class=\"other\">no logged events that day</li>";
@@ -80,16 +79,14 @@ void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t 
 }
 
 void day_section(std::string& out, const Day& day, bool open, const MeasuredSeries& shown) {
-    out += std::string("<details class=\"day") + (day.incident ? " incident" : "") + "\" id=\"" + day_anchor(day.date) +
-           "\"" + (open ? " open=\"open\"" : "") + "><summary><b>" + weekday_name(day.date) + " " +
-           date_text(day.date) + "</b>";
     std::string parts;
     for (int k = 0; k < 7; ++k)
         if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
     if (!day.snapshots.empty())
         parts += (parts.empty() ? "" : ", ") + count_text(day.snapshots.size(), "snapshot", "snapshots");
     if (parts.empty()) parts = "no events logged";
-    out += " <span class=\"sum\">" + parts + "</span></summary>\n";
+    fold_open(out, day.incident ? "day incident" : "day", day_anchor(day.date), open,
+              std::string(weekday_name(day.date)) + " " + date_text(day.date), parts);
     out += temperature_chart(day.temps, one_set_per_place(shown), ChartForm::narrow, false);
     out += "<ol class=\"log\">\n";
 
@@ -119,7 +116,8 @@ void day_section(std::string& out, const Day& day, bool open, const MeasuredSeri
 void problems_section(std::string& out, const ReportData& data) {
     std::vector<std::string> summaries = problem_summaries(data);
     if (data.file_problems.empty() && summaries.empty()) return;
-    out += "<section id=\"problems\"><h2>Not read</h2><ul>\n";
+    section_open(out, "problems", "Not read");
+    out += "<ul>\n";
     for (const std::string& p : data.file_problems) {
         out += "<li>";
         append_escaped(out, p);
@@ -165,12 +163,12 @@ std::string unmeasured_note(const MeasuredSeries& m) {
 
 void temperature_table(std::string& out, const std::vector<TempRecord>& records, const MeasuredSeries& m) {
     out += "<details class=\"table\"><summary>The " + count_text(records.size(), "record", "records") +
-           " as a table (degrees F)</summary>\n<table><thead><tr><th>Date</th><th>Time</th>";
+           " as a table (degrees F)</summary>\n";
+    std::vector<std::string> headers = {"Date", "Time"};
     for (int set = 0; set < 2; ++set)
         for (int p = 0; p < Temp_places; ++p)
-            if ((set ? m.lm335 : m.therm)[p])
-                out += "<th>" + series_name(p, set == 1) + "</th>";
-    out += "</tr></thead><tbody>\n";
+            if ((set ? m.lm335 : m.therm)[p]) headers.push_back(series_name(p, set == 1));
+    table_open(out, "Every temperature record, degrees F", headers);
     for (const TempRecord& r : records) {
         out += "<tr><td>" + date_text(r.date) + "</td><td>" + time_text(r.seconds) + "</td>";
         for (int p = 0; p < Temp_places; ++p)
@@ -188,11 +186,11 @@ void daily_table(std::string& out, const std::vector<TempRecord>& records, const
     std::map<long, std::vector<const TempRecord*>> days;
     for (const TempRecord& r : records) days[day_number(r.date)].push_back(&r);
     out += "<details class=\"table\"><summary>The " + count_text(days.size(), "day", "days") +
-           " as a table: lowest, mean and highest (degrees F)</summary>\n<table><thead><tr><th>Date</th>";
+           " as a table: lowest, mean and highest (degrees F)</summary>\n";
+    std::vector<std::string> headers = {"Date"};
     for (int p = 0; p < Temp_places; ++p)
-        if (m.lm335[p] || m.therm[p])
-            out += "<th>" + series_name(p, m.lm335[p]) + "</th>";
-    out += "</tr></thead><tbody>\n";
+        if (m.lm335[p] || m.therm[p]) headers.push_back(series_name(p, m.lm335[p]));
+    table_open(out, "Each day's lowest, mean and highest temperature, degrees F", headers);
     for (const auto& [day, list] : days) {
         out += "<tr><td><a href=\"#" + day_anchor(date_of_day(day)) + "\">" + date_text(date_of_day(day)) + "</a></td>";
         for (int p = 0; p < Temp_places; ++p) {
@@ -212,7 +210,7 @@ void daily_table(std::string& out, const std::vector<TempRecord>& records, const
 }
 
 void temperature_section(std::string& out, const ReportData& data, const MeasuredSeries& m, bool by_day) {
-    out += "<section id=\"temperatures\"><h2>Temperatures</h2>\n";
+    section_open(out, "temperatures", "Temperatures");
     const auto& records = data.temps.records;
     if (data.temp_name.empty() || records.empty()) {
         out += data.temp_name.empty() ? "<p>No temp.log.</p>" : "<p>No temperature records in " + data.temp_name + ".</p>";
@@ -239,7 +237,18 @@ void temperature_section(std::string& out, const ReportData& data, const Measure
 }  // namespace
 
 std::string day_anchor(const LogDate& date) { return "day-" + date_text(date); }
-std::string snapshot_anchor(const Snapshot& s) { return "snap-" + std::to_string(s.number); }
+std::string snapshot_anchor(const Snapshot& s) {
+    // An archived snapshot's folder keeps its id apart from the live one of
+    // the same number; only letters, digits, '-' and '_' of it are kept.
+    std::string id = "snap-";
+    size_t folder = s.name.rfind('/');
+    if (folder != std::string::npos) {
+        for (char ch : s.name.substr(0, folder))
+            id += std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' ? ch : '_';
+        id += '-';
+    }
+    return id + std::to_string(s.number);
+}
 
 std::string report_page(const ReportData& data) {
     std::vector<Incident> incidents = find_incidents(data.house.events);
@@ -271,14 +280,10 @@ std::string report_page(const ReportData& data) {
 
     std::string out;
     out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + data.snapshots.size() * 12000);
-    out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-           "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>House report: ";
-    append_escaped(out, data.dir);
-    out += "</title>\n<style>";
-    out += Page_style;
-    out += screen_styles(data.snapshots);
-    out += "</style>\n</head>\n<body>\n<h1>House report</h1>\n<p class=\"summary\">";
+    std::string title = "House report: ";
+    append_escaped(title, data.dir);
+    page_open(out, title, Page_style + screen_styles(data.snapshots, data.archived));
+    out += "<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
     if (data.house_name.empty()) out += "no house.log";
@@ -286,7 +291,9 @@ std::string report_page(const ReportData& data) {
     if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
-    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots") + "; ";
+    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots");
+    if (!data.archived.empty()) out += " and " + count_text(data.archived.size(), "snapshot", "snapshots") + " in the archive";
+    out += "; ";
     if (data.temp_name.empty()) out += "no temp.log";
     else append_escaped(out, data.temp_name + ", " + count_text(records.size(), "temperature record", "temperature records"));
     out += ".</p>\n";
@@ -295,7 +302,8 @@ std::string report_page(const ReportData& data) {
     problems_section(out, data);
     temperature_section(out, data, measured, by_day);
 
-    out += "<section id=\"events\"><h2>Events, newest day first</h2>\n<p class=\"key\"><span class=\"k alarm\">alarm "
+    section_open(out, "events", "Events, newest day first");
+    out += "<p class=\"key\"><span class=\"k alarm\">alarm "
            "stages</span> <span class=\"k reset\">resets</span> <span class=\"k door\">the kitchen door</span> "
            "<span class=\"k sensor\">sensors</span>; a day\u2019s switchings and its daily line are folded under "
            "it. While log lights is on a line carries the random adjustment [n], and in auto test the ticks (n) "
@@ -308,6 +316,7 @@ std::string report_page(const ReportData& data) {
         day_section(out, day, newest || alarmed, measured);
         newest = false;
     }
-    out += "</section>\n</body>\n</html>\n";
+    out += "</section>\n";
+    page_close(out);
     return out;
 }

@@ -97,10 +97,11 @@ std::string screen_html(const PageImage& page) {
     return out + "</pre>";
 }
 
-std::string screen_styles(const std::vector<Snapshot>& snapshots) {
+std::string screen_styles(const std::vector<Snapshot>& snapshots, const std::vector<Snapshot>& more) {
     std::set<uint8_t> used;
-    for (const Snapshot& s : snapshots)
-        for (int i = 1; i < Page_bytes; i += 2) used.insert(s.page[i]);
+    for (const auto* shots : {&snapshots, &more})
+        for (const Snapshot& s : *shots)
+            for (int i = 1; i < Page_bytes; i += 2) used.insert(s.page[i]);
     std::string css, blinking, paper;
     for (uint8_t a : used) {
         std::string name = class_of(a);

@@ -69,6 +69,7 @@ void incident_entry(std::string& out, const Incident& i, const ReportData& data)
                      escaped(shot.name) + "</a>";
     }
     if (!shots.empty()) out += "<li>Snapshots: " + shots + "</li>\n";
+    out += archived_item(archived_between(data, from, to));
     out += "</ul></li>\n";
 }
 
@@ -76,7 +77,8 @@ void incident_entry(std::string& out, const Incident& i, const ReportData& data)
 
 std::string incident_summary(const ReportData& data, const std::vector<Incident>& incidents) {
     const auto& events = data.house.events;
-    std::string out = "<section id=\"what-happened\"><h2>What happened</h2>\n";
+    std::string out;
+    section_open(out, "what-happened", "What happened");
     std::string span;
     if (!events.empty()) {
         auto [first, last] = std::minmax_element(events.begin(), events.end(), [](const HouseEvent& a, const HouseEvent& b) {

@@ -20,9 +20,11 @@ namespace {
 
 // The most of a log that is read: its newest part.
 constexpr off_t Longest_log = off_t{256} << 20;
-// The most snapshots shown; the controller numbers them from 0 at each
-// arming, so a real night has a handful.
+// The most snapshots shown of a folder; the controller numbers them from 0
+// at each arming, so a real night has a handful.
 constexpr size_t Most_snapshots = 100;
+// The most folders of the archive read: as many as the controller keeps.
+constexpr size_t Most_archived = 100;
 
 std::string lower(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -43,18 +45,36 @@ int snapshot_number(const std::string& lower_name) {
 
 // A file of the directory opened for reading if it is a regular file of its
 // own: no link is followed (a second name may be a file from anywhere), no
-// FIFO or device waited on. -1 with the problem named.
-int open_regular(int dir_fd, const std::string& name, struct stat& st, std::vector<std::string>& problems) {
+// FIFO or device waited on. -1 with the problem named (by `shown`, the
+// name itself unless said).
+int open_regular(int dir_fd, const std::string& name, struct stat& st, std::vector<std::string>& problems,
+                 const std::string& shown = "") {
+    const std::string& named = shown.empty() ? name : shown;
     int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno != ELOOP) {
-        problems.push_back(name + ": cannot be read: " + std::strerror(errno));
+        problems.push_back(named + ": cannot be read: " + std::strerror(errno));
         return -1;
     }
     bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular && st.st_nlink == 1) return fd;
     if (fd >= 0) ::close(fd);
-    problems.push_back(name + (regular ? ": has another name (a hard link), skipped" : ": not a regular file, skipped"));
+    problems.push_back(named + (regular ? ": has another name (a hard link), skipped" : ": not a regular file, skipped"));
     return -1;
+}
+
+// The names of a folder's entries, or false when it cannot be listed.
+bool entries_of(int dir_fd, std::vector<std::string>& names) {
+    DIR* listing = ::fdopendir(::dup(dir_fd));
+    if (!listing) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+        errno = 0;
+    }
+    bool ok = errno == 0;
+    ::closedir(listing);
+    return ok;
 }
 
 // Reads `limit` bytes at most from `fd` into `take`, a piece at a time.
@@ -122,33 +142,88 @@ void file_moment(const struct stat& st, Snapshot& shot) {
     shot.date = {local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
-void read_snapshot(int dir_fd, int number, const std::string& name, ReportData& data) {
+// The snapshot `name` of the folder `dir_fd`, named `shown` on the page,
+// into `into`.
+void read_snapshot(int dir_fd, int number, const std::string& name, const std::string& shown, std::vector<Snapshot>& into,
+                   std::vector<std::string>& problems) {
     struct stat st {};
-    int fd = open_regular(dir_fd, name, st, data.file_problems);
+    int fd = open_regular(dir_fd, name, st, problems, shown);
     if (fd < 0) return;
     std::string bytes, why;
-    bool ok = read_pieces(fd, Menu_file_bytes + 1, [&](std::string_view piece) { bytes.append(piece); }, why);
+    bool ok = read_pieces(fd, Menu_file_bytes, [&](std::string_view piece) { bytes.append(piece); }, why);
     ::close(fd);
     if (!ok) {
-        data.file_problems.push_back(name + ": cannot be read: " + why);
+        problems.push_back(shown + ": cannot be read: " + why);
         return;
     }
     Snapshot shot;
     shot.number = number;
-    shot.name = name;
+    shot.name = shown;
     blank_page(shot.page);
-    if (bytes.size() > Menu_file_bytes) {
-        data.file_problems.push_back(name + ": not a screen image (longer than " + std::to_string(Menu_file_bytes) +
-                                     " bytes)");
-        return;
-    }
     if (!decode_menu_file(bytes, shot.page)) {
-        data.file_problems.push_back(name + ": not a screen image (no signature, or shorter than its header says)");
+        problems.push_back(shown + ": not a screen image (no signature, or shorter than its header says)");
         return;
     }
     shot.clock_from_screen = screen_clock(shot.page, shot.seconds, shot.date);
     if (!shot.clock_from_screen) file_moment(st, shot);
-    data.snapshots.push_back(std::move(shot));
+    into.push_back(std::move(shot));
+}
+
+// The snapshots of one folder (the working directory, an archive's
+// folder), by number, the first Most_snapshots of them.
+void read_snapshots(int dir_fd, std::vector<std::pair<int, std::string>> menus, const std::string& folder,
+                    std::vector<Snapshot>& into, std::vector<std::string>& problems) {
+    std::sort(menus.begin(), menus.end());
+    if (menus.size() > Most_snapshots) {
+        problems.push_back(folder + "menu<n>.log: " + grouped(static_cast<long>(menus.size())) +
+                           " snapshots, only the first " + std::to_string(Most_snapshots) + " are shown");
+        menus.resize(Most_snapshots);
+    }
+    for (const auto& [number, name] : menus) read_snapshot(dir_fd, number, name, folder + name, into, problems);
+}
+
+// The archive's folders, one an alarm (archive/2025-03-15_21-30-00/), the
+// newest Most_archived of them by name: their snapshots into
+// data.archived. A link where the archive or one of its folders belongs is
+// named and left out, as a file is.
+void read_archive(int dir_fd, ReportData& data) {
+    auto& problems = data.file_problems;
+    int archive = ::openat(dir_fd, "archive", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (archive < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) problems.push_back("archive: not a folder, skipped");
+        else if (errno != ENOENT) problems.push_back(std::string("archive: cannot be read: ") + std::strerror(errno));
+        return;
+    }
+    std::vector<std::string> names, folders;
+    if (!entries_of(archive, names)) problems.push_back(std::string("archive: cannot be read: ") + std::strerror(errno));
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(archive, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) folders.push_back(name);
+        else if (S_ISLNK(st.st_mode)) problems.push_back("archive/" + name + ": a link, not a folder, skipped");
+    }
+    std::sort(folders.begin(), folders.end());
+    if (folders.size() > Most_archived) {
+        problems.push_back("archive: " + grouped(static_cast<long>(folders.size())) + " folders, only the newest " +
+                           std::to_string(Most_archived) + " are read");
+        folders.erase(folders.begin(), folders.end() - Most_archived);
+    }
+    for (const std::string& folder : folders) {
+        const std::string shown = "archive/" + folder + "/";
+        int fd = ::openat(archive, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::vector<std::string> files;
+        if (fd < 0 || !entries_of(fd, files)) {
+            problems.push_back("archive/" + folder + ": cannot be read: " + std::strerror(errno));
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        std::vector<std::pair<int, std::string>> menus;
+        for (const std::string& name : files)
+            if (int n = snapshot_number(lower(name)); n >= 0) menus.push_back({n, name});
+        read_snapshots(fd, menus, shown, data.archived, problems);
+        ::close(fd);
+    }
+    ::close(archive);
 }
 
 }  // namespace
@@ -196,13 +271,8 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
         data.house_name = house;
     if (!temp.empty() && read_log(dir_fd, temp, data.temps, take_temp_line, data.file_problems))
         data.temp_name = temp;
-    std::sort(menus.begin(), menus.end());
-    if (menus.size() > Most_snapshots) {
-        data.file_problems.push_back("menu<n>.log: " + grouped(static_cast<long>(menus.size())) +
-                                     " snapshots, only the first " + std::to_string(Most_snapshots) + " are shown");
-        menus.resize(Most_snapshots);
-    }
-    for (const auto& [number, name] : menus) read_snapshot(dir_fd, number, name, data);
+    read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
+    read_archive(dir_fd, data);
     ::close(dir_fd);
     return true;
 }
@@ -225,4 +295,5 @@ void keep_since(ReportData& data, const LogDate& since) {
     std::erase_if(data.house.events, [&](const HouseEvent& e) { return before(e.date); });
     std::erase_if(data.temps.records, [&](const TempRecord& r) { return before(r.date); });
     std::erase_if(data.snapshots, [&](const Snapshot& s) { return before(s.date); });
+    std::erase_if(data.archived, [&](const Snapshot& s) { return before(s.date); });
 }

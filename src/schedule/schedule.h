@@ -31,10 +31,12 @@ void light_on(Controller& c, int light);
 void light_off(Controller& c, int light);
 void fan_on(Controller& c, int fan);
 void fan_off(Controller& c, int fan);
-// Both fans on (F4's test) or off (F9) whatever the season and the
-// temperature upstairs; they still need the X-10 interface.
+// Both fans on (F4's test) whatever the season and the temperature
+// upstairs; they still need the X-10 interface.
 void force_fans_on(Controller& c);
-void force_fans_off(Controller& c);
+// F9's fans: `fan_off` for both, and out of their season for a fan that is
+// on (F4 switched it on).
+void clear_fans(Controller& c);
 // The fan note at row 2 goes, whichever fan it names.
 void clear_fan_note(Controller& c);
 

@@ -67,6 +67,7 @@ void fan_on(Controller& c, int fan) {
     name_event(c, f.on_text);
     s.On_enable[fan] = 0;
     s.Off_enable[fan] = 1;
+    s.Fan_on[fan - Living_fan] = 1;
     send_x10(c, X10_house_C, f.unit, X10_on);
     set_colour(c, Regions::fan_note.colour);
     if (c.x10.X10_present_flag == 1) put(c, Regions::fan_note, f.note);
@@ -82,6 +83,7 @@ void fan_off(Controller& c, int fan) {
     name_event(c, f.off_text);
     s.On_enable[fan] = 1;
     s.Off_enable[fan] = 0;
+    s.Fan_on[fan - Living_fan] = 0;
     send_x10(c, X10_house_C, f.unit, X10_off);
     clear_fan_note(c);
 }
@@ -93,11 +95,16 @@ void force_fans_on(Controller& c) {
     c.schedule.Fan_test_flag = 0;
 }
 
-void force_fans_off(Controller& c) {
-    c.schedule.Fan_test_flag = 1;
-    fan_off(c, Living_fan);
-    fan_off(c, Attic_fan);
-    c.schedule.Fan_test_flag = 0;
+void clear_fans(Controller& c) {
+    ScheduleState& s = c.schedule;
+    // A fan that is on is switched off in every season, as F4 switches them
+    // on in every season; one that is off is left alone where its season
+    // has no times for it.
+    for (int fan : {Living_fan, Attic_fan}) {
+        s.Fan_test_flag = s.Fan_on[fan - Living_fan];
+        fan_off(c, fan);
+    }
+    s.Fan_test_flag = 0;
 }
 
 void clear_fan_note(Controller& c) {
@@ -112,6 +119,7 @@ void all_lights_off(Controller& c) {
     // The fans are told too, though their enable flags stay as they are.
     send_outputs_x10(c, Light_bits, X10_off);
     for (const FanInfo& f : Fans) send_x10(c, X10_house_C, f.unit, X10_off);
+    s.Fan_on = {};
     clear_markers(c, Light_bits);
     clear_fan_note(c);
     std::string text = "System OK";

@@ -2,6 +2,7 @@
 // The trapped keys as installed, the presses pending and the ordinary key
 // buffer.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -9,6 +10,9 @@
 #include "platform/keyboard.h"
 
 constexpr int Trapped_key_count = 29;
+// The ordinary key buffer holds as many keys as the PC's; a key that finds
+// it full is dropped and counted.
+constexpr size_t Key_buffer_size = 15;
 
 struct KeyDefinition {
     uint8_t shift = 0, scan = 0, mask = 0;
@@ -24,6 +28,8 @@ struct KeyState {
     bool any_pending = false;
     // Keys that matched no trapped key: the ordinary keyboard buffer.
     std::deque<KeyPress> buffer;
+    // Ordinary keys dropped because the buffer was full, since the start.
+    long dropped = 0;
     // The last key an ordinary read took from the buffer.
     std::string Last_key;
     bool serving = false;

@@ -23,6 +23,9 @@ struct ScheduleState {
     int16_t All_off_enable = 0;
     int16_t Control_events = 0;
     int16_t Fan_test_flag = 0;
+    // Per fan (living room, attic): 1 from its on command until an off
+    // command, its own or the daily step's.
+    std::array<int16_t, 2> Fan_on{};
     int16_t Fan_temp_threshold = 0;
     std::mt19937 generator;
     // Taken from the generator after each draw, mixed into the next seed; 0

@@ -29,9 +29,11 @@ struct X10State {
     // leave the interface alone but for a short try now and then, and the
     // mark at the top left reads "x? ". It began at X10_silent_since
     // (seconds after midnight) on X10_silent_date; X10_last_try is the
-    // clock reading of the last try.
+    // clock reading of the last try of a command, X10_last_poll_try that of
+    // the monitor's poll.
     int16_t X10_silent_flag = 0;
     float X10_silent_since = 0;
     std::string X10_silent_date;
     float X10_last_try = 0;
+    float X10_last_poll_try = 0;
 };

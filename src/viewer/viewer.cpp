@@ -56,9 +56,11 @@ bool load_snapshot(Viewer& v) {
     std::string bytes;
     // The controller renames a finished snapshot into place, and the file is
     // read in one piece: it is the old snapshot or the new one, never half
-    // of each. A file longer than a snapshot is none, and is not read on.
-    if (!v.io.files->read_start(menu_file_name(v.Snapshot_number), bytes, Menu_file_bytes + 1)) return false;
-    return bytes.size() <= Menu_file_bytes && decode_menu_file(bytes, v.screen);
+    // of each. No more than a snapshot's bytes are read: the screen stops
+    // at the end of its image, whatever the file or its length word holds
+    // beyond.
+    if (!v.io.files->read_start(menu_file_name(v.Snapshot_number), bytes, Menu_file_bytes)) return false;
+    return decode_menu_file(bytes, v.screen);
 }
 
 void wait_for_key(Viewer& v) { next_key(v); }

@@ -61,7 +61,7 @@ void clear_x10_received(Controller& c) { c.x10.X10_received_flag = 0; }
 
 void poll_x10_monitor(Controller& c) {
     X10State& x = c.x10;
-    if (!x10_may_wait(c)) {
+    if (!x10_may_wait(c, true)) {
         x.X10_received_flag = 0;
         return;
     }

@@ -18,8 +18,9 @@ constexpr int Slow_reads = 55;
 // control cycle to spend every second.
 constexpr int Try_fast_reads = 1;
 constexpr int Try_slow_reads = 5;
-// While the interface does not answer, it is tried at most this often
-// (from the start of one try to the start of the next).
+// While the interface does not answer, commands try it at most this often,
+// and so does the monitor's poll (from the start of one try to the start
+// of the next).
 constexpr float Try_every_seconds = 1;
 
 void not_answering(Controller& c) {
@@ -29,7 +30,7 @@ void not_answering(Controller& c) {
     x.X10_silent_flag = 1;
     x.X10_silent_since = clock_seconds(c);
     x.X10_silent_date = date_text(c);
-    x.X10_last_try = x.X10_silent_since;
+    x.X10_last_try = x.X10_last_poll_try = x.X10_silent_since;
     note_health(c, "X-10 interface", health::Not_answering);
 }
 
@@ -64,11 +65,12 @@ bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&)) {
     return false;
 }
 
-bool x10_may_wait(Controller& c) {
+bool x10_may_wait(Controller& c, bool poll) {
     X10State& x = c.x10;
     if (x.X10_silent_flag == 0) return true;
+    float& last = poll ? x.X10_last_poll_try : x.X10_last_try;
     float now = clock_seconds(c);
-    if (seconds_between(x.X10_last_try, now) < Try_every_seconds) return false;
-    x.X10_last_try = now;
+    if (seconds_between(last, now) < Try_every_seconds) return false;
+    last = now;
     return true;
 }

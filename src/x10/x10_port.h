@@ -12,6 +12,9 @@ void x10_write(Controller& c, int port, uint8_t value);
 // quarter of a second. The line going down again completes a handshake: the
 // interface answers again.
 bool x10_wait_status(Controller& c, bool high, void (*each_read)(Controller&) = nullptr);
-// Whether a command or poll may wait on the interface now: always while it
-// answers; while it does not, once a second (the try is then recorded).
-bool x10_may_wait(Controller& c);
+// Whether a command (or, with `poll`, the monitor's poll) may wait on the
+// interface now: always while it answers; while it does not, once a second
+// (the try is then recorded). Commands and polls are tried on clocks of
+// their own, so that a poll never uses up the try of a command that comes
+// just after it.
+bool x10_may_wait(Controller& c, bool poll = false);

@@ -3,11 +3,14 @@
 // opens anything in the working directory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "support/spawn.h"
 #include "support/workdir.h"
 #include "version.h"
@@ -45,10 +48,17 @@ TEST(CommandLine, HelpAndVersionAnswerAndSucceed) {
         EXPECT_EQ(h.out, help.out) << p.name;
         EXPECT_EQ(h.err, "");
 
-        spawn::Ran version = spawn::run({p.path, "--version"}, Real_house);
-        EXPECT_EQ(version.status, 0) << p.name;
-        EXPECT_EQ(version.out, std::string(p.name) + " " + House_version + "\n");
-        EXPECT_EQ(version.err, "");
+        // Long options may be shortened while they stay unambiguous.
+        spawn::Ran he = spawn::run({p.path, "--he"}, Real_house);
+        EXPECT_EQ(he.status, 0) << p.name << he.err;
+        EXPECT_EQ(he.out, help.out) << p.name;
+
+        for (const char* spelled : {"--version", "--vers"}) {
+            spawn::Ran version = spawn::run({p.path, spelled}, Real_house);
+            EXPECT_EQ(version.status, 0) << p.name << " " << spelled;
+            EXPECT_EQ(version.out, std::string(p.name) + " " + House_version + "\n");
+            EXPECT_EQ(version.err, "");
+        }
         EXPECT_TRUE(empty_directory()) << p.name;
     }
 }
@@ -63,6 +73,8 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageErrorBeforeAnythingIsOpened) {
         {Housectl, {"house.log"}, "\"house.log\""},
         {Housectl, {"--bogus"}, "\"--bogus\""},
         {Housectl, {"-hv"}, "\"-hv\""},
+        {Housectl, {"--help", "--bogus"}, "\"--bogus\""},
+        {Housectl, {"--versions"}, "\"--versions\""},
         {Housectl, {"--help=me"}, "--help takes no value"},
         {Housectl, {"--"}, "\"--\""},
         {Housectl, {""}, "\"\""},
@@ -115,4 +127,124 @@ TEST(CommandLine, AnUnknownHardwareIsRefusedOnOneLineThatTheTerminalCannotActOn)
             << program.name;
         EXPECT_TRUE(empty_directory()) << program.name;
     }
+}
+
+namespace {
+
+// The parser on a command of its own with options of every kind: a short
+// and long one with a value, a long one with a value, two switches, and two
+// long forms that begin alike.
+const cli::Command Sample{"sample", "[FILE]", 0, 1, "Does nothing.", "",
+                          {{"--output", 'o', "FILE", "where to"},
+                           {"--since", 0, "DATE", "from when"},
+                           {"--sort", 0, "", "in order"},
+                           {"--quiet", 'q', "", "say less"}}};
+
+struct Parsed {
+    cli::Outcome outcome;
+    std::string options;   // "NAME(TYPED)=VALUE ..."
+    std::string operands;  // "A|B"
+    std::string out, err;
+};
+
+Parsed parse_sample(const std::vector<std::string>& words) {
+    std::vector<const char*> argv{"sample"};
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    cli::Arguments arguments;
+    Parsed p;
+    p.outcome = cli::parse(Sample, static_cast<int>(argv.size()), argv.data(), arguments, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    p.out = out_text;
+    p.err = err_text;
+    std::free(out_text);
+    std::free(err_text);
+    for (const cli::Given& g : arguments.options)
+        p.options += (p.options.empty() ? "" : " ") + g.name + "(" + g.typed + ")=" + g.value;
+    for (const std::string& o : arguments.operands) p.operands += (p.operands.empty() ? "" : "|") + o;
+    return p;
+}
+
+}  // namespace
+
+TEST(CommandLineParse, ValuesAttachedOrApartShortenedNamesAndOperandsAnywhere) {
+    const struct Case {
+        std::vector<std::string> words;
+        const char* options;
+        const char* operands;
+    } cases[] = {
+        {{"-ox.html"}, "--output(-o)=x.html", ""},
+        {{"-o", "x.html"}, "--output(-o)=x.html", ""},
+        {{"--output=x.html"}, "--output(--output)=x.html", ""},
+        {{"--out", "x.html"}, "--output(--output)=x.html", ""},
+        {{"--output="}, "--output(--output)=", ""},
+        {{"-qox.html"}, "--quiet(-q)= --output(-o)=x.html", ""},
+        {{"--si=2025-01-01", "--so"}, "--since(--since)=2025-01-01 --sort(--sort)=", ""},
+        {{"dir", "-q"}, "--quiet(-q)=", "dir"},
+        {{"--", "-q"}, "", "-q"},
+        {{"-q", "--"}, "--quiet(-q)=", ""},
+        {{"-o", "--"}, "--output(-o)=--", ""},
+        {{"-o", "-q"}, "--output(-o)=-q", ""},
+        {{"-"}, "", "-"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.words));
+        Parsed p = parse_sample(k.words);
+        EXPECT_TRUE(p.outcome.run) << p.err;
+        EXPECT_EQ(p.options, k.options);
+        EXPECT_EQ(p.operands, k.operands);
+        EXPECT_EQ(p.out + p.err, "");
+    }
+    // Whatever the environment asks of getopt, options after an operand
+    // are still options.
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    Parsed p = parse_sample({"dir", "-q"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(p.options, "--quiet(-q)=");
+    EXPECT_EQ(p.operands, "dir");
+}
+
+TEST(CommandLineParse, TheWholeLineIsCheckedBeforeHelpOrVersionAnswers) {
+    const struct Case {
+        std::vector<std::string> words;
+        const char* err;  // the first line, before " (see sample --help)"; empty: no error
+        const char* out;  // how the answer begins
+    } cases[] = {
+        {{"--s"}, "option \"--s\" is ambiguous (--since, --sort)", ""},
+        {{"-x"}, "unknown option \"-x\"", ""},
+        {{"-qx"}, "unknown option \"-x\" in \"-qx\"", ""},
+        {{"--sorted"}, "unknown option \"--sorted\"", ""},
+        {{"-o"}, "option -o needs FILE", ""},
+        {{"--out"}, "option --output needs FILE", ""},
+        {{"--so=yes"}, "option --sort takes no value", ""},
+        {{"--he=1"}, "option --help takes no value", ""},
+        {{"a", "b"}, "unexpected argument \"b\"", ""},
+        {{"-h", "-x"}, "unknown option \"-x\"", ""},
+        {{"a", "b", "--he"}, "", "usage: sample [-o FILE] [--since DATE] [--sort] [-q] [FILE]\n"},
+        {{"--vers", "-h"}, "", "sample "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.words));
+        Parsed p = parse_sample(k.words);
+        EXPECT_FALSE(p.outcome.run);
+        if (*k.err) {
+            EXPECT_EQ(p.outcome.status, 2);
+            EXPECT_EQ(p.err, std::string("sample: ") + k.err +
+                                 " (see sample --help)\nusage: sample [-o FILE] [--since DATE] [--sort] [-q] [FILE]\n");
+            EXPECT_EQ(p.out, "");
+        } else {
+            EXPECT_EQ(p.outcome.status, 0);
+            EXPECT_EQ(p.out.rfind(k.out, 0), 0u) << p.out;
+            EXPECT_EQ(p.err, "");
+        }
+    }
+    // Short and long forms side by side, the long ones in one column.
+    Parsed help = parse_sample({"-h"});
+    EXPECT_NE(help.out.find("\n  -o, --output FILE  where to\n      --since DATE   from when\n"), std::string::npos)
+        << help.out;
 }

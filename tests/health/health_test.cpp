@@ -78,7 +78,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
          {"error working directory: not writable", "error menu<n>.log: not writable", "error house.log: not writable",
           "alert Bell activated.", "notice working directory: ok again (not writable since 12:00:10 01-15-2025)",
-          "notice house.log: ok again (not writable since 12:00:30 01-15-2025)"},
+          "notice house.log: ok again, 3 lines lost (not writable since 12:00:30 01-15-2025)"},
          "working directory",
          "ok"},
         {"disk full: HOUSE.LOG loses the alarm's lines",
@@ -148,6 +148,31 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          "ok"},
         {"a calibration and no game port", [](sim::House&) { write_temp_ini(); }, [](sim::House&) {}, nullptr,
          {"warning game port: absent"}, "game port", "absent"},
+        {"disk full, then space again: the lines lost are counted",
+         [](sim::House&) {},
+         [](sim::House& h) {
+             h.disk.set_state(sim::DiskState::full);
+             h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open); });
+             h.at(40, [](sim::House& x) { x.set_sensors(255); });
+         },
+         [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
+         // The opening, the bell and the closing; the reset 300 s later is
+         // written.
+         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated.",
+          "notice house.log: ok again, 3 lines lost (full since 12:00:30 01-15-2025)"},
+         "house.log",
+         "ok"},
+        // The ordinary key buffer holds 15; the rest of what came at once is
+        // dropped, and the next cycle without a drop ends the flood.
+        {"a hundred keys at once",
+         [](sim::House&) {},
+         [](sim::House& h) {
+             for (int i = 0; i < 100; ++i) h.press("a");
+         },
+         nullptr,
+         {"warning keyboard: flooded", "notice keyboard: ok again, 85 keys dropped (flooded since 12:00:10 01-15-2025)"},
+         "keyboard",
+         "ok"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

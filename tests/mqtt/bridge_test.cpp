@@ -70,9 +70,9 @@ private:
 };
 
 std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqtt::Bridge::Default_capacity,
-                                    SystemLog* log = nullptr) {
+                                    SystemLog* log = nullptr, double backoff_divisor = 1) {
     std::string error;
-    auto bridge = mqtt::Bridge::start(c, error, files(), capacity, log);
+    auto bridge = mqtt::Bridge::start(c, error, files(), capacity, log, backoff_divisor);
     EXPECT_TRUE(bridge) << error;
     return bridge;
 }
@@ -175,14 +175,12 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
 // simulated broker): a broker down at start is named once in the system
 // log with the socket's reason, found when it comes, and found again after
 // a restart, with what was sent meanwhile.
-// The bridge retries twenty times as often here (a test-only setting).
+// The bridge retries twenty times as often here.
 TEST_F(MqttBridge, ABrokerAwayAtStartAndRestartedIsFoundAgain) {
     Broker broker(dir.path() + "/broker", false);
     broker.stop();
     LogLines log;
-    ::setenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF", "1", 1);
-    auto bridge = start(config_for(broker), 4, &log);
-    ::unsetenv("HOUSECTL_MQTT_TEST_SHORT_BACKOFF");
+    auto bridge = start(config_for(broker), 4, &log, 20);
     bridge->event_logged("09:00:00", "01-15-2025", "before the broker");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a dozen attempts
     broker.start();

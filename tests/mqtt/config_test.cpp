@@ -128,6 +128,22 @@ TEST(MqttConfig, BadSettingsAreRefusedNamingTheVariable) {
     }
 }
 
+TEST(MqttConfig, ABadUrlIsRefusedNamingItsFault) {
+    const struct Case { const char* url; const char* fault; } cases[] = {
+        {"mqtt://127.0.0.1:18931/x", "has a path (/x)"},
+        {"mqtt://broker/path", "has a path (/path)"},
+        {"mqtts://[::1]:8883/a/b", "has a path (/a/b)"},
+        {"mqtt://broker:12x", "has no port number"},
+        {"mqtt://:1883", "names no broker host"},
+    };
+    for (const Case& k : cases) {
+        std::optional<mqtt::Config> c;
+        std::string error;
+        EXPECT_FALSE(read({{"HOUSECTL_MQTT", k.url}}, c, error)) << k.url;
+        EXPECT_NE(error.find(k.fault), std::string::npos) << error;
+    }
+}
+
 TEST(MqttConfig, LoginInTheUrlIsRefusedWithoutRepeatingIt) {
     std::optional<mqtt::Config> c;
     std::string error;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check_container.sh BUILD_DIR TTY_HOLDER: the Debian package of this build,
-# installed with apt in a minimal Debian of this machine's release booted
-# with systemd as its first process (systemd-nspawn --boot), and run there
-# as the service on the simulated house, with pseudo-terminals held by
-# TTY_HOLDER in place of tty8 and of a serial line. It checks, in order:
+# check_container.sh BUILD_DIR SOURCE_DIR TTY_HOLDER: the Debian packages of
+# this build (housectl and its MQTT bridge, housectl-mqtt), installed with
+# apt in a minimal Debian of this machine's release booted with systemd as
+# its first process (systemd-nspawn --boot), and run there as the service
+# on the simulated house, with pseudo-terminals held by TTY_HOLDER in place
+# of tty8 and of a serial line. It checks, in order:
 # ready and its status line, the screen on the terminal, a fault and its
 # end in the journal at their priorities, "System reset." at notice, the
 # MQTT drop-in of the README against a mosquitto on the container's
@@ -16,14 +17,14 @@
 # house's files. It prints its figures as "figure: ..." lines.
 #
 # The container's base (debootstrap: minbase with systemd, dbus, mosquitto
-# and the package's dependencies, from the mirror apt uses) is made once in
+# and the packages' dependencies, from the mirror apt uses) is made once in
 # HOUSECTL_CONTAINER_CACHE (default /var/tmp/housectl-container) and made
 # anew when its package list changes; each run boots a fresh overlay of it
 # (--volatile=overlay), with no network but its own loopback and no machine
 # registration, and ends it whatever happens. Skipped (exit 77), saying why,
 # where a container cannot run.
 set -euo pipefail
-build=$1 holder=$2
+build=$1 source=$2 holder=$3
 started=$SECONDS
 
 skip() { echo "skipped: $*"; exit 77; }
@@ -74,16 +75,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The package, and the base it needs: the service manager, the broker and
-# its clients, and what the package depends on.
+# The packages, and the base they need: the service manager, the broker and
+# its clients, and what the packages depend on but each other.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log" 2>&1 || {
     cat "$work/cpack.log"; exit 1; }
-deb=$(ls "$work"/deb/housectl_*.deb)
+debs=("$work"/deb/housectl_*.deb "$work"/deb/housectl-mqtt_*.deb)
 mkdir "$work/in"
-cp "$deb" "$holder" "$work/in/"
+cp "${debs[@]}" "$holder" "$work/in/"
 mapfile -t packages < <({ printf '%s\n' systemd systemd-sysv dbus mosquitto mosquitto-clients
-                          dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g'; } |
-                        grep -v '^$' | sort -u)
+                          for d in "${debs[@]}"; do dpkg-deb -f "$d" Depends; done |
+                              tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g'; } |
+                        grep -vxE 'housectl|housectl-mqtt|' | sort -u)
 
 # The mirror apt fetches this release's main archive from.
 mirror=$(awk -v suite="$codename" '
@@ -208,8 +210,8 @@ F9=$'\e[20~' F10=$'\e[21~' Cursor_up=$'\e[A' Cursor_right=$'\e[C' Alt_2=$'\e2'
 Leave_sequence=$'\e[0m\e[?7h\e[?25h\e[?1049l'
 Title="HOME CONTROL AND ALARM SYSTEM"
 
-say "installing $(basename "$deb") with apt"
-if ! in_ct apt-get install -y -q --no-install-recommends "/mnt/in/$(basename "$deb")" >"$work/apt.log" 2>&1; then
+say "installing $(cd "$work/in" && echo *.deb) with apt"
+if ! in_ct sh -c 'apt-get install -y -q --no-install-recommends /mnt/in/*.deb' >"$work/apt.log" 2>&1; then
     cat "$work/apt.log"
     echo "apt could not install the package"
     exit 1
@@ -240,14 +242,13 @@ TTYPath=$console
 DeviceAllow=$console rw
 EOF
 in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM2=/dev/ttyUSB7\n' >$dropins/com2.conf"
-in_ct sh -c "cat >$dropins/mqtt.conf" <<EOF
-[Service]
-Environment=HOUSECTL_MQTT=mqtt://127.0.0.1
-LoadCredential=mqtt:/etc/housectl/mqtt.credentials
-PrivateNetwork=no
-RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX
-IPAddressDeny=
-EOF
+# The README's MQTT drop-in, for a broker on this machine's loopback.
+awk '/^```/ { if (inside && block ~ /HOUSECTL_MQTT=/) printf "%s", block; inside = !inside; block = ""; next }
+     inside { block = block $0 "\n" }' "$source/README.md" >"$work/mqtt.conf"
+address=$(sed -nE 's|^Environment=HOUSECTL_MQTT=mqtt://([0-9.]+)$|\1|p' "$work/mqtt.conf")
+grep -q '^LoadCredential=mqtt:/etc/housectl/mqtt.credentials$' "$work/mqtt.conf" && [ -n "$address" ] ||
+    { cat "$work/mqtt.conf"; echo "no MQTT drop-in with a credential and a broker's address in the README"; exit 1; }
+sed "s/$address/127.0.0.1/g" "$work/mqtt.conf" | in_ct sh -c "cat >$dropins/mqtt.conf"
 in_ct sh -c 'umask 077 && printf "house\nsecret words\n" >/etc/housectl/mqtt.credentials'
 in_ct sh -c 'cat >/etc/mosquitto/conf.d/housectl-test.conf' <<EOF
 listener 1883 127.0.0.1
@@ -378,19 +379,20 @@ modes() { [ "$(in_ct cat "$holder_dir/console.modes" 2>/dev/null)" = "canonical 
 wait_until 5 modes || fail "the terminal is left $(in_ct cat "$holder_dir/console.modes")"
 
 say "a start that waits for a COM1 that comes late"
-in_ct mkdir -p /run/housectl-test
-in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM1=/run/housectl-test/com1\n' >$dropins/com1.conf"
+# With the simulated house a regular file stands for the device.
+late=/var/lib/housectl/com1.line
+in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM1=$late\n' >$dropins/com1.conf"
 in_ct systemctl daemon-reload
 before=$(journal_count 'waiting for COM1') restarts=$(prop NRestarts)
 in_ct systemctl start --no-block housectl
-waiting() { [[ "$(prop StatusText)" == "waiting for COM1: cannot open COM1 (/run/housectl-test/com1)"* ]]; }
+waiting() { [[ "$(prop StatusText)" == "waiting for COM1: cannot open COM1 ($late)"* ]]; }
 wait_until 10 waiting || fail "the waiting start says \"$(prop StatusText)\""
 sleep 2
 [ "$(prop ActiveState)" = activating ] || fail "a start waiting for COM1 is $(prop ActiveState)"
 [ "$(prop NRestarts)" = "$restarts" ] || fail "a start waiting for COM1 was restarted"
 [ "$(journal_count 'waiting for COM1')" -eq $((before + 1)) ] || fail "the journal heard of the wait more than once"
 pid=$(prop MainPID)
-in_ct ln -s /dev/null /run/housectl-test/com1
+in_ct sh -c 'install -o housectl -g housectl -m 0644 /dev/null "$1"' sh "$late"
 wait_until 10 ready_after 0 || fail "the start did not go on once COM1 was there: $(prop ActiveState)"
 [ "$(prop MainPID)" = "$pid" ] || fail "COM1 was found by another process than the one that waited"
 
@@ -404,7 +406,7 @@ sleep 2  # the restart delay and more
     fail "F10 did not end it for good: $(prop ActiveState), $(prop NRestarts) restarts"
 
 say "purging the package"
-in_ct apt-get purge -y -q housectl >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge failed"; }
+in_ct apt-get purge -y -q housectl-mqtt housectl >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge failed"; }
 for f in house.log menu0.log; do
     in_ct test -s "/var/lib/housectl/$f" || fail "purging took /var/lib/housectl/$f"
 done

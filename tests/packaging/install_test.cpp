@@ -1,6 +1,7 @@
 // An install into a staging prefix, used from there: the programs, the
 // lister the installed housectl finds for itself, the manual pages, the
-// service and the example scenarios.
+// service and the example scenarios; and the Debian packages unpacked, the
+// controller's alone and with the bridge's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "support/housectl.h"
+#include "support/shell.h"
 #include "support/spawn.h"
 #include "support/staging.h"
 #include "support/workdir.h"
@@ -40,6 +43,9 @@ TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
         auto perms = fs::status(prefix / file).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << file;
     }
+    // The test build's file that lets its programs take the settings for
+    // tests stays in the build.
+    EXPECT_FALSE(fs::exists(prefix / "bin/test-settings"));
     for (const char* file : {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz",
                              "share/man/man1/PAGEVIEW.1.gz", "share/man/man8/bitscan.8.gz",
                              "share/man/man1/housereport.1.gz",
@@ -110,6 +116,48 @@ TEST_F(StagedInstall, HousectlLoadsItsOwnBridgeModule) {
     size_t line = maps.rfind('\n', module) + 1;
     EXPECT_NE(maps.substr(line, module - line).find(" " + prefix.string() + "/"), std::string::npos) << maps;
     p.type("\x1b[21~");
+    EXPECT_EQ(p.finish(10), 0);
+}
+
+// The packages as cpack makes them, unpacked as dpkg would install them
+// under /usr: housectl runs from the controller's package alone, says which
+// package is missing when HOUSECTL_MQTT is set, and loads the bridge from
+// the bridge's package once that is there too.
+TEST(PackagedInstall, HousectlRunsWithoutTheBridgesPackageAndLoadsItsModuleFromIt) {
+    WorkDir dir;
+    if (run_shell("command -v dpkg-deb").status != 0) GTEST_SKIP() << "dpkg-deb not found (apt-get install dpkg)";
+    ShellRun made = run_shell(std::string(CPACK_COMMAND_PATH) + " -G DEB --config " HOUSE_BUILD_DIR
+                              "/CPackConfig.cmake -B packages");
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    fs::path root = fs::path(dir.path()) / "root";
+    ASSERT_EQ(run_shell("dpkg-deb -x packages/housectl_*.deb root").status, 0);
+    fs::create_directory("house");
+    for (const fs::path& p : {fs::path(dir.path()), fs::path("house")}) give_to_controller_user(p.string());
+    fs::current_path("house");
+    const std::string housectl = (root / "usr/bin/housectl").string();
+    std::vector<std::string> bridged = Simulated;
+    bridged.push_back("HOUSECTL_MQTT=mqtt://127.0.0.1:1");
+    {
+        spawn::OnTerminal p({housectl}, Simulated);
+        ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+        p.type(F10);
+        EXPECT_EQ(p.finish(10), 0);
+    }
+    {
+        spawn::OnTerminal p({housectl}, bridged);
+        EXPECT_EQ(p.finish(10), 2);
+        std::string err = p.standard_error();
+        EXPECT_NE(err.find("housectl-mqtt.so is not installed"), std::string::npos) << err;
+        EXPECT_NE(err.find("install housectl-mqtt"), std::string::npos) << err;
+    }
+
+    ASSERT_EQ(run_shell("dpkg-deb -x ../packages/housectl-mqtt_*.deb ../root").status, 0);
+    spawn::OnTerminal p({housectl}, bridged);
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    std::string maps = whole_file("/proc/" + std::to_string(p.pid()) + "/maps");
+    EXPECT_NE(maps.find(" " + (root / "usr/lib").string() + "/"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("/housectl/housectl-mqtt.so\n"), std::string::npos) << maps;
+    p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
 }
 

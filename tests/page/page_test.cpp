@@ -42,7 +42,8 @@ TEST(MenuFile, FilesThatAreNotWholeImagesFailAndLeaveThePage) {
         {"header only", good.substr(0, 7)},
         {"no signature", header(0, 4000, 0xFE) + good.substr(7)},
         {"one image byte short", good.substr(0, 7 + 3999)},
-        {"length past the end", header(0, 5000) + good.substr(7)},
+        {"a length past the page, the image short", header(0, 8000) + good.substr(7, 3999)},
+        {"from row 2, the page's end not there", header(160, 4000) + good.substr(7, 3839)},
     };
     for (const Case& k : cases) {
         PageImage page = pattern(42);
@@ -52,14 +53,19 @@ TEST(MenuFile, FilesThatAreNotWholeImagesFailAndLeaveThePage) {
 }
 
 TEST(MenuFile, OffsetAndLengthPlaceTheBytesUpToTheEndOfThePage) {
-    const struct Case { unsigned offset, length; int first, last; } cases[] = {
-        {160, 4, 160, 163},      // row 2, its first two cells
-        {3998, 10, 3998, 3999},  // the bytes past the last cell are dropped
-        {0, 0, 0, -1},           // nothing to copy
-        {5000, 8, 0, -1},        // beyond the page
+    // The file holds `image` bytes after its header.
+    const struct Case { unsigned offset, length, image; int first, last; } cases[] = {
+        {160, 4, 4, 160, 163},        // row 2, its first two cells
+        {3998, 10, 10, 3998, 3999},   // the bytes past the last cell are dropped
+        {3998, 10, 2, 3998, 3999},    // and need not be there
+        {0, 8000, 4000, 0, 3999},     // a length past the page: the page
+        {0, 65535, 4001, 0, 3999},
+        {0, 4000, 6000, 0, 3999},     // bytes past the image are not looked at
+        {0, 0, 0, 0, -1},             // nothing to copy
+        {5000, 8, 0, 0, -1},          // beyond the page
     };
     for (const Case& k : cases) {
-        std::string bytes = header(k.offset, k.length) + std::string(k.length, 'Z');
+        std::string bytes = header(k.offset, k.length) + std::string(k.image, 'Z');
         PageImage page = pattern(5);
         ASSERT_TRUE(decode_menu_file(bytes, page)) << k.offset;
         for (int i = 0; i < Page_bytes; ++i) {

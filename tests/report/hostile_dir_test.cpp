@@ -78,6 +78,26 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
         {"a hard link to a file outside",
          [] { fs::create_hard_link("secret.txt", "house/temp.log"); },
          "house -o page.html", 0, {"temp.log: has another name (a hard link), skipped\n"}, nullptr},
+        {"the archive a link to a folder outside",
+         [] {
+             write_bytes("house/house.log", Good_line);
+             fs::create_directories("outside/2025-03-15_20-00-00");
+             fs::create_symlink("../secret.txt", "outside/2025-03-15_20-00-00/menu0.log");
+             fs::create_symlink("../outside", "house/archive");
+         },
+         "house -o page.html", 0, {"archive: not a folder, skipped\n"}, nullptr},
+        {"an archived alarm's folder and snapshot links",
+         [] {
+             write_bytes("house/house.log", Good_line);
+             fs::create_directories("house/archive/2025-03-15_20-00-01");
+             fs::create_directories("outside");
+             fs::create_symlink("../../outside", "house/archive/2025-03-15_20-00-00");
+             fs::create_symlink("../../../secret.txt", "house/archive/2025-03-15_20-00-01/menu0.log");
+         },
+         "house -o page.html", 0,
+         {"archive/2025-03-15_20-00-00: a link, not a folder, skipped\n",
+          "archive/2025-03-15_20-00-01/menu0.log: not a regular file, skipped\n"},
+         nullptr},
         {"a huge sparse log",
          [&] { sparse("house/house.log", off_t{8} << 30, std::string("\r\n") + Good_line); },
          "house -o page.html", 0,
@@ -105,6 +125,7 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         fs::remove_all("house");
+        fs::remove_all("outside");
         fs::remove("page.html");
         fs::create_directory("house");
         write_bytes("secret.txt", std::string(Secret) + "\n");

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """png_colours.py FILE RRGGBB...: prints, for each colour, how many pixels of
-the 8-bit RGB or RGBA PNG FILE are within 8 per channel of it, one count a line."""
+the 8-bit RGB or RGBA PNG FILE are within 8 per channel of it, one count a line.
+png_colours.py --bands FILE RRGGBB: prints how many separate runs of pixel
+rows hold at least 100 pixels of that colour at any brightness (a thin line
+drawn on black comes out dimmed), such as the underscores of a text row."""
 import struct
 import sys
 import zlib
@@ -51,7 +54,28 @@ def pixels(path):
     return rows, step
 
 
+def dimmed(rgb, colour):
+    top = max(colour)
+    k = max(rgb) / top if top else 0
+    return k >= 0.15 and all(abs(a - k * b) <= 12 for a, b in zip(rgb, colour))
+
+
+def bands(path, hex_colour):
+    rows, step = pixels(path)
+    colour = tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+    count, inside = 0, False
+    for row in rows:
+        n = sum(1 for i in range(0, len(row), step) if dimmed((row[i], row[i + 1], row[i + 2]), colour))
+        if n >= 100 and not inside:
+            count += 1
+        inside = n >= 100
+    print(count)
+
+
 def main():
+    if sys.argv[1] == "--bands":
+        bands(sys.argv[2], sys.argv[3])
+        return
     rows, step = pixels(sys.argv[1])
     wanted = [tuple(int(c[i:i + 2], 16) for i in (0, 2, 4)) for c in sys.argv[2:]]
     counts = [0] * len(wanted)

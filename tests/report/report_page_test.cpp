@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "page/attribute.h"
 #include "page/menu_file.h"
@@ -39,20 +41,36 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pa
     }
 }
 
+// Every file under `dir` (the archive's folders too), by its path there.
 std::map<std::string, std::string> contents(const std::string& dir) {
     std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir)) all[entry.path().filename()] = whole_file(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) all[fs::relative(entry.path(), dir)] = whole_file(entry.path().string());
     return all;
 }
 
 // Checked by an XML parser, and by tidy where it is installed: the page is
-// well-formed XHTML and valid HTML.
+// well-formed XHTML and valid HTML. Tidy (5.6) knows a summary as phrasing
+// content alone, not the heading it may hold: what it says of a summary on
+// the line where it finds a heading in one is left out.
 void expect_valid(const std::string& file) {
     ShellRun r = run_shell("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' " + file);
     EXPECT_EQ(r.status, 0) << r.err;
     if (run_shell("command -v tidy").status != 0) return;
     ShellRun tidy = run_shell("tidy -errors -q " + file);
-    EXPECT_EQ(tidy.status, 0) << tidy.err;
+    std::vector<std::string> said;
+    std::set<std::string> heading_lines;  // "line 183 "
+    std::istringstream in(tidy.err);
+    for (std::string line; std::getline(in, line);) {
+        said.push_back(line);
+        if (line.find("missing </summary> before <h3>") != std::string::npos)
+            heading_lines.insert(line.substr(0, line.find("column")));
+    }
+    std::string rest;
+    for (const std::string& line : said)
+        if (!heading_lines.count(line.substr(0, line.find("column"))) || line.find("summary>") == std::string::npos)
+            rest += line + "\n";
+    EXPECT_EQ(rest, "") << tidy.err;
 }
 
 // A working directory `house/` holding an alarm night and a week of
@@ -106,6 +124,28 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
                         "  snapshot snap-0\n", "  sensor 20:01:15 Downstairs door/window OPEN.\n",
                         "  alarm 20:01:19 Bell activated.\n", "  snapshot snap-1\n",
                         "  alarm 20:01:59 Aux alarm activated.\n", "  reset 20:07:05 System reset.\n"});
+
+    // One main landmark holds the page, each part of it a section labelled
+    // by its heading, each day headed by a heading a level below; the table
+    // has a caption and column headers. Each snapshot says what its screen
+    // shows, read from the screen, and its screen's box is reached from the
+    // keyboard and named by the snapshot's caption.
+    expect_in_order(o, {"body main\n", "h1 House report\n", "h2 What happened\n", "h2 Temperatures\n",
+                        "h2 Events, newest day first\n", "h3 Sunday 03-16-2025\n", "h3 Saturday 03-15-2025\n",
+                        "section what-happened\n  labelled by h2 What happened\n",
+                        "section temperatures\n  labelled by h2 Temperatures\n",
+                        "table caption Every temperature record, degrees F scopes col|col|col|col|col|col|col|col|col|col\n",
+                        "section events\n  labelled by h2 Events, newest day first\n",
+                        "day day-03-16-2025 day open\n  headed h3 Sunday 03-16-2025\n",
+                        "  snapshot snap-2\n    caption menu2.log \u2014 01:01:43 03-16-2025 (the screen's clock)\n"
+                        "    shows Alarm level 0; switched on: living room light, kitchen light; no sensor active.\n"
+                        "    box tabindex=0 role=region named by its caption, holding pre\n",
+                        "day day-03-15-2025 day incident open\n  headed h3 Saturday 03-15-2025\n",
+                        "  snapshot snap-0\n    caption menu0.log \u2014 20:01:15 03-15-2025 (the screen's clock)\n"
+                        "    shows Alarm level 1; nothing switched on; sensors active: Downstairs door/window open at "
+                        "20:01:15.\n    box tabindex=0 role=region named by its caption, holding pre\n",
+                        "  snapshot snap-1\n", "    shows Alarm level 2; switched on: bell, horn 1, horn 2; sensors active: "
+                        "Downstairs door/window open at 20:01:15, Motion in living room at 20:01:35.\n"});
 
     // Every snapshot drawn, beside the lines of its moment: MENU1.LOG was
     // saved at the motion in the living room.
@@ -179,9 +219,40 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
     EXPECT_NE(o.find("chart top wide " + bands), std::string::npos) << o.substr(0, 2000);
     EXPECT_NE(o.find("chart top narrow " + bands), std::string::npos);
     EXPECT_NE(o.find("rows 365\n"), std::string::npos) << "one row a day";
+    EXPECT_NE(o.find("table caption Each day's lowest, mean and highest temperature, degrees F scopes col|col|col|col|col\n"),
+              std::string::npos);
+    EXPECT_EQ(count_of(o, "\n  headed h3 "), count_of(o, "\nday day-")) << "every day headed";
     EXPECT_EQ(count_of(o, "chart day narrow series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= legend=\n"), 365u)
         << "each day's hours in its own section";
     EXPECT_LT(whole_file("page.html").size(), 2000000u);
+}
+
+// The owner comes home after the alarm and locks again on leaving: the
+// lock deleted the snapshots, and the alarm's entry draws the copies it
+// kept in the archive.
+TEST(ReportArchive, AnAlarmsArchivedSnapshotsAreDrawnInItsEntry) {
+    WorkDir dir;
+    write_bytes("night.scn", "start 03-15-2025 20:00:00\nrun 60\nsensors 0xFD\nrun 20\nsensors 0xFF\nrun 400\n"
+                             "sensors 0xFE\nrun 30\nsensors 0xFF\nrun 5\n");
+    ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt").status, 0);
+    ShellRun r = run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_valid("page.html");
+    std::string page = whole_file("page.html");
+    // The start's snapshots, kept by the first lock, belong to no alarm.
+    size_t entry = page.find("<li class=\"incident\">"), end = page.find("</ol>", entry);
+    ASSERT_NE(entry, std::string::npos);
+    size_t kept = page.find("<li>Kept in the archive when the door was locked: ", entry);
+    ASSERT_LT(kept, end);
+    EXPECT_NE(page.find("1 snapshot in archive/2025-03-15_20-01-0", kept), std::string::npos);
+    EXPECT_EQ(count_of(page, "<pre class=\"screen\">"), 1u);
+    EXPECT_LT(page.find("<pre class=\"screen\">"), end);
+    EXPECT_NE(page.find("Downstairs door/window open at 20:01:0", kept), std::string::npos);
+
+    // Days before the one asked for leave out their archived snapshots too.
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o later.html --since 03-16-2025").status, 0);
+    EXPECT_EQ(whole_file("later.html").find("<pre class=\"screen\">"), std::string::npos);
 }
 
 TEST_F(ReportPage, SinceLeavesOutEarlierDays) {
@@ -206,7 +277,6 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string n = std::to_string(lines + 1);
     EXPECT_EQ(r.err,
               "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
-              "menu8.log: not a screen image (longer than 4008 bytes)\n"
               "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
               "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
               "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
@@ -214,6 +284,8 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string page = whole_file("page.html");
     expect_valid("page.html");
     EXPECT_NE(page.find("line " + n + ": the date is not followed by four blanks"), std::string::npos);
+    // A file longer than a snapshot is one: its first 4008 bytes are read.
+    EXPECT_NE(page.find("id=\"snap-8\""), std::string::npos);
     EXPECT_NE(page.find("Bell activated."), std::string::npos);
     EXPECT_EQ(count_of(page, "<tr><td>"), 168u);
 }
@@ -228,6 +300,8 @@ TEST_F(ReportPage, CommandLine) {
         {"--bogus", 2, "unknown option \"--bogus\""},
         {"house other", 2, "unexpected argument \"other\""},
         {"house -o", 2, "option -o needs FILE"},
+        {"house --output", 2, "option --output needs FILE"},
+        {"house --output=", 2, "option --output needs a file name"},
         {"house -o ''", 2, "option -o needs a file name"},
         {"house --since", 2, "option --since needs DATE"},
         {"house --since 02-30-2025", 2, "needs a date YYYY-MM-DD or MM-DD-YYYY, not \"02-30-2025\""},
@@ -275,8 +349,34 @@ TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
     ShellRun logged = report("house -o - --since 03-16-2025"), iso = report("house --since 2025-03-16 -o -");
     ASSERT_EQ(logged.status, 0) << logged.err;
     EXPECT_EQ(iso.out, logged.out);
+    // The other ways to write the same options.
+    for (const char* args : {"-o- house --since=03-16-2025", "--output - --sin 2025-03-16 house", "house --out=- --s=03-16-2025"}) {
+        ShellRun r = report(args);
+        EXPECT_EQ(r.status, 0) << args << r.err;
+        EXPECT_EQ(r.out, logged.out) << args;
+    }
     EXPECT_NE(iso.out.find("Sunday 03-16-2025"), std::string::npos);
     EXPECT_FALSE(fs::exists("-")) << "- is standard output, not a file";
+}
+
+TEST(ScreenSummary, NamesEachOutputOnAndTheUnlockedDoorWhereTheControllerShowsThem) {
+    WorkDir dir;
+    // Simulate I/O on, every output tested, then the kitchen door unlocked:
+    // its change saves the screen.
+    write_bytes("outputs.scn", "start 03-15-2025 20:00:00\nrun 5\nkey right\nrun 2\nkey F1 F2 F3 F4 F5 F6 F7 F8\nrun 2\n"
+                               "key alt-1\nrun 2\n");
+    ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " outputs.scn >transcript.txt").status, 0);
+    ReportData data;
+    std::string error;
+    ASSERT_TRUE(read_working_directory(".", data, error)) << error;
+    ASSERT_EQ(data.snapshots.size(), 1u);
+    EXPECT_EQ(screen_summary(data.snapshots[0].page),
+              "Alarm level 0; switched on: living room light, kitchen light, back room light, bedroom light &amp; fans, "
+              "aux alarm, bell, horn 1, horn 2; sensors active: Kitchen Door unlocked.");
+
+    PageImage other;  // not the status screen
+    blank_page(other);
+    EXPECT_EQ(screen_summary(other), "No alarm level shown; nothing switched on; no sensor active.");
 }
 
 TEST(ScreenHtml, CellsKeepTheirCharactersColoursAndBlink) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the report tests share: writing a file, an alarm
-// night rehearsed by housesim, and a week of TEMP.LOG.
+// night rehearsed by housesim, a week of TEMP.LOG, the page of both, and
+// the browser that draws it.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -62,6 +63,23 @@ inline std::string temp_log_week(int hours = 24 * 7) {
         out += line;
     }
     return out;
+}
+
+// A report page of an alarm night and a week of temperatures, or of the same
+// night and a year of them, in the current directory as page.html.
+inline bool write_page(int temp_hours) {
+    if (!rehearse_alarm_night()) return false;
+    write_bytes("temp.log", temp_log_week(temp_hours));
+    return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
+}
+
+// The path of the Chromium on PATH, or empty.
+inline std::string find_chromium() {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+        ShellRun r = run_shell(std::string("command -v ") + name);
+        if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+    }
+    return "";
 }
 
 }  // namespace report_test

@@ -15,14 +15,6 @@ namespace {
 
 using namespace report_test;
 
-std::string find_chromium() {
-    for (const char* name : {"chromium", "chromium-browser"}) {
-        ShellRun r = run_shell(std::string("command -v ") + name);
-        if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
-    }
-    return "";
-}
-
 // A status screen with three bands of forty cells near the top: full
 // blocks in light red, blanks on blue, and blinking yellow blocks; and its
 // clock at the bottom.
@@ -79,19 +71,37 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
     }
 }
 
+// The underscores of every row show, as in "All_clear_flag": the row below
+// does not draw its background over them.
+TEST(ReportScreenshot, UnderscoresShowInEveryRowOfASnapshot) {
+    std::string chromium = find_chromium();
+    if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
+    if (run_shell("command -v python3").status != 0) GTEST_SKIP() << "no python3 to read the screenshot";
+    WorkDir dir;
+    PageImage page;
+    blank_page(page);
+    for (int row = 1; row <= Screen_rows; ++row)
+        for (int col = 1; col <= 40; ++col) {
+            page[cell_offset(row, col)] = '_';
+            page[cell_offset(row, col) + 1] = attribute_of(Colour::yellow);
+        }
+    write_bytes("menu0.log", encode_menu_file(page));
+    write_bytes("house.log", "20:01:15  03-15-2025    Downstairs door/window OPEN.\r\n");
+    ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status, 0);
+    ShellRun shot = run_shell(chromium +
+                               " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
+                               " --window-size=1200,1400 --screenshot=shot.png file://" + dir.path() + "/page.html");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    ShellRun bands = run_shell("python3 " TEST_SOURCE_DIR "/report/png_colours.py --bands shot.png FFFF55");
+    ASSERT_EQ(bands.status, 0) << bands.err;
+    EXPECT_EQ(bands.out, "25\n");
+}
+
 }  // namespace
 
 namespace {
 
 using namespace report_test;
-
-// A report page of an alarm night and a week of temperatures, or of the same
-// night and a year of them, in the current directory as page.html.
-bool write_page(int temp_hours) {
-    if (!rehearse_alarm_night()) return false;
-    write_bytes("temp.log", temp_log_week(temp_hours));
-    return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
-}
 
 struct Probe {
     long scroll_width = -1, width = -1;

@@ -127,6 +127,48 @@ TEST(Fans, F4AndF9SwitchTheFansOnlyThroughAnInterface) {
     }
 }
 
+// F9 sends the fans their off commands in a season with fan times; in one
+// without, it switches off only a fan that is on (after F4), and otherwise
+// counts, logs and sends nothing.
+TEST(Fans, F9OutOfSeasonSwitchesOffOnlyAFanThatIsOn) {
+    const std::vector<std::string> on = {"4 11 20", "4 14 20"}, off = {"4 11 28", "4 14 28"};
+    auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        int month;
+        std::vector<const char*> keys;  // one every ten seconds
+        std::vector<std::string> fan_commands;
+        int offs_logged;
+    };
+    const Case cases[] = {
+        {"winter, no fan on", 1, {"F9", "F9"}, {}, 0},
+        {"winter, F4, then F9 twice", 1, {"F4", "F9", "F9"}, then(on, off), 1},
+        {"summer, no fan on", 7, {"F9"}, off, 1},
+        {"summer, F4, then F9 twice", 7, {"F4", "F9", "F9"}, then(then(on, off), off), 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorkDir dir;
+        sim::House h(2025, k.month, 10, 12 * Hour);
+        h.x10_at(0x378);
+        h.at(1, [](sim::House& x) { x.controller.test.Log_lights_flag = 1; });
+        for (size_t i = 0; i < k.keys.size(); ++i)
+            h.at(5 + 10.0 * static_cast<double>(i), [key = k.keys[i]](sim::House& x) { x.press(key); });
+        h.run(5 + 10.0 * static_cast<double>(k.keys.size()));
+
+        std::vector<std::string> fan_commands;
+        for (const std::string& c : x10_commands(h))
+            if (c.rfind("4 11 ", 0) == 0 || c.rfind("4 14 ", 0) == 0) fan_commands.push_back(c);
+        EXPECT_EQ(fan_commands, k.fan_commands);
+        EXPECT_EQ(timeline::logged("Living rm fan off."), k.offs_logged);
+        EXPECT_EQ(timeline::logged("Attic fan off."), k.offs_logged);
+        EXPECT_EQ(h.controller.schedule.Fan_on, (std::array<int16_t, 2>{0, 0}));
+    }
+}
+
 // In winter the fans have no times: their events, which then lie in the
 // first minute of the day, find the operations refusing.
 TEST(Fans, WinterFanEventsAtMidnightDoNothing) {

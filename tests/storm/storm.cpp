@@ -531,24 +531,52 @@ private:
         }
     }
 
+    // The snapshots of the directory and of the archive's folders are whole,
+    // and the archive keeps no more than its hundred alarms.
     void snapshots_whole() {
-        static const std::string header("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
             std::string name = e.path().filename().string();
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
             if (s_.broker && name == mqtt::Discovery_record_file) continue;
+            if (name == "archive" && e.is_directory()) {
+                archive_whole(e.path());
+                continue;
+            }
             if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".log") != 0) {
                 problem("a file the controller has no business leaving: " + name);
                 continue;
             }
             if (lower.rfind("menu", 0) != 0) continue;
-            std::string bytes = whole_file(e.path().string());
             ++tally_.snapshots;
-            if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
-                problem(name + " is not a whole snapshot (" + std::to_string(bytes.size()) + " bytes)");
+            snapshot_whole(e.path(), name);
         }
+    }
+
+    void snapshot_whole(const std::filesystem::path& path, const std::string& name) {
+        static const std::string header("\xFD\x00\xB8\x00\x00\xA0\x0F", 7);
+        std::string bytes = whole_file(path.string());
+        if (bytes.size() != 4008 || bytes.compare(0, 7, header) != 0 || bytes.back() != '\x1A')
+            problem(name + " is not a whole snapshot (" + std::to_string(bytes.size()) + " bytes)");
+    }
+
+    void archive_whole(const std::filesystem::path& archive) {
+        std::error_code ec;
+        size_t folders = 0;
+        for (const auto& f : std::filesystem::directory_iterator(archive, ec)) {
+            std::string folder = "archive/" + f.path().filename().string();
+            if (!f.is_directory()) {
+                problem("a file the controller has no business leaving: " + folder);
+                continue;
+            }
+            ++folders;
+            for (const auto& e : std::filesystem::directory_iterator(f.path(), ec)) {
+                ++tally_.archived;
+                snapshot_whole(e.path(), folder + "/" + e.path().filename().string());
+            }
+        }
+        if (folders > 100) problem("the archive keeps " + std::to_string(folders) + " alarms, more than 100");
     }
 
     bool board_write(double from, double to, int mask, int want) const {

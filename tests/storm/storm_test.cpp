@@ -109,10 +109,11 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     if (status == 0)
         for (const std::string& p : storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
             problems.push_back(p);
-    std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots, %d openings, "
-                "%d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked; "
+    std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots (%d archived), "
+                "%d openings, %d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked; "
                 "broker%s: %d events taken, %d sent again, %d messages dropped\n",
-                static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.openings, t.clears,
+                static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.archived, t.openings,
+                t.clears,
                 t.resets, t.nightly_steps, t.temp_lines, t.power_cuts, s.broker ? "" : " (none)", t.broker_events, t.broker_resent,
                 t.broker_dropped);
 

@@ -17,3 +17,6 @@ inline constexpr char F10[] = "\x1b[21~";  // the end of the program
 // The lister of the build, beside which housectl looks for it: staged
 // together with housectl, it is found beside the staged copy.
 inline const std::string Lister = HOUSE_BUILD_DIR "/list";
+// The file beside housectl without which it ignores the settings for tests
+// (HOUSECTL_SYSLOG_SOCKET): staged with it by a test that makes them.
+inline const std::string Test_settings = HOUSE_BUILD_DIR "/test-settings";

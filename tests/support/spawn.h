@@ -234,6 +234,9 @@ public:
         while (Clock::now() < end) read_some(50);
     }
 
+    // The terminal's side, for a test that types from a thread of its own.
+    int terminal_fd() const { return master_; }
+
     void type(const std::string& bytes) {
         ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }

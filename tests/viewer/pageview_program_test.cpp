@@ -149,9 +149,9 @@ TEST_F(PageviewProgram, KeysTheUserCouldNotHaveMeantForASnapshotAreNoSteps) {
 }
 
 // A file far larger than a snapshot (sparse: 8 GB that take no room) is
-// not read whole: under a 1 GiB address-space limit the viewer takes it for
-// no snapshot, shows the prompt, and ends normally.
-TEST_F(PageviewProgram, AHugeFileIsNoSnapshotAndIsNotReadWhole) {
+// not read whole: under a 1 GiB address-space limit the viewer shows the
+// snapshot at its start, then the prompt, and ends normally.
+TEST_F(PageviewProgram, AHugeFileIsShownFromItsStartWithoutBeingReadWhole) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
 #endif
@@ -160,6 +160,8 @@ TEST_F(PageviewProgram, AHugeFileIsNoSnapshotAndIsNotReadWhole) {
     spawn::Start how;
     how.address_space = 1ULL << 30;
     spawn::OnTerminal p({PAGEVIEW_PATH}, No_hardware, how);
+    ASSERT_TRUE(p.wait_for(row_of(0), 10)) << p.standard_error();
+    p.type(" ");
     ASSERT_TRUE(p.wait_for("Repeat or exit? (r/e)? ", 10)) << p.standard_error();
     p.type("e\r");
     EXPECT_EQ(p.finish(10), 0);

@@ -3,6 +3,7 @@
 // are not whole snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -186,6 +187,41 @@ TEST_F(Pageview, AFileThatIsNoWholeSnapshotEndsTheSequence) {
         ASSERT_TRUE(r.run()) << k.what;
         EXPECT_EQ(r.keys.seen, (std::vector<std::string>{"snapshot 0", Asked, Prompt + "e"})) << k.what;
     }
+}
+
+TEST_F(Pageview, ALongerFileOrALengthPastTheScreenIsShownReadingNoMoreThanASnapshot) {
+    auto with_length = [](int n, unsigned length) {
+        std::string bytes = encode_menu_file(snapshot_page(n));
+        bytes[5] = static_cast<char>(length & 0xFF);
+        bytes[6] = static_cast<char>(length >> 8);
+        return bytes;
+    };
+    write_snapshots({0});
+    write_file("menu1.log", encode_menu_file(snapshot_page(1)) + std::string(100000, 'x'));
+    write_file("menu2.log", with_length(2, 8000));
+    write_file("menu3.log", with_length(3, 65535) + std::string(70000, 'y'));
+    // The most any load asks of a file.
+    struct Bounded : FilesOver {
+        using FilesOver::FilesOver;
+        bool read(const std::string& name, std::string& bytes) override {
+            most = SIZE_MAX;
+            return inner_.read(name, bytes);
+        }
+        bool read_start(const std::string& name, std::string& bytes, size_t limit) override {
+            most = std::max(most, limit);
+            return inner_.read_start(name, bytes, limit);
+        }
+        size_t most = 0;
+    };
+    ViewerRun r;
+    Bounded bounded(*r.files);
+    r.viewer.io.files = &bounded;
+    r.keys.type("xxxxe\n");
+    ASSERT_TRUE(r.run());
+    EXPECT_EQ(r.keys.seen, (std::vector<std::string>{"snapshot 0", "snapshot 1", "snapshot 2", "snapshot 3", Asked,
+                                                     Prompt + "e"}));
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.keys.pages[static_cast<size_t>(n)], snapshot_page(n)) << n;
+    EXPECT_EQ(bounded.most, Menu_file_bytes);
 }
 
 TEST_F(Pageview, ASnapshotReplacedWhileItIsLoadedIsTheOldOneOrTheNew) {

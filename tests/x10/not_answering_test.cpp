@@ -100,20 +100,26 @@ TEST_F(Silent, TheMarkAndTheStateTellSinceWhenUntilItAnswersAgain) {
 
 TEST_F(Silent, WhileSilentItIsTriedBrieflyOnceASecondAndCommandsAreLost) {
     // The moments of the status reads that wait for the interface: those
-    // after the strobe went low (a command's probe reads the status too).
+    // after the strobe went low and before the data register is written
+    // again (as a command's probe does, and reads the status too), a
+    // command's (send mode, control bit 2 set) apart from a poll's.
     struct Timed : Tap {
         Timed(sim::X10Interface* x, const sim::VirtualClock& clock) : Tap(x), clock(clock) {}
         uint8_t in(uint16_t port) override {
-            if (port == 0x379 && strobe_low) at.push_back(clock.elapsed());
+            if (port == 0x379 && strobe_low) at[sending].push_back(clock.elapsed());
             return Tap::in(port);
         }
         void out(uint16_t port, uint8_t value) override {
-            strobe_low = port == 0x37A && !(value & 1);
+            if (port == 0x378) strobe_low = false;
+            if (port == 0x37A) {
+                strobe_low = !(value & 1);
+                sending = (value & 4) != 0;
+            }
             Tap::out(port, value);
         }
         const sim::VirtualClock& clock;
-        bool strobe_low = false;
-        std::vector<double> at;
+        bool strobe_low = false, sending = false;
+        std::vector<double> at[2];  // the poll's, the commands'
     };
     Timed tap(&house.x10, house.clock);
     tap.recording = false;
@@ -126,26 +132,55 @@ TEST_F(Silent, WhileSilentItIsTriedBrieflyOnceASecondAndCommandsAreLost) {
         });
     house.run(32);
     EXPECT_EQ(texts("X10"), (std::vector<std::string>{"X10 4 1 16"}));
-    // From 12 s on: tries at least a second apart, each six reads at most
-    // within about a quarter of a second.
-    std::vector<double> reads;
-    for (double t : tap.at)
-        if (t >= Noon + 12) reads.push_back(t);
-    ASSERT_FALSE(reads.empty());
-    std::vector<double> tries{reads.front()};
-    int in_try = 1;
-    for (size_t i = 1; i < reads.size(); ++i) {
-        if (reads[i] - tries.back() < 0.5) {
-            EXPECT_LE(++in_try, 6) << reads[i] - Noon;
-            EXPECT_LT(reads[i] - tries.back(), 0.3) << reads[i] - Noon;
-            continue;
+    // From 12 s on, the poll and the commands each: tries at least a second
+    // apart, each six reads at most within about a quarter of a second.
+    for (bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "commands" : "poll");
+        std::vector<double> reads;
+        for (double t : tap.at[sending])
+            if (t >= Noon + 12) reads.push_back(t);
+        ASSERT_FALSE(reads.empty());
+        std::vector<double> tries{reads.front()};
+        int in_try = 1;
+        for (size_t i = 1; i < reads.size(); ++i) {
+            if (reads[i] - tries.back() < 0.5) {
+                EXPECT_LE(++in_try, 6) << reads[i] - Noon;
+                EXPECT_LT(reads[i] - tries.back(), 0.3) << reads[i] - Noon;
+                continue;
+            }
+            EXPECT_GE(reads[i] - tries.back(), 1.0) << reads[i] - Noon;
+            tries.push_back(reads[i]);
+            in_try = 1;
         }
-        EXPECT_GE(reads[i] - tries.back(), 1.0) << reads[i] - Noon;
-        tries.push_back(reads[i]);
-        in_try = 1;
+        // One a cycle: the pause and the two tries make it about 1.5 s.
+        EXPECT_GE(tries.size(), 12u);
     }
-    EXPECT_GE(tries.size(), 15u);
     EXPECT_EQ(c.x10.X10_silent_flag, 1);
+}
+
+TEST(NotAnsweringMonitor, ACommandJustAfterAPollsTryIsTriedAndGoesOutWhole) {
+    // Silent at 6 s with the monitor on; the interface answers again at a
+    // moment of an output test. The poll tries once a cycle, so among these
+    // moments are some just after its try.
+    for (double t : {17.0, 17.25, 17.5, 17.75, 18.0, 18.25}) {
+        WorkDir d;
+        sim::House h(2025, 3, 15, Noon);
+        h.x10_at(0x378);
+        h.at(2, [](sim::House& x) { x.press("alt-x"); });
+        h.at(6, [](sim::House& x) { x.x10_silent(); });
+        h.at(t, [](sim::House& x) {
+            x.x10_at(0x378);
+            x.press("F2");
+        });
+        h.run(t + 3);
+        std::vector<std::string> sent = h.lines("X10");
+        ASSERT_EQ(sent.size(), 2u) << t;
+        EXPECT_EQ(sent[1].substr(sim::Stamp_width), "X10 4 7 20") << t;
+        // Within the second: the command's ten symbols, after the poll's
+        // try if the key came while it ran.
+        EXPECT_LT(when(sent[1]), Noon + t + 1.0) << t;
+        EXPECT_EQ(h.controller.x10.X10_silent_flag, 0) << t;
+    }
 }
 
 TEST_F(Silent, TheInterfaceThatAnswersAgainGetsTheNextCommand) {

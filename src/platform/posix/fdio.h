@@ -11,4 +11,11 @@ namespace posix {
 // `patience_ms` in all. False when not everything was written.
 bool write_all(int fd, const std::string& bytes, int patience_ms);
 
+// Opens the device at `path` with `flags`, never through a symbolic link
+// anywhere on the way, and keeps it only when it is a character device
+// (with `regular_files`, a regular file too). -1 when not, with `why`
+// saying what is there instead ("a symbolic link (to /dev/ttyUSB0): name
+// the device itself") or the system's reason.
+int open_device(const std::string& path, int flags, bool regular_files, std::string& why);
+
 }  // namespace posix

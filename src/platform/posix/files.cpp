@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/posix/fdio.h"
@@ -118,6 +119,69 @@ void sync_directory() {
     ::close(dir);
 }
 
+// A name of a folder's own entry: not empty, not "." or "..".
+bool entry_name(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+// The folder at `path` ("" for the working directory), opened name by name
+// without following a link. -1 (errno saying why) when it is not a folder.
+int open_folder(const std::string& path) {
+    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t at = 0; fd >= 0 && at < path.size();) {
+        size_t end = std::min(path.find('/', at), path.size());
+        std::string name = path.substr(at, end - at);
+        int next = entry_name(name) ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        int cause = entry_name(name) ? errno : EINVAL;
+        ::close(fd);
+        fd = next;
+        errno = cause;
+        at = end + 1;
+    }
+    return fd;
+}
+
+// `path` as the folder above its last name, and that name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The names of the working directory's entries that match prefix*suffix.
+std::vector<std::string> matching_names(const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(".")) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.find('/') == std::string::npos && matches(name, prefix, suffix)) names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A regular file of the working directory with one name, of at most `most`
+// bytes, read whole with its status; false for anything else.
+bool read_own_file(const std::string& name, size_t most, std::string& bytes, struct stat& st) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              static_cast<uintmax_t>(st.st_size) <= most;
+    bytes.clear();
+    char buf[8192];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<size_t>(n));
+        ok = bytes.size() <= most;
+    }
+    ::close(fd);
+    return ok;
+}
+
 class WorkingDirectory : public Files {
 public:
     bool append(const std::string& name, const std::string& bytes, bool durable) override;
@@ -128,8 +192,18 @@ public:
     bool read_start(const std::string& name, std::string& bytes, size_t limit) override;
     FileFault last_fault() const override { return fault_; }
     bool directory_writable() override { return ::access(".", W_OK | X_OK) == 0; }
+    bool make_folder(const std::string& folder) override;
+    bool copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
+                       int& copied) override;
+    std::vector<std::string> folders_in(const std::string& folder) override;
+    bool remove_folder(const std::string& folder) override;
 
 private:
+    // A copy of `bytes` as `name` in the folder `dir`, with the times of
+    // `st`, on the disk; false, with fault_, when it could not be made
+    // whole (and then nothing of it is left).
+    bool copy_into(int dir, const std::string& name, const std::string& bytes, const struct stat& st);
+
     FileFault fault_ = FileFault::none;
 };
 
@@ -194,14 +268,7 @@ bool WorkingDirectory::replace(const std::string& name, const std::string& bytes
 
 int WorkingDirectory::remove_matching(const std::string& prefix, const std::string& suffix) {
     // Names are gathered first: the directory is not changed while it is read.
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(".")) {
-        while (dirent* entry = ::readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.find('/') == std::string::npos && matches(name, prefix, suffix)) names.push_back(name);
-        }
-        ::closedir(dir);
-    }
+    std::vector<std::string> names = matching_names(prefix, suffix);
     int removed = 0;
     for (const std::string& name : names) {
         struct stat st;
@@ -233,6 +300,106 @@ bool WorkingDirectory::read_start(const std::string& name, std::string& bytes, s
     }
     ::close(fd);
     return true;
+}
+
+bool WorkingDirectory::make_folder(const std::string& folder) {
+    auto [parent, name] = split_path(folder);
+    int dir = entry_name(name) ? open_folder(parent) : -1;
+    if (dir < 0) {
+        fault_ = fault_of(errno);
+        return false;
+    }
+    bool ok = ::mkdirat(dir, name.c_str(), 0755) == 0;
+    if (ok) {
+        ::fsync(dir);  // the new folder's entry on the disk before anything goes in it
+    } else if (errno == EEXIST) {
+        struct stat st;
+        ok = ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (!ok) fault_ = FileFault::not_regular;
+    } else {
+        fault_ = fault_of(errno);
+    }
+    ::close(dir);
+    return ok;
+}
+
+bool WorkingDirectory::copy_into(int dir, const std::string& name, const std::string& bytes, const struct stat& st) {
+    // Always a new file: whatever had the name is removed first.
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(dir, name.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, name.c_str(), 0) == 0) fd = ::openat(dir, name.c_str(), flags, 0644);
+    if (fd < 0) {
+        fault_ = fault_of(errno);
+        return false;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = write_all(fd, bytes, Patience_ms) && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        fault_ = fault_of(errno);
+        ::unlinkat(dir, name.c_str(), 0);
+    }
+    return ok;
+}
+
+bool WorkingDirectory::copy_matching(const std::string& prefix, const std::string& suffix, size_t most,
+                                     const std::string& folder, int& copied) {
+    copied = 0;
+    int dir = open_folder(folder);
+    if (dir < 0) {
+        fault_ = fault_of(errno);
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& name : matching_names(prefix, suffix)) {
+        std::string bytes;
+        struct stat st;
+        if (!read_own_file(name, most, bytes, st)) continue;
+        if (!(ok = copy_into(dir, name, bytes, st))) break;
+        ++copied;
+    }
+    ::fsync(dir);
+    ::close(dir);
+    return ok;
+}
+
+std::vector<std::string> WorkingDirectory::folders_in(const std::string& folder) {
+    std::vector<std::string> names;
+    int dir = open_folder(folder);
+    DIR* listing = dir < 0 ? nullptr : ::fdopendir(dir);
+    if (!listing) {
+        if (dir >= 0) ::close(dir);
+        return names;
+    }
+    while (dirent* entry = ::readdir(listing)) {
+        struct stat st;
+        if (entry_name(entry->d_name) && ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            names.push_back(entry->d_name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+bool WorkingDirectory::remove_folder(const std::string& folder) {
+    auto [parent, name] = split_path(folder);
+    int above = entry_name(name) ? open_folder(parent) : -1;
+    if (above < 0) return false;
+    // Its entries go first, each as itself: a link is removed, never
+    // followed; a folder inside keeps it.
+    int dir = ::openat(above, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (DIR* listing = dir < 0 ? nullptr : ::fdopendir(dir)) {
+        std::vector<std::string> entries;
+        while (dirent* entry = ::readdir(listing))
+            if (entry_name(entry->d_name)) entries.push_back(entry->d_name);
+        for (const std::string& entry : entries) ::unlinkat(dir, entry.c_str(), 0);
+        ::closedir(listing);
+    } else if (dir >= 0) {
+        ::close(dir);
+    }
+    bool gone = ::unlinkat(above, name.c_str(), AT_REMOVEDIR) == 0;
+    ::close(above);
+    return gone;
 }
 
 }  // namespace

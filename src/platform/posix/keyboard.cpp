@@ -1,5 +1,5 @@
 // Key presses from the terminal's input: read without waiting, parsed into
-// PC key presses.
+// PC key presses, a bounded piece at a time.
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -16,6 +16,14 @@ namespace {
 // it for this long was the ESC key.
 constexpr auto Escape_timeout = std::chrono::milliseconds(50);
 
+// One look at the terminal reads at most this many pieces of this size: a
+// terminal that sends without pause (a paste loop, a program gone wrong at
+// the other end of a session) never holds the caller, and what it sends
+// beyond is left to the next look. Only one piece's presses are held at a
+// time.
+constexpr size_t Piece_bytes = 4096;
+constexpr int Pieces_per_look = 32;
+
 class TerminalKeyboard : public Keyboard {
 public:
     explicit TerminalKeyboard(Terminal& terminal)
@@ -23,48 +31,55 @@ public:
         looks_after_waits_ = true;
     }
 
+    // The presses of one look, then one false: the next call looks again.
     bool poll(KeyPress& key) override {
-        read_input();
-        if (keys_.empty()) return false;
+        while (keys_.empty()) {
+            if (pieces_ == Pieces_per_look || !read_piece()) {
+                end_look();
+                return false;
+            }
+        }
         key = keys_.front();
         keys_.pop_front();
         return true;
     }
 
 private:
-    void read_input() {
+    // Reads one piece if the terminal has one; false when nothing came.
+    bool read_piece() {
         // The clock watched the terminal through the whole wait just ended
         // and nothing came: nothing to read, and no poll for it.
-        if (keys_.empty() && !parser_.waiting() && take_quiet_wait(terminal_.input_fd())) {
-            may_have_keys_ = false;
-            return;
-        }
+        if (pieces_ == 0 && !parser_.waiting() && take_quiet_wait(terminal_.input_fd())) return false;
+        ++pieces_;
         std::vector<KeyPress> parsed;
-        char buf[256];
-        bool got = false;
+        char buf[Piece_bytes];
         // Only what poll says is there is read, from a terminal that does
         // not block: whatever its modes are (a shell may have put them back
         // to cooked), a read never waits.
-        for (int rounds = 0; rounds < 16; ++rounds) {
-            pollfd p{terminal_.input_fd(), POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-            ssize_t n = ::read(terminal_.input_fd(), buf, sizeof buf);
-            if (n <= 0) break;
-            parser_.feed(std::string(buf, static_cast<size_t>(n)), parsed);
-            got = true;
-        }
+        pollfd p{terminal_.input_fd(), POLLIN, 0};
+        ssize_t n = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) ? ::read(terminal_.input_fd(), buf, sizeof buf) : 0;
         auto now = std::chrono::steady_clock::now();
-        if (got) last_byte_ = now;
-        else if (parser_.waiting() && now - last_byte_ >= Escape_timeout) parser_.flush(parsed);
+        if (n > 0) {
+            parser_.feed(std::string(buf, static_cast<size_t>(n)), parsed);
+            last_byte_ = now;
+        } else if (parser_.waiting() && now - last_byte_ >= Escape_timeout) {
+            parser_.flush(parsed);
+        }
         keys_.insert(keys_.end(), parsed.begin(), parsed.end());
-        // Nothing came and nothing is left half-read: no need to look
-        // again before the next wait.
-        if (!got && keys_.empty() && !parser_.waiting()) may_have_keys_ = false;
+        return n > 0 || !keys_.empty();
+    }
+
+    // After a look, the next one waits for the clock's next wait (unless an
+    // escape sequence is half-read): what comes meanwhile ends that wait.
+    void end_look() {
+        pieces_ = 0;
+        may_have_keys_ = parser_.waiting();
     }
 
     Terminal& terminal_;
     KeyParser parser_;
     std::deque<KeyPress> keys_;
+    int pieces_ = 0;
     std::chrono::steady_clock::time_point last_byte_{};
 };
 

@@ -122,28 +122,42 @@ bool reach_ports(std::span<const Range> ranges, int flags, int& dev_port, int& i
     return false;
 }
 
+// Who asks for the ports: the ports named in a refusal, the program, what
+// it wants them for, its way to the simulated house, and where it is given
+// them already.
+struct Asker {
+    const char* ports;
+    const char* program;
+    const char* purpose;
+    const char* simulate;
+    const char* given_by;
+};
+const Asker Controller_asks{"the I/O ports", "housectl", "drive the house",
+                            "set HOUSECTL_HARDWARE=sim to run the simulated house", " (the housectl service has it)"};
+const Asker Scanner_asks{"the I/O ports 0x20C to 0x3FF", "bitscan", "scan them",
+                         "set HOUSECTL_HARDWARE=sim to scan the simulated house", ""};
+
 // Why the ports could not be had and what to do about it, from what ioperm
 // (0: not tried, the processor has no port instructions) and /dev/port
 // answered.
-std::string refusal(int ioperm_error, int dev_port_error) {
+std::string refusal(const Asker& who, int ioperm_error, int dev_port_error) {
     std::string answers = answers_of(ioperm_error, dev_port_error);
-    const char* const Simulate = "set HOUSECTL_HARDWARE=sim to run the simulated house";
+    const std::string simulate = who.simulate;
     bool no_ioperm = ioperm_error == 0 || ioperm_error == ENOSYS || ioperm_error == EINVAL;
     bool no_dev_port = dev_port_error == ENOENT || dev_port_error == ENXIO || dev_port_error == ENODEV;
     bool refused = ioperm_error == EPERM || dev_port_error == EPERM || dev_port_error == EACCES;
-    std::string text = "no access to the I/O ports (" + answers + "): ";
+    std::string text = std::string("no access to ") + who.ports + " (" + answers + "): ";
     if (no_ioperm && no_dev_port)
-        return text + "this system has no ISA I/O ports to give, as in a virtual machine or a container; " + Simulate;
+        return text + "this system has no ISA I/O ports to give, as in a virtual machine or a container; " + simulate;
     if (refused && kernel_locked_down())
         return text + "the kernel is locked down (as under Secure Boot) and refuses port access to everyone; "
-                      "boot it without lockdown to drive the house, or " + Simulate;
+                      "boot it without lockdown to " + who.purpose + ", or " + simulate;
     if (refused && geteuid() == 0)
         return text + "refused to root, which lacks the CAP_SYS_RAWIO capability here (a container, or a "
-                      "service without AmbientCapabilities=CAP_SYS_RAWIO); grant it, or " + Simulate;
-    if (refused)
-        return text + "permission refused; run housectl as root or with the CAP_SYS_RAWIO capability "
-                      "(the housectl service has it), or " + Simulate;
-    return text + "run housectl as root or with the CAP_SYS_RAWIO capability, or " + Simulate;
+                      "service without AmbientCapabilities=CAP_SYS_RAWIO); grant it, or " + simulate;
+    const std::string run = std::string("run ") + who.program + " as root or with the CAP_SYS_RAWIO capability";
+    if (refused) return text + "permission refused; " + run + who.given_by + ", or " + simulate;
+    return text + run + ", or " + simulate;
 }
 
 }  // namespace
@@ -151,7 +165,7 @@ std::string refusal(int ioperm_error, int dev_port_error) {
 std::unique_ptr<Ports> open_ports(std::string& error) {
     int dev_port = -1, ioperm_error = 0, dev_port_error = 0;
     if (!reach_ports(Controller_ranges, O_RDWR, dev_port, ioperm_error, dev_port_error)) {
-        error = refusal(ioperm_error, dev_port_error);
+        error = refusal(Controller_asks, ioperm_error, dev_port_error);
         return nullptr;
     }
     // Port access stays with the process once granted. No other process of
@@ -164,9 +178,7 @@ std::unique_ptr<Ports> open_ports(std::string& error) {
 std::unique_ptr<Ports> open_scan_ports(std::string& error) {
     int dev_port = -1, ioperm_error = 0, dev_port_error = 0;
     if (!reach_ports(Scan_ranges, O_RDONLY, dev_port, ioperm_error, dev_port_error)) {
-        error = "no access to the I/O ports 0x20C to 0x3FF (" + answers_of(ioperm_error, dev_port_error) +
-                "): run bitscan as root or with the CAP_SYS_RAWIO capability, "
-                "or set HOUSECTL_HARDWARE=sim to scan the simulated house";
+        error = refusal(Scanner_asks, ioperm_error, dev_port_error);
         return nullptr;
     }
     return std::make_unique<HardwarePorts>(dev_port, Scan_ranges, false);

@@ -3,13 +3,17 @@
 // the working directory, the wall clock, the PC speaker, I/O ports, serial
 // lines, the printer and /bin/sh. Each factory returns one device; the program's main wires them
 // into a Platform.
+#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 
 namespace posix {
+
+class FixedText;
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT from outside ask the program to end
 // (the clock's wait then throws Shutdown); SIGWINCH marks the terminal
@@ -18,6 +22,17 @@ namespace posix {
 // system calls, so sleeps end at once.
 void install_signal_handlers();
 bool termination_requested();
+// The line that records the end asked for: "ended by a hang-up of the
+// terminal", "ended by SIGTERM from process 1234 (kill)".
+std::string termination_cause(const Terminal& terminal);
+// Once everything is closed: the program ends by the signal that asked for
+// the end, as it would have without a handler (a parent sees 128 + the
+// signal).
+[[noreturn]] void end_by_termination_signal();
+// From the handler of a signal that ends the program at once (a fault,
+// SIGUSR1, ...): its line in the system log ("ended by SIGSEGV, a fatal
+// error"). Safe in a signal handler.
+void record_fatal_signal(int sig, const siginfo_t* info);
 // True once after each change of the terminal's size.
 bool take_resize();
 
@@ -64,28 +79,53 @@ std::unique_ptr<Ports> open_scan_ports(std::string& error);
 // In a child about to run another program: no port access goes with it.
 void give_up_port_access();
 
+// The user the controller runs as.
+struct RunAs {
+    bool root = false;  // started as root: it becomes this user
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+// Started as root: the user HOUSECTL_USER names, else the user "housectl";
+// false, with the reason and the remedy, when there is neither (or it is
+// root). Otherwise the user it was started as.
+bool choose_user(RunAs& who, std::string& error);
 // After everything that needs privilege is open, and before any thread is
-// started: when started as root, become an unprivileged user (HOUSECTL_USER,
-// else "housectl" when that user exists, else "nobody") with that user's
-// groups; in any case give up every capability for good. Checks that all of
-// it took, and that the new user can write the working directory when root
-// could; false, with the reason, when not.
-bool drop_privileges(std::string& error);
+// started: when started as root, become `who` with that user's groups; in
+// any case give up every capability for good. Checks that all of it took,
+// and that the new user can write the working directory when root could;
+// false, with the reason, when not.
+bool drop_privileges(const RunAs& who, std::string& error);
 
 // COM1 and COM2: /dev/ttyS0 and /dev/ttyS1, or the devices named by
 // HOUSECTL_COM1 and HOUSECTL_COM2. Both are opened here, while the
 // controller may still have the privilege a device needs; open() hands
-// them over. With `named_only` a line is opened only when its variable
-// names a device: the simulated house touches no real line unasked.
+// them over. A line is a character device, opened without following a
+// symbolic link. With `named_only` (the simulated house's) a line is
+// opened only when its variable names one, and a regular file will do too:
+// the simulated house touches no real line unasked.
 enum class SerialDevices { defaults, named_only };
 std::unique_ptr<SerialPorts> make_serial(SerialDevices which = SerialDevices::defaults);
 // The first parallel printer: /dev/lp0, or the device named by
-// HOUSECTL_PRINTER.
+// HOUSECTL_PRINTER; a character device, opened without following a
+// symbolic link.
 std::unique_ptr<Printer> make_printer();
 
-// The system log: syslog(3), or the datagram socket HOUSECTL_SYSLOG_SOCKET
-// names (a test's own, in place of /dev/log).
+// The system log: /dev/log, or in a test build the datagram socket
+// HOUSECTL_SYSLOG_SOCKET names (a test's own). Lines it cannot send are
+// counted, and told once lines get through again.
 std::unique_ptr<SystemLog> make_system_log();
+// The last line of the program, sent from a signal handler to the first
+// system log made, at the severity it was last given for an end. Safe in a
+// signal handler.
+void write_last_words(const FixedText& text);
+
+// Whether the settings for tests (HOUSECTL_SYSLOG_SOCKET) count: only for a
+// program of a test build, which has the file `test-settings` beside it (a
+// regular file of the program's own owner). An installed program never
+// has it.
+bool test_settings_allowed();
+inline constexpr char Test_settings_file[] = "test-settings";
 // The service manager named by NOTIFY_SOCKET (sd_notify); none (null)
 // without one.
 std::unique_ptr<Supervisor> make_supervisor();

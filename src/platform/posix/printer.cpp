@@ -17,8 +17,10 @@ public:
     bool print(const std::string& line) override {
         const char* chosen = std::getenv("HOUSECTL_PRINTER");
         const char* path = chosen && *chosen ? chosen : "/dev/lp0";
-        // Never created: a missing device is a missing printer.
-        int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+        // Never created: a missing device is a missing printer. A character
+        // device only, never through a link.
+        std::string why;
+        int fd = open_device(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC, false, why);
         if (fd < 0) return false;
         bool ok = write_all(fd, line, Patience_ms);
         if (::close(fd) != 0) ok = false;

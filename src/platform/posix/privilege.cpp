@@ -20,7 +20,6 @@ namespace posix {
 namespace {
 
 const char* const Dedicated_user = "housectl";
-const char* const Fallback_user = "nobody";
 
 using CapData = __user_cap_data_struct[_LINUX_CAPABILITY_U32S_3];
 
@@ -52,15 +51,11 @@ bool any_capability_left() {
 
 std::string failed(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-struct Account {
-    std::string name;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
 // The user to become. HOUSECTL_USER is taken only from a caller who could
-// become that user anyway, never across a set-user-ID start.
-bool choose_account(Account& a, std::string& error) {
+// become that user anyway, never across a set-user-ID start. There is no
+// fallback: a user that other programs share (nobody) could take the lock,
+// or end the controller with a signal.
+bool choose_account(RunAs& a, std::string& error) {
     const char* chosen = secure_getenv("HOUSECTL_USER");
     passwd* pw = nullptr;
     if (chosen && *chosen) {
@@ -71,10 +66,10 @@ bool choose_account(Account& a, std::string& error) {
         }
     } else {
         pw = getpwnam(Dedicated_user);
-        if (!pw) pw = getpwnam(Fallback_user);
         if (!pw) {
-            error = std::string("started as root, but there is neither a user ") + Dedicated_user + " nor " +
-                    Fallback_user + " to run as: create the user " + Dedicated_user + " or set HOUSECTL_USER";
+            error = std::string("there is no user ") + Dedicated_user +
+                    " to run as: make it (adduser --system --group --home /var/lib/housectl " + Dedicated_user +
+                    ") or name another user in HOUSECTL_USER";
             return false;
         }
     }
@@ -89,7 +84,7 @@ bool choose_account(Account& a, std::string& error) {
     return true;
 }
 
-bool become(const Account& a, std::string& error) {
+bool become(const RunAs& a, std::string& error) {
     hand_lock_file_to(a.uid, a.gid);
     if (initgroups(a.name.c_str(), a.gid) != 0) error = failed("initgroups(" + a.name + ")");
     else if (setresgid(a.gid, a.gid, a.gid) != 0) error = failed("setresgid(" + std::to_string(a.gid) + ")");
@@ -100,7 +95,7 @@ bool become(const Account& a, std::string& error) {
 
 // The user, its group and its supplementary groups are in force, and no
 // way back to root is left.
-bool became(const Account& a) {
+bool became(const RunAs& a) {
     uid_t r, e, s;
     gid_t rg, eg, sg;
     if (getresuid(&r, &e, &s) != 0 || r != a.uid || e != a.uid || s != a.uid) return false;
@@ -123,18 +118,31 @@ bool became(const Account& a) {
 
 }  // namespace
 
-bool drop_privileges(std::string& error) {
+bool choose_user(RunAs& who, std::string& error) {
     uid_t r, e, s;
     if (getresuid(&r, &e, &s) != 0) {
         error = failed("getresuid");
         return false;
     }
-    bool root = r == 0 || e == 0 || s == 0;
+    who = RunAs{};
+    who.root = r == 0 || e == 0 || s == 0;
+    if (who.root) {
+        if (choose_account(who, error)) return true;
+        error = "cannot give up root: " + error;
+        return false;
+    }
+    who.uid = e;
+    who.gid = getegid();
+    if (const passwd* pw = getpwuid(e)) who.name = pw->pw_name;
+    return true;
+}
+
+bool drop_privileges(const RunAs& account, std::string& error) {
+    bool root = account.root;
     // Whether root could write the working directory; a directory nobody
     // can write (a read-only disk) is reported at start-up, not refused.
     bool writable_as_root = root && ::access(".", W_OK | X_OK) == 0;
-    Account account;
-    if (root && (!choose_account(account, error) || !become(account, error))) {
+    if (root && !become(account, error)) {
         error = "cannot give up root: " + error;
         return false;
     }

@@ -88,13 +88,17 @@ private:
         }
         std::string path = chosen && *chosen ? chosen : "/dev/ttyS" + std::to_string(n - 1);
 
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC);
+        // A character device; with the simulated house a regular file will
+        // do as well (a line watched in a file). Never through a link: the
+        // line may be opened as root.
+        std::string why;
+        int fd = posix::open_device(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_APPEND | O_CLOEXEC, named_only, why);
         if (fd < 0) {
-            error = "cannot open " + name + " (" + path + "): " + std::strerror(errno) + "; set " + variable +
+            error = "cannot open " + name + " (" + path + "): " + why + "; set " + variable +
                     " to the serial device to use";
             return nullptr;
         }
-        // Anything that is not a terminal (a file, /dev/null) takes the
+        // A device that is not a terminal (/dev/null), or a file, takes the
         // bytes as they are.
         if (isatty(fd) && !configure(fd)) {
             error = "cannot set up " + name + " (" + path + ") for 1200 baud 8N1: " + std::strerror(errno) +

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/posix/fdio.h"
+#include "platform/posix/posix.h"
 
 namespace posix {
 namespace {
@@ -59,8 +60,9 @@ bool take_over() {
     return true;
 }
 
-void on_fatal(int sig) {
+void on_fatal(int sig, siginfo_t* info, void*) {
     if (emergency.armed) hand_back();
+    record_fatal_signal(sig, info);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -89,6 +91,14 @@ void handle(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
+void handle_fatal(int sig) {
+    struct sigaction sa {};
+    sa.sa_sigaction = on_fatal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+}
+
 void install_handlers() {
     static bool installed = false;
     if (installed) return;
@@ -97,8 +107,8 @@ void install_handlers() {
     // those the program handles itself (see signals.cpp).
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGALRM, SIGVTALRM,
                     SIGPROF, SIGUSR1, SIGUSR2, SIGIO, SIGPWR, SIGSTKFLT})
-        handle(sig, on_fatal, SA_RESETHAND);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_fatal, SA_RESETHAND);
+        handle_fatal(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle_fatal(sig);
     handle(SIGTSTP, on_stop, SA_RESTART);
     handle(SIGCONT, on_continue, SA_RESTART);
 }

@@ -27,4 +27,16 @@ int Disk::remove_matching(const std::string& prefix, const std::string& suffix) 
     return state_ == DiskState::readonly ? 0 : inner_.remove_matching(prefix, suffix);
 }
 
+bool Disk::make_folder(const std::string& folder) { return state_ == DiskState::ok && inner_.make_folder(folder); }
+
+bool Disk::copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
+                         int& copied) {
+    copied = 0;
+    return state_ == DiskState::ok && inner_.copy_matching(prefix, suffix, most, folder, copied);
+}
+
+bool Disk::remove_folder(const std::string& folder) {
+    return state_ != DiskState::readonly && inner_.remove_folder(folder);
+}
+
 }  // namespace sim

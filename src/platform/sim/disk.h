@@ -9,8 +9,9 @@ namespace sim {
 // The disk of the simulated house: the files of a real directory (the
 // working directory, where tests and rehearsals read them), passed through
 // until the disk is told to fail.
-//   full:     appends and replacements fail and write nothing (a missing
-//             file is not created); deletes and reads still work.
+//   full:     appends, replacements, copies and new folders fail and
+//             write nothing (a missing file is not created); deletes and
+//             reads still work.
 //   readonly: every write and every delete fails; reads still work.
 enum class DiskState { ok, full, readonly };
 
@@ -24,6 +25,10 @@ public:
     bool replace(const std::string& name, const std::string& bytes) override;
     bool remove(const std::string& name) override;
     int remove_matching(const std::string& prefix, const std::string& suffix) override;
+    bool make_folder(const std::string& folder) override;
+    bool copy_matching(const std::string& prefix, const std::string& suffix, size_t most, const std::string& folder,
+                       int& copied) override;
+    bool remove_folder(const std::string& folder) override;
     FileFault last_fault() const override;
     // The simulated disk's own state: a rehearsal asks no real directory
     // once a cycle.

@@ -16,7 +16,10 @@
 //   - a delete is a directory change like a rename: a cut may bring the
 //     file back as it was on the platter;
 //   - the kernel writes everything back within Writeback_seconds of the
-//     last change, so a cut loses nothing older than that.
+//     last change, so a cut loses nothing older than that;
+//   - a new folder and the copies made into it are synced as they are
+//     made, and are on the platter when the call returns; a folder's
+//     removal is taken as done at once.
 // Which of the possible outcomes a cut leaves is drawn from the seed, so a
 // rehearsal gives the same bytes every time.
 #include <cstdint>

@@ -14,8 +14,13 @@ public:
         LogSeverity severity;
         std::string text;
     };
-    void write(LogSeverity severity, const std::string& text) override { lines.push_back({severity, text}); }
+    void write(LogSeverity severity, const std::string& text) override {
+        if (keep) lines.push_back({severity, text});
+    }
     std::vector<Line> lines;
+    // False: no line is kept (a long rehearsal that nobody reads stays as
+    // small as a short one).
+    bool keep = true;
 };
 
 }  // namespace sim

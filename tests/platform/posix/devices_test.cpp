@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -28,7 +29,8 @@ namespace {
 // writes to the slave, the test reads what comes out of the master.
 class Cable {
 public:
-    Cable() {
+    // `cooked`: as below; else raw, as a printer's port takes the bytes.
+    explicit Cable(bool cooked = true) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master_, 0);
         EXPECT_EQ(grantpt(master_), 0);
@@ -39,9 +41,13 @@ public:
         int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
         termios t{};
         tcgetattr(slave, &t);
-        t.c_oflag |= OPOST | ONLCR;
-        t.c_cflag |= CRTSCTS;
-        cfsetospeed(&t, B9600);
+        if (cooked) {
+            t.c_oflag |= OPOST | ONLCR;
+            t.c_cflag |= CRTSCTS;
+            cfsetospeed(&t, B9600);
+        } else {
+            cfmakeraw(&t);
+        }
         tcsetattr(slave, TCSANOW, &t);
         keep_open_ = slave;  // the settings live as long as a slave is open
     }
@@ -69,6 +75,12 @@ public:
             got.append(buf, static_cast<size_t>(n));
         }
         return got;
+    }
+
+    // Nothing has arrived: what was to be sent has been, or never will be.
+    bool quiet() const {
+        pollfd p{master_, POLLIN, 0};
+        return poll(&p, 1, 100) == 0;
     }
 
 private:
@@ -126,28 +138,77 @@ TEST(SerialLine, MissingDeviceNamesItAndTheVariable) {
     EXPECT_NE(error.find("HOUSECTL_COM1"), std::string::npos) << error;
 }
 
-TEST(Printer, PrintsLinesToTheNamedDeviceAndFailsWithoutOne) {
-    char dir_template[] = "/tmp/housectl-printer-XXXXXX";
+// What COM1 may name: a character device, never reached through a link;
+// a regular file only with the simulated house. A line may be opened as
+// root: a file it could append to, or a link someone else could turn, would
+// let the alarm's lines into any file.
+TEST(SerialLine, OnlyACharacterDeviceAndNoLinkWithARegularFileOnlyForTheSimulatedHouse) {
+    Cable cable;
+    char dir_template[] = "/tmp/housectl-serial-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
-    std::string paper = std::string(dir_template) + "/paper";
-    std::ofstream(paper).close();
+    const std::string dir = dir_template, file = dir + "/shadow", link = dir + "/com1";
+    std::ofstream(file) << "root's\n";
+    ASSERT_EQ(::symlink(cable.path().c_str(), link.c_str()), 0);
+    const std::string to_dir = dir + "/devices";
+    ASSERT_EQ(::symlink("/dev", to_dir.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        posix::SerialDevices house;
+        std::string refusal;  // empty: opened
+    };
+    const Case cases[] = {
+        {"a pseudo-terminal", cable.path(), posix::SerialDevices::defaults, ""},
+        {"a regular file on the real PC", file, posix::SerialDevices::defaults, "a regular file, not a character device"},
+        {"a regular file with the simulated house", file, posix::SerialDevices::named_only, ""},
+        {"a link to the pseudo-terminal", link, posix::SerialDevices::defaults, "(to " + cable.path() + ")"},
+        {"a link with the simulated house", link, posix::SerialDevices::named_only, "symbolic link"},
+        {"a link on the way", to_dir + cable.path().substr(4), posix::SerialDevices::defaults, "symbolic link"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScopedEnv com1("HOUSECTL_COM1", k.path);
+        std::string error;
+        auto line = posix::make_serial(k.house)->open(1, error);
+        EXPECT_EQ(line != nullptr, k.refusal.empty()) << error;
+        if (!k.refusal.empty()) {
+            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+            EXPECT_NE(error.find("HOUSECTL_COM1"), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(line->write("Alarm Condition.\r\n"));
+        }
+    }
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "root's\nAlarm Condition.\r\n") << "only the simulated house's line writes to a file";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Printer, PrintsLinesToACharacterDeviceOnlyAndFailsWithoutOne) {
+    Cable paper(false);
     {
-        ScopedEnv printer("HOUSECTL_PRINTER", paper);
+        ScopedEnv printer("HOUSECTL_PRINTER", paper.path());
         auto p = posix::make_printer();
         EXPECT_TRUE(p->print("first line\r\n"));
         EXPECT_TRUE(p->print("second line\r\n"));
     }
-    std::stringstream text;
-    text << std::ifstream(paper).rdbuf();
-    EXPECT_EQ(text.str(), "first line\r\nsecond line\r\n");
-    {
-        // A printer that is not there is never created as a file.
-        ScopedEnv printer("HOUSECTL_PRINTER", std::string(dir_template) + "/absent");
+    EXPECT_EQ(paper.received(25), "first line\r\nsecond line\r\n");
+    char dir_template[] = "/tmp/housectl-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, file = dir + "/file", link = dir + "/lp0";
+    std::ofstream(file).close();
+    ASSERT_EQ(::symlink(paper.path().c_str(), link.c_str()), 0);
+    // A printer that is not there is never created as a file; a file or a
+    // link is not printed to.
+    for (const std::string& path : {dir + "/absent", file, link}) {
+        SCOPED_TRACE(path);
+        ScopedEnv printer("HOUSECTL_PRINTER", path);
         EXPECT_FALSE(posix::make_printer()->print("lost\r\n"));
-        EXPECT_NE(access((std::string(dir_template) + "/absent").c_str(), F_OK), 0);
     }
-    unlink(paper.c_str());
-    rmdir(dir_template);
+    EXPECT_NE(access((dir + "/absent").c_str(), F_OK), 0);
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    EXPECT_TRUE(paper.quiet()) << "printed through the link";
+    std::filesystem::remove_all(dir);
 }
 
 // Everything a terminal's master side has to read, until it stays quiet.

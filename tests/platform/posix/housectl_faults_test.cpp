@@ -84,9 +84,9 @@ TEST_P(HousectlKilled, AtAnyMomentLeavesNoTornLineOrSnapshot) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HousectlKilled, ::testing::Range(0, 4));
 
-// Hanging up the terminal ends the program at once and cleanly, whether
-// the hangup comes as the signal or only as the terminal going dead under
-// a program that ignores it.
+// Hanging up the terminal ends the program at once, its files closed, as
+// the hang-up would (128 + SIGHUP), whether or not it was started with the
+// hangup signal ignored.
 TEST_F(HousectlFaults, ATerminalThatHangsUpEndsTheProgramWithinASecond) {
     for (bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "hangup signal ignored" : "hangup signal");
@@ -95,7 +95,7 @@ TEST_F(HousectlFaults, ATerminalThatHangsUpEndsTheProgramWithinASecond) {
         spawn::OnTerminal p({HOUSECTL_PATH}, Simulated, how);
         ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
         p.hang_up();
-        EXPECT_EQ(p.finish(1.0), 0);
+        EXPECT_EQ(p.finish(1.0), 128 + SIGHUP);
         EXPECT_EQ(p.standard_error(), "");
     }
 }

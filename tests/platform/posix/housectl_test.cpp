@@ -89,35 +89,28 @@ TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
     EXPECT_EQ(count_lines("printer.out", "System reset."), 1);
 }
 
-// A termination or a hang-up ends it cleanly (status 0); any other signal
-// that ends it ends it as that signal would (128 + the signal). Each hands
-// the terminal back first.
-struct Ending {
-    const char* name;
-    int sig;
-    bool clean;
-};
-
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
-
-class HousectlEndedBy : public Housectl, public ::testing::WithParamInterface<Ending> {};
+// Every signal that ends it ends it as that signal would (the parent sees
+// 128 + the signal), a termination or a hang-up once the files and lines
+// are closed; each hands the terminal back first. F10 alone ends it with
+// status 0.
+class HousectlEndedBy : public Housectl, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HousectlEndedBy, ASignalThatHandsTheTerminalBackFirst) {
-    const Ending& e = GetParam();
+    const int sig = GetParam();
     spawn::OnTerminal p({housectl}, Simulated, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-    p.signal(e.sig);
-    EXPECT_EQ(p.finish(10), e.clean ? 0 : 128 + e.sig);
+    p.signal(sig);
+    EXPECT_EQ(p.finish(10), 128 + sig);
     EXPECT_TRUE(p.terminal_restored());
     EXPECT_NE(p.output().rfind(Leave_alternate_screen), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySignalThatEndsIt, HousectlEndedBy,
-                         ::testing::Values(Ending{"SIGTERM", SIGTERM, true}, Ending{"SIGHUP", SIGHUP, true},
-                                           Ending{"SIGUSR1", SIGUSR1, false}, Ending{"SIGALRM", SIGALRM, false},
-                                           Ending{"SIGXCPU", SIGXCPU, false},
-                                           Ending{"SIGRTMIN_3", SIGRTMIN + 3, false}),
-                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+                         ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN + 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param >= SIGRTMIN ? "SIGRTMIN_" + std::to_string(info.param - SIGRTMIN)
+                                                           : std::string("SIG") + sigabbrev_np(info.param);
+                         });
 
 TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
     struct Refusal {
@@ -212,7 +205,7 @@ TEST_P(HousectlLogView, TerminationEndsTheListerToo) {
 
     auto start = std::chrono::steady_clock::now();
     p.signal(SIGTERM);
-    EXPECT_EQ(p.finish(5), 0);
+    EXPECT_EQ(p.finish(5), 128 + SIGTERM);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(took, 2.0);
     // The pager is gone too (a zombie at most, until whoever adopted it

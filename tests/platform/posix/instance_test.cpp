@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 
 #include "platform/posix/instance.h"
 #include "support/housectl.h"
+#include "support/shell.h"
 #include "support/spawn.h"
 #include "support/staging.h"
 #include "support/workdir.h"
@@ -129,13 +131,71 @@ TEST(OneController, NoOtherUserCanTakeOrHoldTheLock) {
     }
 }
 
-// A lock file of another user's that this one can read but not write (an
-// older controller's, made 0644 by root) only tells whether a controller
-// holds it.
-TEST(OneController, ALockFileItCannotWriteIsOnlyLookedAt) {
+// A directory other users can write, or anything in the lock file's place
+// that is not the controller's own regular file, would let another process
+// share the directory or keep the controller out: refused in one line
+// with the remedy, before anything is made or written.
+TEST(OneController, ADirectoryOrLockFileOthersControlIsRefused) {
+    const uid_t other = 4321;  // neither root nor the controller's user
+    struct Case {
+        const char* what;
+        bool needs_root;
+        std::function<void()> set_up;
+        const char* refusal;
+    };
+    auto link_lock = [] { ASSERT_EQ(::symlink("victim", "housectl.lock"), 0); };
+    const Case cases[] = {
+        {"a world-writable directory with a symbolic link for the lock", false,
+         [&] {
+             ASSERT_EQ(chmod(".", 0777), 0);
+             link_lock();
+         },
+         "can be written by other users (mode 0777), who could put files in housectl's place: chmod go-w"},
+        {"a world-writable directory with the sticky bit", false, [] { ASSERT_EQ(chmod(".", 01777), 0); },
+         "can be written by other users (mode 1777)"},
+        {"a symbolic link for the lock", false, link_lock, "housectl.lock is a symbolic link: remove it"},
+        {"a FIFO for the lock", false, [] { ASSERT_EQ(::mkfifo("housectl.lock", 0600), 0); },
+         "housectl.lock is not a regular file: remove it"},
+        {"a second name for the lock", false,
+         [] {
+             std::ofstream("victim") << "";
+             ASSERT_EQ(::link("victim", "housectl.lock"), 0);
+         },
+         "housectl.lock has a second name (a hard link): remove it"},
+        {"another user's lock file", true,
+         [&] {
+             std::ofstream("housectl.lock") << "";
+             ASSERT_EQ(chown("housectl.lock", other, other), 0);
+         },
+         "housectl.lock belongs to the user with user ID 4321: remove it"},
+        {"another user's directory", true, [&] { ASSERT_EQ(chown(".", other, other), 0); },
+         "belongs to the user with user ID 4321, not to root or"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.needs_root && geteuid() != 0) continue;
+        WorkDir dir;
+        give_to_controller_user(dir.path());
+        ASSERT_EQ(chmod(".", 0755), 0);
+        k.set_up();
+        spawn::Ran r = spawn::run({HOUSECTL_PATH}, Simulated);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(k.refusal), std::string::npos) << r.err;
+        EXPECT_EQ(whole_file("victim"), "") << "written through the lock file";
+        EXPECT_FALSE(std::filesystem::exists("house.log"));
+    }
+}
+
+// Root's lock file (an older controller's, made 0644) that the
+// controller's user can read but not write only tells whether a
+// controller holds it.
+TEST(OneController, RootsLockFileItCannotWriteIsOnlyLookedAt) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
     WorkDir dir;
-    ASSERT_EQ(chmod(".", 0777), 0);
+    const uid_t other = 4321;  // neither root nor the controller's user
+    ASSERT_EQ(chown(".", other, other), 0);
+    ASSERT_EQ(chmod(".", 0755), 0);
     int fd = ::open("housectl.lock", O_RDWR | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     for (bool held : {false, true}) {
@@ -147,10 +207,9 @@ TEST(OneController, ALockFileItCannotWriteIsOnlyLookedAt) {
         }
         pid_t pid = fork();
         if (pid == 0) {
-            const gid_t other = 4321;
             if (setgroups(1, &other) != 0 || setgid(other) != 0 || setuid(other) != 0) _exit(125);
             std::string error, warning;
-            bool started = posix::lock_working_directory(error, warning);
+            bool started = posix::lock_working_directory(other, error, warning);
             if (started) _exit(warning.find("cannot open the lock file housectl.lock") != std::string::npos ? 10 : 11);
             _exit(error.find("(process " + std::to_string(getppid()) + ")") != std::string::npos ? 20 : 21);
         }
@@ -179,6 +238,18 @@ TEST(OneController, WorkingDirectoryThatCannotBeWrittenIsReportedOnceAndTheContr
     EXPECT_NE(err.find("working directory " + dir.path() + " cannot be written"), std::string::npos) << err;
     chmod(".", 0755);
     EXPECT_FALSE(std::filesystem::exists("house.log"));
+}
+
+// A working directory deleted under the controller's feet is no permission
+// problem: it says so, and does not start.
+TEST(OneController, ADeletedWorkingDirectoryIsNamedAsSuch) {
+    WorkDir dir;
+    ShellRun r =
+        run_shell(std::string("(mkdir gone && cd gone && rmdir ../gone && HOUSECTL_HARDWARE=sim HOUSECTL_USER=") +
+                  Controller_user_name + " " HOUSECTL_PATH " </dev/null)");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "housectl: the working directory " + dir.path() +
+                         "/gone was deleted: start housectl in a directory that exists\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A house PC's I/O ports refused: housectl names what the kernel answered
-// and what to do, in one line, instead of telling root to become root.
+// A house PC's I/O ports refused: housectl and bitscan name what the kernel
+// answered and what to do, in one line, instead of telling root to become
+// root.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #endif
 
 #include "support/spawn.h"
+#include "support/staging.h"
 #include "support/workdir.h"
 
 namespace {
@@ -40,20 +42,27 @@ TEST(PortAccess, RefusalNamesTheCauseAndTheRemedy) {
     int ioperm_error = 0, dev_port_error = 0;
     if (!ports_refused_here(ioperm_error, dev_port_error))
         GTEST_SKIP() << "this machine grants I/O port access: housectl would drive its ports";
-    WorkDir dir;
-    spawn::OnTerminal p({HOUSECTL_PATH}, {"HOUSECTL_HARDWARE=pc"});
-    EXPECT_EQ(p.finish(10), 2);
-    std::string err = p.standard_error();
-    EXPECT_EQ(err.rfind("housectl: no access to the I/O ports (", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_NE(err.find(std::string("/dev/port: ") + std::strerror(dev_port_error)), std::string::npos) << err;
-    EXPECT_NE(err.find("HOUSECTL_HARDWARE=sim"), std::string::npos) << err;
-    bool no_ports = (ioperm_error == ENOSYS || ioperm_error == EINVAL) && dev_port_error == ENOENT;
-    if (no_ports) {
-        EXPECT_NE(err.find("virtual machine or a container"), std::string::npos) << err;
-    }
-    if (geteuid() == 0) {
-        EXPECT_EQ(err.find("as root"), std::string::npos) << err;
+    const struct Case { const char* program; const char* name; const char* ports; } cases[] = {
+        {HOUSECTL_PATH, "housectl", "the I/O ports ("},
+        {BITSCAN_PATH, "bitscan", "the I/O ports 0x20C to 0x3FF ("},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WorkDir dir;
+        spawn::OnTerminal p({k.program}, {"HOUSECTL_HARDWARE=pc", std::string("HOUSECTL_USER=") + Controller_user_name});
+        EXPECT_EQ(p.finish(10), 2);
+        std::string err = p.standard_error();
+        EXPECT_EQ(err.rfind(std::string(k.name) + ": no access to " + k.ports, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find(std::string("/dev/port: ") + std::strerror(dev_port_error)), std::string::npos) << err;
+        EXPECT_NE(err.find("HOUSECTL_HARDWARE=sim"), std::string::npos) << err;
+        bool no_ports = (ioperm_error == ENOSYS || ioperm_error == EINVAL) && dev_port_error == ENOENT;
+        if (no_ports) {
+            EXPECT_NE(err.find("virtual machine or a container"), std::string::npos) << err;
+        }
+        if (geteuid() == 0) {
+            EXPECT_EQ(err.find("as root"), std::string::npos) << err;
+        }
     }
 }
 

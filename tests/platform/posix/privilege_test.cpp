@@ -99,17 +99,23 @@ TEST_F(Privilege, StartedAsRootItRunsAsAnUnprivilegedUserWithNoCapabilities) {
     EXPECT_EQ(p.finish(10), 0);
 }
 
+// Started as root it runs as the user HOUSECTL_USER names, else as the
+// user housectl, never as a user other programs share (nobody): with
+// neither it refuses, naming the remedy.
 TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs a root start (runs in CI, which runs as root)";
     struct Case {
         const char* user;
         const char* reason;
     };
+    // No user named: the user housectl, when this machine has one, cannot
+    // write a directory that is root's. Any other refusal comes before
+    // anything is made.
+    const char* cannot_write = "cannot write the working directory";
+    const char* unnamed = getpwnam("housectl") ? cannot_write : "adduser --system";
     for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
-                          Case{"", "cannot write the working directory"}}) {
+                          Case{"", unnamed}}) {
         std::vector<std::string> env = Simulated;
-        // No user named: the default user (whichever this machine has), in
-        // a directory that is root's.
         if (*k.user) env.push_back(std::string("HOUSECTL_USER=") + k.user);
         else {
             env.push_back("HOUSECTL_USER");
@@ -122,6 +128,9 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(p.output(), "") << "the screen was never taken over";
         EXPECT_TRUE(p.terminal_restored());
+        if (k.reason != cannot_write) {
+            EXPECT_FALSE(std::filesystem::exists("housectl.lock"));
+        }
     }
 }
 

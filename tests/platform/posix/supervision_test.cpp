@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,7 +115,7 @@ TEST(Supervision, FaultsAndResetsReachTheSystemLogOnceWithTheirSeverity) {
     std::vector<std::string> env = Simulated;
     env.push_back("HOUSECTL_SYSLOG_SOCKET=" + dir.path() + "/log");
     env.push_back("HOUSECTL_COM2=/nonexistent/com2");
-    Staged staged{HOUSECTL_PATH};
+    Staged staged{HOUSECTL_PATH, Test_settings};
     spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, unwritable_directory(staged));
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.read_for(3);
@@ -144,6 +147,112 @@ TEST(Supervision, FaultsAndResetsReachTheSystemLogOnceWithTheirSeverity) {
     // Nothing of it on the terminal's standard error but the start-up
     // warning.
     EXPECT_EQ(p.standard_error().find("COM2"), std::string::npos) << p.standard_error();
+}
+
+namespace {
+
+const char Cursor_right[] = "\x1b[C";  // simulate I/O
+const char Alt_2[] = "\x1b" "2";        // the downstairs doors and windows open
+
+// A test's own system logger and a housectl that sends to it.
+class Logged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        give_to_controller_user(dir.path());
+        env.push_back("HOUSECTL_SYSLOG_SOCKET=" + dir.path() + "/log");
+    }
+    // The messages of process `pid` that end with `text`.
+    std::vector<std::string> lines_of(Listener& logger, pid_t pid, const std::string& text) {
+        return logger.ending("housectl[" + std::to_string(pid) + "]: " + text);
+    }
+    WorkDir dir;
+    std::vector<std::string> env = Simulated;
+    Staged staged{HOUSECTL_PATH, Test_settings};
+};
+
+}  // namespace
+
+// Every end but F10 leaves one line naming its cause, at alert while an
+// alarm is on (here a rehearsed one, with the bell on), at notice otherwise.
+struct End {
+    const char* name;
+    bool alarm;
+    int sig;           // 0: the terminal hangs up; -1: F10
+    const char* line;  // empty: none; "%s": the signal's name and its sender, this test
+    int priority;      // daemon facility: 24 + the level
+};
+
+void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
+
+class LoggedEnd : public Logged, public ::testing::WithParamInterface<End> {};
+
+TEST_P(LoggedEnd, LeavesItsCauseInTheSystemLogOnce) {
+    const End& e = GetParam();
+    Listener logger(dir.path() + "/log");
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    if (e.alarm) {
+        p.type(std::string(Cursor_right) + Alt_2);
+        ASSERT_TRUE(wait_for_file("house.log", "Bell activated.", 15));
+    }
+    if (e.sig > 0) p.signal(e.sig);
+    else if (e.sig == 0) p.hang_up();
+    else p.type(F10);
+    EXPECT_EQ(p.finish(10), e.sig < 0 ? 0 : 128 + (e.sig ? e.sig : SIGHUP));
+    std::vector<std::string> ended;
+    for (const std::string& m : logger.messages())
+        if (m.find("]: ended by ") != std::string::npos) ended.push_back(m);
+    if (!*e.line) {
+        EXPECT_TRUE(ended.empty()) << ended.front();
+        return;
+    }
+    std::string line = e.line;
+    if (line == "%s") line = std::string("ended by SIG") + sigabbrev_np(e.sig) + " from process " + std::to_string(getpid());
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].rfind("<" + std::to_string(e.priority) + ">", 0), 0u) << ended[0];
+    EXPECT_NE(ended[0].find("housectl[" + std::to_string(p.pid()) + "]: " + line), std::string::npos) << ended[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LoggedEnd,
+                         ::testing::Values(End{"SIGTERM", false, SIGTERM, "%s", 29},
+                                           End{"SIGHUP", false, SIGHUP, "%s", 29},
+                                           End{"HangUpWithTheBellOn", true, 0, "ended by a hang-up of the terminal", 25},
+                                           End{"SIGUSR1DuringAnAlarm", true, SIGUSR1, "%s", 25},
+                                           End{"F10", false, -1, "", 0}),
+                         [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
+
+// Lines sent while the logger is not there are counted, and the count is
+// the first line it gets once it is back.
+TEST_F(Logged, LinesTheLoggerMissedAreCountedAndToldWhenItIsBack) {
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    ASSERT_TRUE(wait_for_file("house.log", "System reset.", 5));  // start-up's, in the system log too
+    Listener logger(dir.path() + "/log");
+    p.type(F9);
+    ASSERT_TRUE(wait_for_file("house.log", "System reset.", 5, 2));
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    std::vector<std::string> got = logger.messages();
+    ASSERT_GE(got.size(), 2u);
+    std::smatch lost;
+    EXPECT_TRUE(std::regex_search(got[0], lost, std::regex("^<28>.*\\]: system log: ([0-9]+) lines? lost$"))) << got[0];
+    EXPECT_EQ(got[1].substr(got[1].size() - 13), "System reset.") << got[1];
+}
+
+// A housectl without the test build's file beside it, as an installed one
+// is, sends its lines to the machine's own logger whatever the
+// environment says.
+TEST_F(Logged, AProgramWithoutTheTestBuildsFileIgnoresTheSettingsForTests) {
+    const std::string copy = dir.path() + "/housectl";
+    std::filesystem::copy_file(HOUSECTL_PATH, copy);
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    Listener logger(dir.path() + "/log");
+    spawn::OnTerminal p({copy}, env, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    ASSERT_TRUE(wait_for_file("house.log", "System reset.", 5));
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_TRUE(logger.messages().empty()) << logger.messages().front();
 }
 
 // Under a service manager a COM1 that is not there yet is waited for,
