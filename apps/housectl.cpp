@@ -105,7 +105,6 @@ bool open_real_house(HouseDevices& h, std::string& error) {
     h.ports = posix::open_ports(error);
     if (!h.ports) return false;
     h.joystick = std::make_unique<GamePortJoystick>(*h.ports);
-    h.serial = posix::make_serial();
     h.printer = posix::make_printer();
     return true;
 }
@@ -141,8 +140,57 @@ void open_simulated_house(HouseDevices& h, Files& files) {
     h.ports = std::move(bus);
     // No game port: the thermistors read nothing.
     h.joystick = std::make_unique<GamePortJoystick>(*h.ports);
-    h.serial = std::make_unique<SimulatedHouseSerial>(files);
     h.printer = std::make_unique<sim::FilePrinter>(files);
+}
+
+// The serial lines with COM1 already open: start-up takes it from here.
+class SerialWithCom1 : public SerialPorts {
+public:
+    SerialWithCom1(std::unique_ptr<SerialPorts> lines, std::unique_ptr<SerialLine> com1)
+        : lines_(std::move(lines)), com1_(std::move(com1)) {}
+    std::unique_ptr<SerialLine> open(int n, std::string& error) override {
+        if (n == 1 && com1_) return std::move(com1_);
+        return lines_->open(n, error);
+    }
+
+private:
+    std::unique_ptr<SerialPorts> lines_;
+    std::unique_ptr<SerialLine> com1_;
+};
+
+// A second, or less when the program is told to end.
+void pause_a_second() {
+    for (int i = 0; i < 10 && !posix::termination_requested(); ++i) ::usleep(100 * 1000);
+}
+
+enum class Com1 { open, refused, ended };
+
+// COM1 is the one device start-up cannot do without. Started by hand, a
+// COM1 that cannot be opened refuses the start at once. Under a service
+// manager one that is not there yet (a USB adapter found late) is waited
+// for instead, tried again every second while the privilege to open it is
+// still held: the journal hears the reason once (and again if it changes)
+// and when COM1 opens, the service's status says what the start waits
+// for, and the service is not restarted over and over.
+Com1 open_serial_lines(HouseDevices& h, const std::string& kind, Files& files, Supervisor* supervisor,
+                       std::string& error) {
+    std::string told;
+    for (int waited = 0;; ++waited) {
+        std::unique_ptr<SerialPorts> lines;
+        if (kind == "sim") lines = std::make_unique<SimulatedHouseSerial>(files);
+        else lines = posix::make_serial();
+        if (std::unique_ptr<SerialLine> com1 = lines->open(1, error)) {
+            if (waited > 0) std::fprintf(stderr, "housectl: COM1 opened after %d s of waiting\n", waited);
+            h.serial = std::make_unique<SerialWithCom1>(std::move(lines), std::move(com1));
+            return Com1::open;
+        }
+        if (!supervisor) return Com1::refused;
+        if (error != told) std::fprintf(stderr, "housectl: waiting for COM1: %s\n", error.c_str());
+        told = error;
+        supervisor->waiting("waiting for COM1: " + error);
+        pause_a_second();
+        if (posix::termination_requested()) return Com1::ended;
+    }
 }
 
 }  // namespace
@@ -179,6 +227,14 @@ int main(int argc, char** argv) {
     HouseDevices house;
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
+    switch (open_serial_lines(house, kind, *files, supervisor.get(), error)) {
+        case Com1::open:
+            break;
+        case Com1::refused:
+            return fail(error);
+        case Com1::ended:
+            return 0;
+    }
     int speaker_device = posix::open_speaker_device();
     // Looked up while the program's own path can still be read.
     std::string dir = program_directory();

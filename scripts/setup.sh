@@ -18,8 +18,11 @@ case "${1:-}" in
   # test certificate; systemd-analyze checks the service, dpkg-dev and
   # lintian the package; chromium draws the report page in the tests that
   # are skipped without it, and npm installs the audit those tests run on
-  # it (a node and npm already here, from wherever, are used as they are).
-  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl); wanted+=(chromium poppler-utils tidy)
+  # it (a node and npm already here, from wherever, are used as they are);
+  # systemd-container and debootstrap run the package as a service in a
+  # container in another test, skipped without them.
+  --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl)
+    wanted+=(chromium poppler-utils tidy systemd-container debootstrap)
     command -v npm >/dev/null || wanted+=(nodejs npm) ;;
 esac
 missing=() missing_wanted=()
@@ -39,7 +42,7 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#missing_wanted[@]} -gt 0 ]; then
     echo "Missing packages. Run:  sudo apt-get install -y ${missing[*]} ${missing_wanted[*]}" >&2
     exit 1
   else
-    echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the report page's browser tests are skipped without it)" >&2
+    echo "Optional: sudo apt-get install -y ${missing_wanted[*]} (the tests that need them are skipped without them)" >&2
   fi
 fi
 # The report page's accessibility audit (axe-core from the npm registry),

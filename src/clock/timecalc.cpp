@@ -3,6 +3,7 @@
 #include "clock/timecalc.h"
 #include "console/key_intake.h"
 #include "console/screen.h"
+#include "health/publisher.h"
 #include "state/controller.h"
 
 namespace {
@@ -105,6 +106,7 @@ int wait_ticks_or_key(Controller& c, int n) {
     // Every wait of the controller is a sign of life: a loop that hangs
     // anywhere else stops them.
     if (c.io.supervisor) c.io.supervisor->alive();
+    if (c.publisher) c.publisher->alive();
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
     if (c.io.keyboard) c.io.keyboard->time_passed();
     take_key_presses(c);

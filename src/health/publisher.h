@@ -1,9 +1,10 @@
 #pragma once
 // A listener outside the house, told what it does: every line HOUSE.LOG
 // gets, the state after each control cycle and each group of temperature
-// readings. Optional: housectl wires one in when it is configured, and
-// without one nothing of the controller changes. A publisher only takes
-// note; it never waits and never changes the house.
+// readings, and that the controller is alive. Optional: housectl wires one
+// in when it is configured, and without one nothing of the controller
+// changes. A publisher only takes note; it never waits and never changes
+// the house.
 #include <string>
 
 #include "vocabulary/events.h"
@@ -23,6 +24,9 @@ public:
     virtual void temperatures_read(const Controller& c) = 0;
     // A device or file has changed its health (c.health).
     virtual void health_changed(const Controller& c) { (void)c; }
+    // The controller is alive and waiting on its clock (the same sign of
+    // life the supervisor gets: a loop that hangs stops them).
+    virtual void alive() {}
 };
 
 // The temperature step's call after each group of readings.

@@ -161,6 +161,10 @@ void Bridge::event_logged(const std::string& time, const std::string& date, cons
     send({event_topic(prefix_), event_json(time, date, event), false});
 }
 
+void Bridge::alive() {
+    if (network_->session.alive(network_->link.now())) network_->link.wake();
+}
+
 void Bridge::cycle_ended(const Controller& c) {
     settle_record();
     // The fields are compared, the document is built only when one changed.

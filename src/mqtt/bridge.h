@@ -72,6 +72,9 @@ public:
     void temperatures_read(const Controller& c) override;
     // The health report, retained.
     void health_changed(const Controller& c) override;
+    // The controller's sign of life: the session tells the broker when they
+    // stop and when they come again.
+    void alive() override;
 
     // Into the queue; never waits for the broker.
     void send(Message m);

@@ -33,6 +33,29 @@ void Session::request_stop() {
     stopping_ = true;
 }
 
+bool Session::alive(double now) {
+    last_alive_ = now;
+    return said_stalled_;
+}
+
+bool Session::stalled_at(double now) const {
+    double last = last_alive_;
+    return last >= 0 && now - last >= Stall_time;
+}
+
+bool Session::tell_stall(double now) {
+    bool stalled = stalled_at(now);
+    if (stalled == said_stalled_) return true;
+    if (!publish({status_topic(prefix_), stalled ? "offline" : "online", true}, Sent::other)) return false;
+    said_stalled_ = stalled;
+    return true;
+}
+
+double Session::next_stall_look() const {
+    double last = last_alive_;
+    return said_stalled_ || last < 0 ? Never : last + Stall_time;
+}
+
 // One line when the broker's state changes, none while it stays.
 void Session::note_broker(const std::string& state) {
     if (state == broker_state_) return;
@@ -75,7 +98,10 @@ bool Session::send_plan() {
 // What the new session owes first, then the queue, while room in flight.
 bool Session::send_pending() {
     if (fresh_) {
-        if (!publish({status_topic(prefix_), "online", true}, Sent::other)) return false;
+        // A controller that has stalled meanwhile is not online.
+        bool stalled = stalled_at(link_.now());
+        if (!publish({status_topic(prefix_), stalled ? "offline" : "online", true}, Sent::other)) return false;
+        said_stalled_ = stalled;
         fresh_ = false;
         sent_generation_ = 0;
     }
@@ -227,13 +253,13 @@ double Session::step(double now) {
             return Never;
         }
         case Phase::connected:
-            if (!send_pending()) {
+            if (!send_pending() || !tell_stall(now)) {
                 link_.disconnect();
                 connection_ended();
                 rest(now);
                 return retry_at_;
             }
-            return Never;
+            return next_stall_look();
         case Phase::connecting:
         case Phase::finished:
             return Never;

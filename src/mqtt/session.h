@@ -3,14 +3,15 @@
 // stepped: connecting and reconnecting with backoff, "online" and the
 // discovery plan once per session, the count of dropped messages, the
 // queue with a bounded number of messages in flight (those unacknowledged
-// when a connection is lost go out again on the next one), and the
-// goodbye. Nothing here waits: `step` does what is due and says when it
-// next needs a step; the events of the link come through `on_event`. The
-// bridge's thread steps it against the real link in real time, the
-// simulated house against a simulated broker in virtual time.
+// when a connection is lost go out again on the next one), the
+// controller's heartbeat ("offline" while its signs of life have stopped),
+// and the goodbye. Nothing here waits: `step` does what is due and says
+// when it next needs a step; the events of the link come through
+// `on_event`. The bridge's thread steps it against the real link in real
+// time, the simulated house against a simulated broker in virtual time.
 //
-// The controller's thread only uses the part under the mutex: the queue,
-// the plan and the stop.
+// The controller's thread only uses the part under the mutex (the queue,
+// the plan and the stop) and the heartbeat.
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -33,6 +34,9 @@ public:
     // How long the goodbye waits for the broker's acknowledgements.
     static constexpr double Goodbye_time = 1.5;
     static constexpr double Never = std::numeric_limits<double>::infinity();
+    // A controller that has given no sign of life for this long has
+    // stalled: the broker is told "offline" until the next one.
+    static constexpr double Stall_time = 8;
 
     // `name` is the broker as the system log names it ("MQTT broker
     // host:port"); `backoff_divisor` shortens the backoff (tests only).
@@ -48,6 +52,10 @@ public:
     uint64_t confirmed_generation() const { return confirmed_generation_; }
     bool connected() const { return session_; }
     void request_stop();
+    // The controller's heartbeat: a sign of life at `now` (the link's
+    // clock). True while the broker has the controller as stalled: the link
+    // is to be woken, so that it hears the controller runs again.
+    bool alive(double now);
 
     // The link's side.
     void on_event(const BrokerEvent& e);
@@ -77,6 +85,13 @@ private:
     void finish();
     void rest(double now);
     void note_broker(const std::string& state);
+    bool stalled_at(double now) const;
+    // "offline" once the controller has stalled, "online" again once it
+    // shows a sign of life.
+    bool tell_stall(double now);
+    // When the heartbeat is next looked at: Never while it has stopped (the
+    // next one wakes the link) or before the first.
+    double next_stall_look() const;
 
     BrokerLink& link_;
     std::string prefix_, name_;
@@ -91,6 +106,8 @@ private:
     uint64_t plan_generation_ = 0;
     std::atomic<uint64_t> confirmed_generation_{0};
     std::atomic<bool> session_{false};
+    std::atomic<double> last_alive_{-1};  // -1: no sign of life yet
+    std::atomic<bool> said_stalled_{false};  // what this connection's status says
 
     // The link's side's own.
     Phase phase_ = Phase::resting;

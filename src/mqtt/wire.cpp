@@ -7,11 +7,6 @@
 #include "platform/posix/mosquitto_link.h"
 
 namespace mqtt {
-namespace {
-
-constexpr int Keepalive_seconds = 60;
-
-}  // namespace
 
 std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity,
                                       SystemLog* log, double backoff_divisor) {
@@ -28,7 +23,6 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     s.ca_file = config.ca_file;
     s.user = config.user;
     s.password = config.password;
-    s.keepalive_seconds = Keepalive_seconds;
     s.will_topic = status_topic(config.prefix);
     s.will_payload = "offline";
     std::unique_ptr<BrokerLink> link = posix::make_mosquitto_link(s, error);

@@ -14,7 +14,10 @@ struct BrokerSettings {
     bool tls = false;
     std::string ca_file;  // with TLS: empty for the system's certificates
     std::string user, password;  // no user: no login
-    int keepalive_seconds = 60;
+    // A client gone without closing its connection (hung, its machine off
+    // or cut off) is given up by the broker after one and a half
+    // keepalives, 30 s, and its last will published.
+    int keepalive_seconds = 20;
     // The last will, retained: what the broker publishes when the
     // connection breaks without a goodbye.
     std::string will_topic, will_payload;

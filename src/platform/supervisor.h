@@ -19,4 +19,7 @@ public:
     virtual void away() = 0;
     // One line of the house's state ("armed, alarm level 0, 3 faults").
     virtual void status(const std::string& line) = 0;
+    // Start-up cannot go on yet and tries again shortly: `why` says what it
+    // waits for. Said at every try, so that the start is given more time.
+    virtual void waiting(const std::string& why) = 0;
 };

@@ -218,6 +218,32 @@ TEST_F(SteppedBridge, SlowAcknowledgementsBoundWhatIsInFlightAndNothingInFlightI
     EXPECT_EQ(since(from), (std::vector<std::string>{"housectl/event " + event(20), "housectl/event " + event(20)}));
 }
 
+// The controller's heartbeat (its waits on the clock): 8 s without one and
+// the broker hears "offline", retained, and "online" with the next; a
+// connection made meanwhile begins with "offline". A controller that keeps
+// waiting is never offline.
+TEST_F(SteppedBridge, WithoutASignOfLifeForEightSecondsTheControllerIsOfflineUntilTheNext) {
+    auto bridge = start();
+    for (int i = 0; i < 30; ++i) {
+        bridge->alive();
+        pass(1);
+    }
+    bridge->alive();  // 12:00:30, the last for a while
+    pass(12);
+    h.broker.set_state(sim::Broker::State::down);
+    pass(5);
+    h.broker.set_state(sim::Broker::State::up);  // found again at 12:00:49, after 1, 2 and 4 s
+    pass(11);
+    bridge->alive();  // 12:00:58
+    pass(1);
+    std::vector<std::string> status;
+    for (const std::string& l : h.transcript)
+        if (l.find("MQTT retained housectl/status ") != std::string::npos)
+            status.push_back(l.substr(0, sim::Stamp_width) + l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(status, (std::vector<std::string>{"12:00:00.00 online", "12:00:38.00 offline", "12:00:49.00 offline",
+                                               "12:00:58.00 online"}));
+}
+
 // The goodbye: what is queued, then "offline", retained; with
 // acknowledgements slower than the goodbye's time it gives up at 1.5 s.
 // A power cut says no goodbye: the broker publishes the last will.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "logging/logging.h"
 #include "house/house.h"
 #include "mqtt/bridge.h"
 #include "mqtt/json.h"
@@ -65,14 +66,18 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         }
         return out;
     };
+    // The alarm's record looks at the alarm as the cycle does, before the
+    // bridge is told.
     auto cycle = [&] {
+        observe_alarm(c);
+        alarm_record_step(c);
         bridge->cycle_ended(c);
         h.clock.advance_to(h.clock.elapsed() + 1);
     };
 
     // Unlocked, its clearance not begun, every other sensor quiet:
     // disarming.
-    for (int bit = 1; bit < 8; ++bit) c.board.*Sensor_list[bit].flag = 1;
+    for (int bit = 1; bit < 8; ++bit) c.board.*Sensor_flags[bit] = 1;
     cycle();
     std::vector<std::map<std::string, std::string>> states = new_states();
     ASSERT_EQ(states.size(), 1u);
@@ -117,8 +122,8 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         {"auto test", [&] { c.test.Auto_test_flag = 1; }, {"test"}},
     };
     for (int bit = 1; bit < 8; ++bit) {
-        const Sensor& s = Sensor_list[bit];
-        cases.push_back({s.flag_name, [&c, &s] { c.board.*s.flag = 0; }, {std::string("sensors.") + s.flag_name}});
+        const char* name = Sensor_words[bit].flag_name;
+        cases.push_back({name, [&c, bit] { c.board.*Sensor_flags[bit] = 0; }, {std::string("sensors.") + name}});
     }
     cases.push_back({"the door opened again, every tripped sensor joins the cause",
                      [&] { c.alarm.Door_opened_flag = 1; }, {"alarm_cause"}});

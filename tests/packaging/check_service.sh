@@ -31,7 +31,7 @@ fi
 for line in AmbientCapabilities=CAP_SYS_RAWIO CapabilityBoundingSet=CAP_SYS_RAWIO NoNewPrivileges=yes \
             User=housectl StateDirectoryMode=0750 StandardInput=tty TTYPath=/dev/tty8 Restart=always \
             RestartPreventExitStatus=0 \
-            WorkingDirectory=/var/lib/housectl Type=notify WatchdogSec=30; do
+            WorkingDirectory=/var/lib/housectl Type=notify WatchdogSec=6 TimeoutAbortSec=3 RestartSec=1s; do
     grep -qx "$line" "$unit" || { echo "missing: $line"; exit 1; }
 done
 alone=$(grep -o 'Overall exposure level[^:]*: [0-9.]*' "$stage/security.txt")

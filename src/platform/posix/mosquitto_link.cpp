@@ -21,11 +21,11 @@ namespace posix {
 namespace {
 
 constexpr int Qos = 1;
-// The socket is looked after this often while nothing happens, so the
+// While messages wait for their acknowledgement the socket is looked after
+// every second; while nothing happens every quarter keepalive, so the
 // keepalive ping goes out well before the broker's patience (one and a half
-// keepalives) runs out; while messages wait for their acknowledgement,
-// every second.
-constexpr int Idle_poll_ms = 10000, Busy_poll_ms = 1000;
+// keepalives) runs out.
+constexpr int Busy_poll_ms = 1000;
 // How long the goodbye's disconnection may take to go out.
 constexpr int Disconnect_ms = 500;
 
@@ -131,7 +131,8 @@ public:
     // One round of the socket: wait for it or for a wake-up, then read,
     // write and keep alive.
     void wait(double seconds) override {
-        int cap = open_ && (unacknowledged_ > 0 || mosquitto_want_write(mosq_)) ? Busy_poll_ms : Idle_poll_ms;
+        int idle_ms = std::max(s_.keepalive_seconds, 1) * 1000 / 4;
+        int cap = open_ && (unacknowledged_ > 0 || mosquitto_want_write(mosq_)) ? Busy_poll_ms : idle_ms;
         int timeout = std::isfinite(seconds) ? static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000)) : cap;
         timeout = std::min(timeout, cap);
         int sock = open_ ? mosquitto_socket(mosq_) : -1;

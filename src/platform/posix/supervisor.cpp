@@ -1,9 +1,10 @@
 // The service manager's supervision through sd_notify(3): READY=1 once,
 // WATCHDOG=1 four times per watchdog period (so a cycle that runs late
 // still leaves two in every period, and a one-second cycle does not send
-// one each time), STATUS= when the line changes. libsystemd is loaded only
-// under a service manager (NOTIFY_SOCKET set), so a controller started by
-// hand maps none of it; without one there is no supervisor at all, and the
+// one each time), STATUS= when the line changes, and while start-up waits
+// EXTEND_TIMEOUT_USEC= at each try. libsystemd is loaded only under a
+// service manager (NOTIFY_SOCKET set), so a controller started by hand maps
+// none of it; without one there is no supervisor at all, and the
 // controller builds no status line for it.
 #include <dlfcn.h>
 
@@ -22,6 +23,8 @@ using Steady = std::chrono::steady_clock;
 
 // While the log view's lister runs, the watchdog waits this long.
 constexpr uint64_t Away_usec = 24ull * 3600 * 1000 * 1000;
+// A start that waits is given this much more time at each try.
+constexpr uint64_t Waiting_usec = 10ull * 1000 * 1000;
 
 // sd_notify and sd_watchdog_enabled of the library, or none.
 struct Library {
@@ -85,6 +88,12 @@ public:
         if (line == status_) return;
         status_ = line;
         sd_notify(0, ("STATUS=" + line).c_str());
+    }
+
+    void waiting(const std::string& why) override {
+        status(why);
+        sd_notify(0, ("EXTEND_TIMEOUT_USEC=" + std::to_string(Waiting_usec)).c_str());
+        alive();
     }
 
 private:

@@ -117,11 +117,18 @@ TEST_F(Housectl, RefusesToStartWithOneLineAndTheTerminalUntouched) {
         const char* hardware;
         bool on_terminal;
         const char* reason;
+        std::string setting;
     };
-    for (const Refusal& r : {Refusal{"mars", true, "HOUSECTL_HARDWARE"}, Refusal{"sim", false, "terminal"}}) {
+    // Without a service manager a COM1 that is not there is not waited for.
+    const Refusal refusals[] = {{"mars", true, "HOUSECTL_HARDWARE", ""},
+                                {"sim", false, "terminal", ""},
+                                {"sim", true, "cannot open COM1", "HOUSECTL_COM1=" + dir.path() + "/none"}};
+    for (const Refusal& r : refusals) {
         spawn::Start how = staged.as_user();
         how.on_terminal = r.on_terminal;
-        spawn::OnTerminal p({housectl}, {std::string("HOUSECTL_HARDWARE=") + r.hardware}, how);
+        std::vector<std::string> env = {std::string("HOUSECTL_HARDWARE=") + r.hardware, "NOTIFY_SOCKET"};
+        if (!r.setting.empty()) env.push_back(r.setting);
+        spawn::OnTerminal p({housectl}, env, how);
         EXPECT_EQ(p.finish(10), 2) << r.hardware;
         std::string err = p.standard_error();
         EXPECT_NE(err.find(r.reason), std::string::npos) << err;
@@ -212,6 +219,32 @@ INSTANTIATE_TEST_SUITE_P(Pagers, HousectlLogView, ::testing::Values("yes", "stub
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "yes" ? "WaitingForKeys" : "IgnoringTermination";
                          });
+
+// The service's home is its working directory: less, searched in and left,
+// puts nothing there (no .lesshst).
+TEST_F(Housectl, TheLogViewsPagerLeavesNothingInTheWorkingDirectory) {
+    if (::access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less not found (apt-get install less)";
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    spawn::OnTerminal p({housectl}, {"HOUSECTL_HARDWARE=sim", "PAGER", "HOME=" + dir.path()}, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    std::vector<std::string> before_view = names();
+    size_t before = p.output().size();
+    p.type("\x1b[A");
+    ASSERT_TRUE(p.wait_for(Reset, 10, before));
+    p.type("/reset\r");
+    usleep(300 * 1000);
+    before = p.output().size();
+    p.type("q");
+    ASSERT_TRUE(p.wait_for(Title, 10, before));
+    EXPECT_EQ(names(), before_view);
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+}
 
 TEST_F(Housectl, AFileAtItsSizeLimitKeepsItsLinesWholeAndTheControllerRunning) {
     // Whole lines up to just below the limit: the next line does not fit.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -252,4 +253,53 @@ TEST_F(Logged, AProgramWithoutTheTestBuildsFileIgnoresTheSettingsForTests) {
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
     EXPECT_TRUE(logger.messages().empty()) << logger.messages().front();
+}
+
+// Under a service manager a COM1 that is not there yet is waited for,
+// before the terminal is taken: the start says what it waits for at every
+// try (and is given more time), the journal hears of it once, and the
+// controller starts as soon as the device is there. Told to end meanwhile,
+// it ends at once.
+TEST(Supervision, AStartWaitsForACom1ThatComesLate) {
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    Listener manager(dir.path() + "/notify");
+    std::vector<std::string> env = Simulated;
+    env.push_back("NOTIFY_SOCKET=" + dir.path() + "/notify");
+    env.push_back("HOUSECTL_COM1=" + dir.path() + "/com1");
+    Staged staged{HOUSECTL_PATH};
+    auto waited = [&](size_t tries) {
+        for (int i = 0; i < 100 && manager.count("EXTEND_TIMEOUT_USEC=10000000") < tries; ++i) usleep(50 * 1000);
+        return manager.count("EXTEND_TIMEOUT_USEC=10000000") >= tries;
+    };
+    {
+        spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
+        ASSERT_TRUE(waited(3)) << p.standard_error();
+        EXPECT_EQ(manager.count("READY=1"), 0u);
+        EXPECT_EQ(p.output(), "");
+        std::vector<std::string> status;
+        for (const std::string& m : manager.messages())
+            if (m.rfind("STATUS=", 0) == 0) status.push_back(m);
+        ASSERT_EQ(status.size(), 1u);
+        EXPECT_EQ(status[0].rfind("STATUS=waiting for COM1: cannot open COM1 (" + dir.path() + "/com1)", 0), 0u)
+            << status[0];
+
+        std::ofstream(dir.path() + "/com1");
+        give_to_controller_user(dir.path() + "/com1");
+        ASSERT_TRUE(p.wait_for(Title, 10)) << p.standard_error();
+        EXPECT_EQ(manager.count("READY=1"), 1u);
+        p.type(F10);
+        EXPECT_EQ(p.finish(10), 0);
+        std::string err = p.standard_error();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_EQ(err.rfind("housectl: waiting for COM1: cannot open COM1", 0), 0u) << err;
+        EXPECT_NE(err.find("\nhousectl: COM1 opened after "), std::string::npos) << err;
+        EXPECT_FALSE(whole_file(dir.path() + "/com1").empty());
+    }
+    ::unlink((dir.path() + "/com1").c_str());
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
+    ASSERT_TRUE(waited(manager.count("EXTEND_TIMEOUT_USEC=10000000") + 1)) << p.standard_error();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(2), 0);
+    EXPECT_TRUE(p.terminal_restored());
 }
