@@ -143,12 +143,12 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
         }
         return states.size();
     };
-    size_t quiet = first_with({"\"alarm\":\"armed\"", "\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
+    size_t quiet = first_with({"\"alarm\":\"armed_away\"", "\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
     size_t bell = first_with({"\"alarm\":\"triggered\",\"test\":false,\"alarm_cause\":[\"downstairs_doors_windows\"]",
-                              "\"alarm_level\":1", "\"bell\":true", "\"downstairs_shut\":false"},
+                              "\"alarm_level\":1", "\"bell\":true", "\"downstairs_doors_windows\":true"},
                              quiet);
     size_t given_up = first_with({"\"alarm_level\":1", "\"loops_given_up\":true"}, bell);
-    size_t reset = first_with({"\"alarm\":\"armed\",\"test\":false,\"alarm_cause\":[]", "\"alarm_level\":0",
+    size_t reset = first_with({"\"alarm\":\"armed_away\",\"test\":false,\"alarm_cause\":[]", "\"alarm_level\":0",
                                "\"bell\":false", "\"loops_given_up\":false"},
                               given_up);
     EXPECT_EQ(quiet, 0u);
@@ -365,7 +365,9 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
             if (m.topic.find("_light/") == std::string::npos && m.topic.find("fan/") == std::string::npos &&
                 m.topic.find("horn") == std::string::npos && m.topic.find("alarm/") == std::string::npos &&
                 m.topic.find("alarm_cause") == std::string::npos && m.topic.find("/test/") == std::string::npos &&
-                m.topic.find("/bell/") == std::string::npos && m.topic.find("aux_alarm") == std::string::npos)
+                m.topic.find("/bell/") == std::string::npos && m.topic.find("aux_alarm") == std::string::npos &&
+                m.topic.find("/log/") == std::string::npos && m.topic.find("/problem/") == std::string::npos &&
+                m.topic.find("/faults/") == std::string::npos)
                 old->send({m.topic, "{\"name\":\"old\"}", true});
         ASSERT_TRUE(Subscriber::wait([&] {
             size_t old_docs = 0;
@@ -389,17 +391,17 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
             fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
             emptied += r.payload.empty();
         }
-        return fresh == 23 && emptied == 8;
+        return fresh == 27 && emptied == 8;
     }, 10));
     Subscriber late(broker, "homeassistant/#");
-    ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 23; }, 10));
+    ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 27; }, 10));
     Subscriber::wait([] { return false; }, 0.5);
     std::set<std::string> retained;
     for (const testbroker::Received& r : late.messages()) {
         EXPECT_NE(r.payload, "{\"name\":\"old\"}") << r.topic;
         retained.insert(r.topic);
     }
-    EXPECT_EQ(retained.size(), 23u);
+    EXPECT_EQ(retained.size(), 27u);
     for (const std::string& t : retained) EXPECT_EQ(t.find("thermistor"), std::string::npos) << t;
     for (const std::string& t : retained) EXPECT_EQ(t.find("lm335"), std::string::npos) << t;
 }
