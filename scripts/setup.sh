@@ -18,9 +18,10 @@ case "${1:-}" in
   # mosquitto is the broker the bridge is tested against, openssl makes its
   # test certificate; systemd-analyze checks the service, dpkg-dev and
   # lintian the package; python3-jinja2 renders the discovery documents'
-  # templates as the hub does, in a test skipped without it; chromium draws the report page in the tests that
-  # are skipped without it, and npm installs the audit those tests run on
-  # it (a node and npm already here, from wherever, are used as they are);
+  # templates as the hub does, in a test skipped without it; chromium
+  # draws the report page in the tests that are skipped without it, and
+  # npm installs the audit those tests run on it (a node and npm already
+  # here, from wherever, are used as they are);
   # systemd-container and debootstrap run the package as a service in a
   # container in another test, skipped without them.
   --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl)
