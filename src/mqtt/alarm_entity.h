@@ -4,8 +4,8 @@
 // the simulate-I/O rehearsal's alarm, which has the same states and a cause
 // of its own. The house's alarm entity is read-only: an enum sensor whose
 // options are exactly the panel's states. A remote clear makes the same
-// document the hub's alarm panel with a command topic (house_alarm_message
-// is where its component and command keys would go); its states stay.
+// entity the hub's alarm panel with a command topic (its component and the
+// members alarm_members gives are where that goes); its states stay.
 #include <string>
 
 #include "mqtt/messages.h"
@@ -18,10 +18,18 @@ namespace mqtt {
 // the cycle it is turned.
 const char* panel_state(AlarmValue a);
 
-// The discovery documents of the house's alarm (the state's `alarm`, with
-// the cause, the test flag and whether the board is watched as attributes)
-// and of the rehearsal's (the state's `rehearsal`).
-Message house_alarm_message(const std::string& prefix);
-Message rehearsal_alarm_message(const std::string& prefix);
+struct AlarmEntity {
+    Entity entity;
+    const char* icon;
+    const char* attributes;  // the attributes' template
+};
+// The house's alarm (the state's `alarm`, with the cause, the test flag and
+// whether the board is watched as attributes) and the rehearsal's (the
+// state's `rehearsal`).
+AlarmEntity house_alarm(const std::string& prefix);
+AlarmEntity rehearsal_alarm(const std::string& prefix);
+// What the alarm's document has after its start: the panel's states as the
+// options of an enum, and its attributes.
+Json alarm_members(const AlarmEntity& a);
 
 }  // namespace mqtt

@@ -63,7 +63,7 @@ DiscoveryPlan plan_discovery(const std::string& prefix, const std::vector<Messag
             add_once(of == node ? left : others, line);
         }
     } else {
-        for (const Message& m : discovery_messages(prefix, Places().set())) left.push_back(m.topic);
+        left = discovery_topics(prefix, Places().set());
     }
 
     DiscoveryPlan plan;

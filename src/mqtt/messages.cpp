@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "board/board.h"
@@ -45,7 +46,7 @@ struct OutputKey {
     const char* title;
     const char* icon;
 };
-const OutputKey Output_keys[10] = {
+constexpr OutputKey Output_keys[10] = {
     {Living_light_bit, 0, "living_room_light", "Living room light", "mdi:lightbulb"},
     {Kitchen_light_bit, 0, "kitchen_light", "Kitchen light", "mdi:lightbulb"},
     {Backroom_light_bit, 0, "back_room_light", "Back room light", "mdi:lightbulb"},
@@ -89,6 +90,15 @@ int outputs_of(const Controller& c) {
 bool fan_on(const Controller& c, int fan) {
     return c.schedule.On_enable[static_cast<size_t>(fan)] == 0 && c.schedule.Off_enable[static_cast<size_t>(fan)] == 1;
 }
+
+// The eight outputs of the control byte come first in bit order, so the
+// byte gives them as they stand.
+constexpr bool outputs_in_bit_order() {
+    for (int i = 0; i < 8; ++i)
+        if (Output_keys[i].bit != 1 << i) return false;
+    return Output_keys[8].bit == 0 && Output_keys[9].bit == 0;
+}
+static_assert(outputs_in_bit_order());
 
 Json names_of(const SensorOrder& order) {
     Json names = Json::array();
@@ -156,14 +166,11 @@ State state_of(const Controller& c) {
     const AlarmState& a = c.alarm;
     const AlarmRecordState& record = c.log.Record;
     bool rehearsal = record.now.test.simulate;
-    int on = outputs_of(c);
-    std::bitset<10> outputs;
-    for (size_t i = 0; i < std::size(Output_keys); ++i) {
-        const OutputKey& o = Output_keys[i];
-        outputs[i] = o.bit ? (on & o.bit) != 0 : fan_on(c, o.fan);
-    }
-    std::bitset<8> sensors;
-    for (size_t i = 0; i < 8; ++i) sensors[i] = b.*Sensor_flags[i] == 0;
+    // Built as plain bits: the bridge looks every cycle.
+    unsigned outputs = static_cast<unsigned>(outputs_of(c) & All_output_bits) |
+                       unsigned{fan_on(c, Output_keys[8].fan)} << 8 | unsigned{fan_on(c, Output_keys[9].fan)} << 9;
+    unsigned sensors = 0;
+    for (unsigned i = 0; i < 8; ++i) sensors |= unsigned{b.*Sensor_flags[i] == 0} << i;
     return State{
         .alarm = record.house.alarm,
         .test = record.now.test.any(),
@@ -173,11 +180,11 @@ State state_of(const Controller& c) {
         .rehearsal_cause = rehearsal ? record.now.sensors : SensorOrder{},
         .armed = b.Door_locked_flag == 1,
         .alarm_level = a.Alarm_level_flag,
-        .outputs = outputs,
+        .outputs = std::bitset<10>(outputs),
         .door_step = a.Door_step,
         .loops_given_up = a.Window_sensors_off_flag == 1,
         .alarmed_events = b.Alarmed_sensor_events,
-        .sensors = sensors,
+        .sensors = std::bitset<8>(sensors),
     };
 }
 
@@ -233,15 +240,17 @@ std::string discovery_node(const std::string& prefix) {
     return node;
 }
 
-Json entity_start(const std::string& prefix, const Entity& e) {
-    return {{"name", e.name},
-            {"unique_id", discovery_node(prefix) + "_" + e.object},
-            {"state_topic", e.state_topic},
-            {"value_template", e.value_template}};
+std::string discovery_topic(const std::string& prefix, const Entity& e) {
+    return Discovery_root + e.component + "/" + discovery_node(prefix) + "/" + e.object + "/config";
 }
 
-Message entity_message(const std::string& prefix, const Entity& e, Json doc) {
+Json entity_document(const std::string& prefix, const Entity& e, Json members) {
     const std::string node = discovery_node(prefix);
+    Json doc = {{"name", e.name},
+                {"unique_id", node + "_" + e.object},
+                {"state_topic", e.state_topic},
+                {"value_template", e.value_template}};
+    for (auto& [key, value] : members.items()) doc[key] = std::move(value);
     doc["availability_topic"] = status_topic(prefix);
     doc["payload_available"] = "online";
     doc["payload_not_available"] = "offline";
@@ -251,65 +260,84 @@ Message entity_message(const std::string& prefix, const Entity& e, Json doc) {
                      {"model", "housectl"},
                      {"sw_version", House_version}};
     doc["origin"] = {{"name", "housectl"}, {"sw_version", House_version}};
-    return {Discovery_root + e.component + "/" + node + "/" + e.object + "/config", json_text(doc), true};
+    return doc;
 }
 
-std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
-    const std::string state = state_topic(prefix), health = health_topic(prefix);
-    std::vector<Message> out;
-    // A document of its start, with `extra` members after it.
-    auto add = [&](const Entity& e, Json extra) {
-        Json doc = entity_start(prefix, e);
-        for (auto& [key, value] : extra.items()) doc[key] = std::move(value);
-        out.push_back(entity_message(prefix, e, std::move(doc)));
-    };
+namespace {
 
-    out.push_back(house_alarm_message(prefix));
-    out.push_back(rehearsal_alarm_message(prefix));
+// Every entity of `prefix` given to `take` with what its document has
+// after its start, made only when asked for.
+template <class Take> void each_entity(const std::string& prefix, Places places, Take take) {
+    const std::string state = state_topic(prefix), health = health_topic(prefix);
+    using Members = std::function<Json()>;
+    for (const AlarmEntity& a : {house_alarm(prefix), rehearsal_alarm(prefix)})
+        take(a.entity, Members([a] { return alarm_members(a); }));
     // A hub keeps the last value it got when a template gives nothing, so
     // no cause is a word of its own.
-    add({"sensor", "alarm_cause", "Alarm cause", state,
-         "{{ value_json.alarm_cause | join(', ') if value_json.alarm_cause else 'none' }}"},
-        {{"icon", "mdi:alarm-light-outline"}});
-    add({"binary_sensor", "test", "Test mode", state, on_off("value_json.test")},
-        {{"entity_category", "diagnostic"}, {"icon", "mdi:test-tube"}});
-    add({"sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}"},
-        {{"entity_category", "diagnostic"}, {"state_class", "measurement"}});
-    add({"binary_sensor", "armed", "Armed", state, on_off("value_json.armed")}, Json::object());
+    take({"sensor", "alarm_cause", "Alarm cause", state,
+          "{{ value_json.alarm_cause | join(', ') if value_json.alarm_cause else 'none' }}"},
+         Members([] { return Json{{"icon", "mdi:alarm-light-outline"}}; }));
+    take({"binary_sensor", "test", "Test mode", state, on_off("value_json.test")},
+         Members([] { return Json{{"entity_category", "diagnostic"}, {"icon", "mdi:test-tube"}}; }));
+    take({"sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}"},
+         Members([] { return Json{{"entity_category", "diagnostic"}, {"state_class", "measurement"}}; }));
+    take({"binary_sensor", "armed", "Armed", state, on_off("value_json.armed")}, Members([] { return Json::object(); }));
     // The object ids are the flags' names, as the entities were first
     // announced; the state names the sensors.
     for (const SensorWords& s : Sensor_words)
-        add({"binary_sensor", s.flag_name, s.title, state, on_off(std::string("value_json.sensors.") + s.name)},
-            {{"device_class", device_class(s.kind)}});
+        take({"binary_sensor", s.flag_name, s.title, state, on_off(std::string("value_json.sensors.") + s.name)},
+             Members([&s] { return Json{{"device_class", device_class(s.kind)}}; }));
     for (const OutputKey& o : Output_keys)
-        add({"binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key)},
-            {{"icon", o.icon}});
+        take({"binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key)},
+             Members([&o] { return Json{{"icon", o.icon}}; }));
     // Every line of the log, its kind the event's type.
-    Json kinds = Json::array();
-    for (EventKind k : Event_kinds) kinds.push_back(kind_name(k));
-    add({"event", "log", "Log", event_topic(prefix),
-         "{{ {'event_type': value_json.kind, 'text': value_json.text, 'sensors': value_json.sensors} | tojson }}"},
-        {{"event_types", std::move(kinds)}, {"icon", "mdi:text-box-outline"}});
+    take({"event", "log", "Log", event_topic(prefix),
+          "{{ {'event_type': value_json.kind, 'text': value_json.text, 'sensors': value_json.sensors} | tojson }}"},
+         Members([] {
+             Json kinds = Json::array();
+             for (EventKind k : Event_kinds) kinds.push_back(kind_name(k));
+             return Json{{"event_types", std::move(kinds)}, {"icon", "mdi:text-box-outline"}};
+         }));
     // The health report: a problem while any device or file is in a fault.
-    add({"binary_sensor", "problem", "Problem", health, on_off("value_json.faults > 0")},
-        {{"device_class", "problem"}});
-    add({"sensor", "faults", "Faults", health, "{{ value_json.faults }}"},
-        {{"entity_category", "diagnostic"},
-         {"state_class", "measurement"},
-         {"icon", "mdi:alert-circle-outline"},
-         {"json_attributes_topic", health},
-         {"json_attributes_template", "{{ value_json.devices | tojson }}"}});
+    take({"binary_sensor", "problem", "Problem", health, on_off("value_json.faults > 0")},
+         Members([] { return Json{{"device_class", "problem"}}; }));
+    take({"sensor", "faults", "Faults", health, "{{ value_json.faults }}"}, Members([health] {
+             return Json{{"entity_category", "diagnostic"},
+                         {"state_class", "measurement"},
+                         {"icon", "mdi:alert-circle-outline"},
+                         {"json_attributes_topic", health},
+                         {"json_attributes_template", "{{ value_json.devices | tojson }}"}};
+         }));
     for (size_t set = 0; set < 2; ++set)
         for (size_t place = 0; place < 4; ++place) {
             if (!places[set * 4 + place]) continue;
             const TempSet& t = Temp_sets[set];
             const Place& p = Places_of_set[place];
-            add({"sensor", std::string(t.key) + "_" + p.key, std::string(p.name) + " (" + t.name + ")",
-                 temperature_topic(prefix), std::string("{{ value_json.") + t.key + "." + p.key + " }}"},
-                {{"device_class", "temperature"},
-                 {"state_class", "measurement"},
-                 {"unit_of_measurement", "\xC2\xB0" "F"}});
+            take({"sensor", std::string(t.key) + "_" + p.key, std::string(p.name) + " (" + t.name + ")",
+                  temperature_topic(prefix), std::string("{{ value_json.") + t.key + "." + p.key + " }}"},
+                 Members([] {
+                     return Json{{"device_class", "temperature"},
+                                 {"state_class", "measurement"},
+                                 {"unit_of_measurement", "\xC2\xB0" "F"}};
+                 }));
         }
+}
+
+}  // namespace
+
+std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
+    std::vector<Message> out;
+    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>& members) {
+        out.push_back({discovery_topic(prefix, e), json_text(entity_document(prefix, e, members())), true});
+    });
+    return out;
+}
+
+std::vector<std::string> discovery_topics(const std::string& prefix, Places places) {
+    std::vector<std::string> out;
+    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>&) {
+        out.push_back(discovery_topic(prefix, e));
+    });
     return out;
 }
 

@@ -99,18 +99,20 @@ Places measured_places(const Controller& c);
 // the cause, the test flag, armed, the alarm level, the eight sensors, the
 // outputs and fans, the log's events, the problem and fault count of the
 // health report, and the temperatures of `places`, each reading a topic
-// under `prefix`.
+// under `prefix`; and their topics alone, without building a document.
 std::vector<Message> discovery_messages(const std::string& prefix, Places places);
+std::vector<std::string> discovery_topics(const std::string& prefix, Places places);
 // The node level of the discovery topics of `prefix`: its letters and
 // digits, every other character an underscore.
 std::string discovery_node(const std::string& prefix);
-// What every document of `prefix` begins with: its name, unique id, state
-// topic and value template; what it ends with: the availability, the
-// device and the origin. `component` and `object` make its topic.
+// An entity of `prefix`: its component and object make its topic; its
+// name, state topic and value template begin its document.
 struct Entity {
     std::string component, object, name, state_topic, value_template;
 };
-Json entity_start(const std::string& prefix, const Entity& e);
-Message entity_message(const std::string& prefix, const Entity& e, Json doc);
+std::string discovery_topic(const std::string& prefix, const Entity& e);
+// The document: its start, `members`, then the availability, the device
+// and the origin that every document of `prefix` ends with.
+Json entity_document(const std::string& prefix, const Entity& e, Json members);
 
 }  // namespace mqtt
