@@ -85,7 +85,7 @@ if grep -qE '^(PrivateNetwork|IPAddressDeny)=' "$unit.d/mqtt.conf" ||
     cat "$unit.d/mqtt.conf"; exit 1
 fi
 # The forwarder reaches the one address it forwards to.
-broker=$(sed -nE 's|^Environment=HOUSECTL_MQTT_BROKER=\[?([^]]+)\]?$|\1|p' "$forwarder.d/broker.conf")
+broker=$(sed -nE 's|^Environment=HOUSECTL_MQTT_BROKER=([^ ]+)$|\1|p' "$forwarder.d/broker.conf")
 [ -n "$broker" ] && [ "$(grep '^IPAddressAllow=' "$forwarder.d/broker.conf")" = "IPAddressAllow=$broker" ] || {
     echo "the README's drop-in for the forwarder must allow the broker's address alone:"
     cat "$forwarder.d/broker.conf"; exit 1; }
