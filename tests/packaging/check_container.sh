@@ -8,8 +8,10 @@
 # ready and its status line, the screen on the terminal, a fault and its
 # end in the journal at their priorities (and a stage line with its fields,
 # a line of standard error at its priority), "System reset." at notice, the
-# MQTT drop-in of the README against a mosquitto on the container's
-# loopback, a loop held by the log view seen by the hub within 10 s and its
+# MQTT drop-ins of the README against a mosquitto on the container's
+# loopback, reached from housectl's own network through the forwarder, then
+# the same over TLS with the README's lines for mqtts://, a loop held by the
+# log view seen by the hub within 10 s and its
 # pager leaving nothing behind, a hung loop (SIGSTOP) running again within
 # 15 s, a hang-up of the main process back within 15 s, a SIGKILL in the
 # middle of an alarm with HOUSE.LOG whole and every event sent on COM2 in
@@ -31,9 +33,9 @@ started=$SECONDS
 skip() { echo "skipped: $*"; exit 77; }
 say() { echo "[$((SECONDS - started)) s] $*"; }
 [ "$(id -u)" -eq 0 ] || skip "not root (a container needs root)"
-for tool in systemd-nspawn debootstrap nsenter flock cpack dpkg-deb; do
+for tool in systemd-nspawn debootstrap nsenter flock cpack dpkg-deb openssl; do
     command -v "$tool" >/dev/null ||
-        skip "$tool not found (scripts/setup.sh --test installs systemd-container and debootstrap)"
+        skip "$tool not found (scripts/setup.sh --test installs systemd-container, debootstrap and openssl)"
 done
 [ -d /sys/fs/cgroup/systemd ] || [ -e /sys/fs/cgroup/cgroup.controllers ] || [ -d /sys/fs/cgroup/unified ] ||
     skip "no cgroup hierarchy for systemd under /sys/fs/cgroup"
@@ -148,7 +150,11 @@ setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
 say "booting a Debian $codename container"
 unit_options=()
 [ -d /run/systemd/system ] || unit_options=(--keep-unit)  # no service manager here to make a scope
+# bpf(): the container's service manager enforces IPAddressDeny= and
+# IPAddressAllow= as on the house PC, so the bridge's way out passes both
+# allow lists or fails.
 systemd-nspawn --quiet --directory="$base" --volatile=overlay --private-network --register=no "${unit_options[@]}" \
+    --system-call-filter=bpf \
     --machine="$machine" --bind-ro="$work/in:/mnt/in" --boot </dev/null >"$work/console.log" 2>&1 9>&- &
 nspawn=$!
 for _ in $(seq 200); do
@@ -243,16 +249,48 @@ TTYPath=$console
 DeviceAllow=$console rw
 EOF
 in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM2=/dev/ttyUSB7\n' >$dropins/com2.conf"
-# The README's MQTT drop-in, for a broker on this machine's loopback.
-awk '/^```/ { if (inside && block ~ /HOUSECTL_MQTT=/) printf "%s", block; inside = !inside; block = ""; next }
-     inside { block = block $0 "\n" }' "$source/README.md" >"$work/mqtt.conf"
-address=$(sed -nE 's|^Environment=HOUSECTL_MQTT=mqtt://([0-9.]+)$|\1|p' "$work/mqtt.conf")
-grep -q '^LoadCredential=mqtt:/etc/housectl/mqtt.credentials$' "$work/mqtt.conf" && [ -n "$address" ] ||
-    { cat "$work/mqtt.conf"; echo "no MQTT drop-in with a credential and a broker's address in the README"; exit 1; }
-sed "s/$address/127.0.0.1/g" "$work/mqtt.conf" | in_ct sh -c "cat >$dropins/mqtt.conf"
+# The README's MQTT drop-ins: housectl's as it stands (the bridge reaches
+# the forwarder on the loopback of housectl's own network) and the
+# forwarder's with the broker's address made the container's loopback,
+# outside housectl's network, where mosquitto listens.
+readme_block() {  # every fenced block of the README that holds PATTERN
+    awk -v pattern="$1" '/^```/ { if (inside && block ~ pattern) printf "%s", block; inside = !inside; block = ""; next }
+                         inside { block = block $0 "\n" }' "$source/README.md"
+}
+readme_block 'HOUSECTL_MQTT=mqtt://' >"$work/mqtt.conf"
+readme_block 'HOUSECTL_MQTT_BROKER=' >"$work/broker.conf"
+address=$(sed -nE 's|^Environment=HOUSECTL_MQTT_BROKER=([0-9.]+)$|\1|p' "$work/broker.conf")
+port=$(sed -nE 's|^JoinsNamespaceOf=housectl-mqtt-proxy@([0-9]+)\.socket$|\1|p' "$work/mqtt.conf")
+grep -q '^LoadCredential=mqtt:/etc/housectl/mqtt.credentials$' "$work/mqtt.conf" && [ -n "$port" ] && [ -n "$address" ] ||
+    { cat "$work/mqtt.conf" "$work/broker.conf"
+      echo "no MQTT drop-ins with a credential, the forwarder's socket and the broker's address in the README"; exit 1; }
+in_ct sh -c "cat >$dropins/mqtt.conf" <"$work/mqtt.conf"
+forwarder_dropins=/etc/systemd/system/housectl-mqtt-proxy@.service.d
+in_ct mkdir -p "$forwarder_dropins"
+sed "s/$address/127.0.0.1/g" "$work/broker.conf" | in_ct sh -c "cat >$forwarder_dropins/broker.conf"
+# The README's lines for mqtts://, for later: a certificate for the name
+# they give the broker, which the hosts file of housectl's own leads to the
+# forwarder of their port.
+readme_block 'HOUSECTL_MQTT=mqtts://' >"$work/tls.conf"
+readme_block '^127\.0\.0\.1 localhost' >"$work/hosts"
+tls_name=$(sed -nE 's|^Environment=HOUSECTL_MQTT=mqtts://([a-z0-9.-]+):([0-9]+)$|\1|p' "$work/tls.conf")
+tls_port=$(sed -nE 's|^Environment=HOUSECTL_MQTT=mqtts://([a-z0-9.-]+):([0-9]+)$|\2|p' "$work/tls.conf")
+hosts=$(sed -nE 's|^BindReadOnlyPaths=([^:]+):/etc/hosts$|\1|p' "$work/tls.conf")
+[ -n "$tls_name" ] && [ -n "$hosts" ] && grep -qx "127\.0\.0\.1 $tls_name" "$work/hosts" ||
+    { cat "$work/tls.conf" "$work/hosts"; echo "no lines for mqtts:// with a hosts file in the README"; exit 1; }
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=$tls_name" \
+    -addext "subjectAltName=DNS:$tls_name" -keyout "$work/broker.key" -out "$work/broker.pem" 2>"$work/openssl.log" ||
+    { cat "$work/openssl.log"; exit 1; }
+in_ct sh -c 'cat >/etc/mosquitto/broker.pem' <"$work/broker.pem"
+in_ct sh -c 'umask 077 && cat >/etc/mosquitto/broker.key && chown mosquitto: /etc/mosquitto/broker.key' <"$work/broker.key"
+in_ct sh -c 'cat >/etc/housectl/broker-ca.pem' <"$work/broker.pem"
+in_ct sh -c "cat >$hosts" <"$work/hosts"
 in_ct sh -c 'umask 077 && printf "house\nsecret words\n" >/etc/housectl/mqtt.credentials'
 in_ct sh -c 'cat >/etc/mosquitto/conf.d/housectl-test.conf' <<EOF
-listener 1883 127.0.0.1
+listener $port 127.0.0.1
+listener $tls_port 127.0.0.1
+certfile /etc/mosquitto/broker.pem
+keyfile /etc/mosquitto/broker.key
 allow_anonymous false
 password_file /etc/mosquitto/housectl-test.passwd
 EOF
@@ -261,8 +299,10 @@ in_ct sh -c 'mosquitto_passwd -c -b /etc/mosquitto/housectl-test.passwd house "s
 in_ct systemctl start mosquitto.service
 # What the hub hears, each message with the time it came.
 in_ct systemd-run --quiet --unit=hub --property=StandardOutput=file:/run/hub.log \
-    mosquitto_sub -h 127.0.0.1 -u house -P "secret words" -t 'housectl/#' -F '%U %t %p'
+    mosquitto_sub -h 127.0.0.1 -p "$port" -u house -P "secret words" -t 'housectl/#' -F '%U %t %p'
 in_ct systemctl daemon-reload
+# The socket first, as at boot: housectl joins the network it made.
+in_ct systemctl enable --quiet --now "housectl-mqtt-proxy@$port.socket"
 
 say "starting the service"
 in_ct systemctl start housectl || fail "the service did not start: $(in_ct systemctl status housectl --no-pager)"
@@ -279,6 +319,27 @@ hub_has() { in_ct grep -qE "$1" /run/hub.log; }
 wait_until 10 hub_has '^[0-9.]+ housectl/status online$' || fail "the hub never heard \"online\""
 wait_until 5 hub_has '^[0-9.]+ housectl/state \{.*"alarm"' || fail "the hub never heard the state"
 wait_until 5 hub_has '^[0-9.]+ housectl/event \{.*System reset\.' || fail "the hub never heard \"System reset.\""
+# It went through the forwarder: housectl in a network of its own, and its
+# /tmp its own too, though it joined the namespaces the socket made.
+pid=$(prop MainPID)
+[ "$(in_ct readlink /proc/1/ns/net)" != "$(in_ct readlink "/proc/$pid/ns/net")" ] || fail "housectl is in the host's network"
+in_ct systemctl is-active --quiet "housectl-mqtt-proxy@$port.service" || fail "the forwarder never forwarded"
+in_ct touch /tmp/outside
+in_ct nsenter --target "$pid" --mount test ! -e /tmp/outside || fail "housectl shares the host's /tmp"
+
+say "the bridge over TLS (the README's lines for mqtts://)"
+# The hub stays on the plain listener.
+{ sed "s/^JoinsNamespaceOf=housectl-mqtt-proxy@$port\.socket$/JoinsNamespaceOf=housectl-mqtt-proxy@$tls_port.socket/" \
+      "$work/mqtt.conf"
+  cat "$work/tls.conf"
+  echo "Environment=HOUSECTL_MQTT_CA=/etc/housectl/broker-ca.pem"; } | in_ct sh -c "cat >$dropins/mqtt.conf"
+in_ct systemctl daemon-reload
+in_ct systemctl enable --quiet --now "housectl-mqtt-proxy@$tls_port.socket"
+again=$(now)
+in_ct systemctl restart housectl
+online_since() { in_ct awk -v t="$1" '$1 > t && $2 == "housectl/status" && $3 == "online" { f = 1 } END { exit !f }' /run/hub.log; }
+wait_until 10 online_since "$again" || fail "the hub never heard \"online\" from the bridge over TLS"
+in_ct systemctl is-active --quiet "housectl-mqtt-proxy@$tls_port.service" || fail "the bridge over TLS did not go through the forwarder"
 
 say "holding the loop in the log view"
 held=$(now)
@@ -297,8 +358,7 @@ type_keys "/reset"$'\r'
 sleep 0.3
 back=$(now)
 type_keys "q"
-online_again() { in_ct awk -v t="$back" '$1 > t && $2 == "housectl/status" && $3 == "online" { f = 1 } END { exit !f }' /run/hub.log; }
-wait_until 5 online_again || fail "the hub never heard \"online\" once the loop ran again"
+wait_until 5 online_since "$back" || fail "the hub never heard \"online\" once the loop ran again"
 in_ct test ! -e /var/lib/housectl/.lesshst || fail "the pager left .lesshst in /var/lib/housectl"
 
 say "hanging the loop (SIGSTOP)"
@@ -390,10 +450,14 @@ say "a start that waits for a COM1 that comes late"
 late=/var/lib/housectl/com1.line
 in_ct sh -c "printf '[Service]\nEnvironment=HOUSECTL_COM1=$late\n' >$dropins/com1.conf"
 in_ct systemctl daemon-reload
-before=$(journal_count 'waiting for COM1') restarts=$(prop NRestarts)
+before=$(journal_count 'waiting for COM1')
 in_ct systemctl start --no-block housectl
 waiting() { [[ "$(prop StatusText)" == "waiting for COM1: cannot open COM1 ($late)"* ]]; }
 wait_until 10 waiting || fail "the waiting start says \"$(prop StatusText)\""
+# Counted from the start on: a start by hand sets the count of restarts
+# back to 0 (the unit is kept loaded between runs, here by the MQTT
+# bridge's socket, which names it).
+restarts=$(prop NRestarts)
 sleep 2
 [ "$(prop ActiveState)" = activating ] || fail "a start waiting for COM1 is $(prop ActiveState)"
 [ "$(prop NRestarts)" = "$restarts" ] || fail "a start waiting for COM1 was restarted"

@@ -38,8 +38,9 @@ has "$deb" ./usr/bin/housectl ./usr/bin/housesim ./usr/bin/PAGEVIEW ./usr/bin/bi
     ./usr/share/doc/housectl/examples/door-opened.scn
 if grep -q 'housectl-mqtt\.so' "$work/contents"; then echo "the bridge's module is in the housectl package"; exit 1; fi
 # The module where housectl looks for it: in the multiarch directory beside
-# /usr/bin's.
+# /usr/bin's; and the units of its forwarder.
 has "$bridge" "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/housectl/housectl-mqtt.so" \
+    ./usr/lib/systemd/system/housectl-mqtt-proxy@.socket ./usr/lib/systemd/system/housectl-mqtt-proxy@.service \
     ./usr/share/doc/housectl-mqtt/copyright ./usr/share/doc/housectl-mqtt/changelog.gz
 dpkg-deb -x "$deb" "$work/root"
 grep -qx "ExecStart=/usr/bin/housectl" "$work/root/usr/lib/systemd/system/housectl.service" || {
