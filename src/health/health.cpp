@@ -128,7 +128,7 @@ void log_alarm_stage(Controller& c, const std::string& text) {
         fields.sensor = Sensor_words[cause[0]].name;
         line += std::string(" (started by ") + fields.sensor + ")";
     }
-    if (c.io.system_log) c.io.system_log->write(testing ? LogSeverity::notice : LogSeverity::alert, line, fields);
+    system_log(c, testing ? LogSeverity::notice : LogSeverity::alert, line, fields);
 }
 
 void note_health(Controller& c, const std::string& device, const std::string& state, LogSeverity severity) {
