@@ -5,9 +5,11 @@
 // "sim" runs the controller against the simulated house, with its serial
 // lines and printer written to com1.out, com2.out and printer.out in the
 // working directory (or a serial line on the device HOUSECTL_COM1 or
-// HOUSECTL_COM2 names, when set). The terminal, the keyboard, the clock, the
-// speaker and the shell are the real ones either way. HOUSECTL_MQTT adds the
-// MQTT bridge (src/mqtt/), which publishes and never commands.
+// HOUSECTL_COM2 names, when set). The terminal, the keyboard, the clock and
+// the shell are the real ones either way, and so is the speaker, but for
+// the simulated house on a PC without one, which has its own (silent and
+// working). HOUSECTL_MQTT adds the MQTT bridge (src/mqtt/), which publishes
+// and never commands.
 //
 // Started as root (or with capabilities), it opens what needs privilege and
 // then gives all of it up before the first cycle (posix::drop_privileges).
@@ -34,6 +36,7 @@
 #include "platform/sim/bus.h"
 #include "platform/sim/printer.h"
 #include "platform/sim/serial.h"
+#include "platform/sim/speaker.h"
 #include "platform/sim/temperature_devices.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
@@ -54,12 +57,14 @@ const cli::Command Command{
     "unset or pc the real one. F10 ends it. See housectl(8).",
     {}};
 
+// Lines on standard error: under the service, the journal takes each at
+// its priority.
 int fail(const std::string& reason) {
-    std::fprintf(stderr, "housectl: %s\n", reason.c_str());
+    posix::print_line(LogSeverity::error, reason);
     return 2;
 }
 
-void warn(const std::string& text) { std::fprintf(stderr, "housectl: warning: %s\n", text.c_str()); }
+void warn(const std::string& text) { posix::print_line(LogSeverity::warning, "warning: " + text); }
 
 // The directory housectl runs from, ending in "/"; empty when unknown.
 std::string program_directory() {
@@ -180,12 +185,13 @@ Com1 open_serial_lines(HouseDevices& h, const std::string& kind, Files& files, S
         if (kind == "sim") lines = std::make_unique<SimulatedHouseSerial>(files);
         else lines = posix::make_serial();
         if (std::unique_ptr<SerialLine> com1 = lines->open(1, error)) {
-            if (waited > 0) std::fprintf(stderr, "housectl: COM1 opened after %d s of waiting\n", waited);
+            if (waited > 0)
+                posix::print_line(LogSeverity::notice, "COM1 opened after " + std::to_string(waited) + " s of waiting");
             h.serial = std::make_unique<SerialWithCom1>(std::move(lines), std::move(com1));
             return Com1::open;
         }
         if (!supervisor) return Com1::refused;
-        if (error != told) std::fprintf(stderr, "housectl: waiting for COM1: %s\n", error.c_str());
+        if (error != told) posix::print_line(LogSeverity::warning, "waiting for COM1: " + error);
         told = error;
         supervisor->waiting("waiting for COM1: " + error);
         pause_a_second();
@@ -267,7 +273,11 @@ int main(int argc, char** argv) {
         auto console = posix::make_console(terminal, "housectl");
         auto keyboard = posix::make_keyboard(terminal);
         auto clock = posix::make_clock(terminal.input_fd());
-        auto speaker = posix::make_speaker(speaker_device);
+        // The simulated house has a speaker of its own where the PC has
+        // none to play on: silent, and working.
+        std::unique_ptr<Speaker> speaker;
+        if (kind == "sim" && speaker_device < 0) speaker = std::make_unique<sim::RecordedSpeaker>([](const std::string&) {});
+        else speaker = posix::make_speaker(speaker_device);
         auto shell = posix::make_shell(terminal, *console, lister);
 
         Platform platform;
@@ -305,7 +315,7 @@ int main(int argc, char** argv) {
     // The bridge says goodbye to the broker before the end.
     bridge.reset();
     if (told_to_end) posix::end_by_termination_signal();
-    if (status == 1) std::fprintf(stderr, "housectl: ended by %s\n", error.c_str());
+    if (status == 1) posix::print_line(LogSeverity::error, "ended by " + error);
     if (status == 2) return fail(error);
     return status;
 }

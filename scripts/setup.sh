@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when they are missing: the
 # programs alone need a compiler, CMake, less (the log view's pager),
-# libmosquitto (the MQTT bridge), libsystemd (the service manager's
-# supervision) and OpenSSL (the bridge's certificate checks);
+# libmosquitto (the MQTT bridge), nlohmann-json (the bridge's JSON, headers
+# alone), libsystemd (the service manager's supervision) and OpenSSL (the
+# bridge's certificate checks);
 # --test adds what the tests use, --bench what the benchmarks use.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # python3 runs the scripts of the tests and of the benchmarks.
-needed=(g++ cmake make less python3 pkg-config libmosquitto-dev libsystemd-dev libssl-dev)
+needed=(g++ cmake make less python3 pkg-config libmosquitto-dev nlohmann-json3-dev libsystemd-dev libssl-dev)
 wanted=()
 case "${1:-}" in
   # mosquitto is the broker the bridge is measured against; time gives
@@ -16,13 +17,15 @@ case "${1:-}" in
   --bench) needed+=(libgtest-dev libbenchmark-dev time mosquitto tmux procps) ;;
   # mosquitto is the broker the bridge is tested against, openssl makes its
   # test certificate; systemd-analyze checks the service, dpkg-dev and
-  # lintian the package; chromium draws the report page in the tests that
-  # are skipped without it, and npm installs the audit those tests run on
-  # it (a node and npm already here, from wherever, are used as they are);
+  # lintian the package; python3-jinja2 renders the discovery documents'
+  # templates as the hub does, in a test skipped without it; chromium
+  # draws the report page in the tests that are skipped without it, and
+  # npm installs the audit those tests run on it (a node and npm already
+  # here, from wherever, are used as they are);
   # systemd-container and debootstrap run the package as a service in a
   # container in another test, skipped without them.
   --test) needed+=(libgtest-dev systemd dpkg-dev lintian mosquitto openssl)
-    wanted+=(chromium poppler-utils tidy systemd-container debootstrap)
+    wanted+=(python3-jinja2 chromium poppler-utils tidy systemd-container debootstrap)
     command -v npm >/dev/null || wanted+=(nodejs npm) ;;
 esac
 missing=() missing_wanted=()

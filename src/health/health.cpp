@@ -1,11 +1,12 @@
 // Device and file health, its system log lines and the supervisor's line.
 #include <cctype>
-#include <cstdio>
 
 #include "health/health.h"
 #include "health/publisher.h"
 #include "state/controller.h"
 #include "vocabulary/alarm_record.h"
+#include "vocabulary/sensors.h"
+#include "vocabulary/timestamp.h"
 
 namespace health {
 const char* const Ok = "ok";
@@ -13,6 +14,7 @@ const char* const Missing = "missing";
 const char* const Gone = "gone";
 const char* const Not_answering = "not answering";
 const char* const Absent = "absent";
+const char* const Not_found = "not found";
 const char* const Stuck = "stuck";
 const char* const Not_writable = "not writable";
 const char* const Full = "full";
@@ -44,10 +46,7 @@ bool unchanged(Controller& c, const DeviceHealth*& kept, const std::string& devi
 }
 
 std::string since_text(const ClockReading& r) {
-    char out[32];
-    std::snprintf(out, sizeof out, "%02d:%02d:%02d %02d-%02d-%04d", r.hour, r.minute, r.second, r.month, r.day,
-                  r.year);
-    return out;
+    return timestamp_text({r.year, r.month, r.day, r.hour, r.minute, r.second});
 }
 
 }  // namespace
@@ -100,9 +99,10 @@ public:
 
 private:
     bool noted(const std::string& name, bool ok, const char* unit) {
-        // The alarm's record says itself which of its lines were lost; the
-        // disk's faults show in house.log's entry.
-        if (name == Alarm_record_file) return ok;
+        // The alarm's record says itself which of its lines were lost, and
+        // the X-10 interface's memory is written again at its next answer;
+        // the disk's faults show in house.log's entry.
+        if (name == Alarm_record_file || name == X10_memory_file) return ok;
         // A lost write loses a record: logged as an error, and counted.
         std::string watched = watched_name(name);
         note_health(c_, watched, ok ? health::Ok : fault_text(inner_.last_fault()), LogSeverity::error);
@@ -115,13 +115,20 @@ private:
 
 }  // namespace
 
-void system_log(Controller& c, LogSeverity severity, const std::string& text) {
-    if (c.io.system_log) c.io.system_log->write(severity, text);
+void system_log(Controller& c, LogSeverity severity, const std::string& text, const LogFields& fields) {
+    if (c.io.system_log) c.io.system_log->write(severity, text, fields);
 }
 
 void log_alarm_stage(Controller& c, const std::string& text) {
     bool testing = c.test.Simulate_flag == 1 || c.test.Auto_test_flag == 1;
-    system_log(c, testing ? LogSeverity::notice : LogSeverity::alert, text);
+    LogFields fields{Alarm_stage_message_id, nullptr};
+    std::string line = text;
+    // The alarm's record has the stage's alarm and its cause in trip order.
+    if (const SensorOrder& cause = c.log.Record.now.sensors; !cause.empty()) {
+        fields.sensor = Sensor_words[cause[0]].name;
+        line += std::string(" (started by ") + fields.sensor + ")";
+    }
+    system_log(c, testing ? LogSeverity::notice : LogSeverity::alert, line, fields);
 }
 
 void note_health(Controller& c, const std::string& device, const std::string& state, LogSeverity severity) {
@@ -135,10 +142,11 @@ void note_health(Controller& c, const std::string& device, const std::string& st
         if (d.lost > 0)
             cost = ", " + std::to_string(d.lost) + " " + d.lost_unit + (d.lost == 1 ? " " : "s ") + d.lost_verb;
         system_log(c, LogSeverity::notice,
-                   device + ": ok again" + cost + " (" + d.state + " since " + since_text(d.since) + ")");
+                   device + ": ok again" + cost + " (" + d.state + " since " + since_text(d.since) + ")",
+                   {Fault_ended_message_id, nullptr});
         d.lost = 0;
     } else if (!ok) {
-        system_log(c, severity, device + ": " + state);
+        system_log(c, severity, device + ": " + state, {is_fault(state) ? Fault_message_id : nullptr, nullptr});
     }
     d.state = state;
     d.since = now;
@@ -200,9 +208,11 @@ void health_step(Controller& c) {
     if (c.io.supervisor) c.io.supervisor->status(house_status_line(c));
 }
 
+bool is_fault(const std::string& state) { return state != health::Ok && state != health::Not_found; }
+
 int fault_count(const Controller& c) {
     int n = 0;
-    for (const auto& [name, d] : c.health.devices) n += d.state != health::Ok;
+    for (const auto& [name, d] : c.health.devices) n += is_fault(d.state);
     return n;
 }
 

@@ -19,6 +19,9 @@ extern const char* const Missing;        // a device never found or never workin
 extern const char* const Gone;           // a device that worked and has stopped
 extern const char* const Not_answering;  // a device on the bus that does not answer
 extern const char* const Absent;         // nothing on the bus where the card or port should be
+// Looked for and never seen in this working directory: the house may have
+// none (the X-10 interface). No fault.
+extern const char* const Not_found;
 extern const char* const Stuck;          // a card that answers but never finishes
 extern const char* const Not_writable;
 extern const char* const Full;
@@ -44,14 +47,18 @@ void watch_files(Controller& c);
 // supervisor given the state, the system log told how urgent an end of the
 // program would be now.
 void health_step(Controller& c);
+// Whether a device or file in `state` is in a fault: every state but ok
+// and not found.
+bool is_fault(const std::string& state);
 int fault_count(const Controller& c);
 // "armed, alarm level 0, 3 faults".
 std::string house_status_line(const Controller& c);
 
-// A line of the system log, when there is one.
-void system_log(Controller& c, LogSeverity severity, const std::string& text);
+// A line of the system log, when there is one, with its fields.
+void system_log(Controller& c, LogSeverity severity, const std::string& text, const LogFields& fields = {});
 // How the system log names a file's fault: "full", "not writable", ...
 const char* fault_text(FileFault fault);
-// An alarm stage's line: at alert, or at notice while a test mode runs (a
-// rehearsal is nobody's emergency).
+// An alarm stage's line, naming the sensor that started the alarm ("Bell
+// activated. (started by upstairs_windows)"): at alert, or at notice while a
+// test mode runs (a rehearsal is nobody's emergency).
 void log_alarm_stage(Controller& c, const std::string& text);

@@ -18,7 +18,8 @@ public:
     // (its text, kind, sensors, stage and the test modes it came in).
     virtual void event_logged(const std::string& time, const std::string& date, const Event& event) = 0;
     // The end of a control cycle: the state as it now stands (the alarm's
-    // as the record looked at it last, c.log.Record.now).
+    // as the record looked at it last: c.log.Record.house for the house,
+    // c.log.Record.now for a rehearsal under simulate I/O).
     virtual void cycle_ended(const Controller& c) = 0;
     // A group of temperature readings has just been taken.
     virtual void temperatures_read(const Controller& c) = 0;

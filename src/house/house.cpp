@@ -170,6 +170,7 @@ void House::start_bridge() {
     mqtt::Config c;
     c.host = "broker";
     c.port = 1883;
+    c.discovery = broker_discovery_;
     broker.set_will(mqtt::status_topic(c.prefix), "offline");
     bridge = mqtt::Bridge::stepped(c, broker, disk, &system_log);
     controller.publisher = bridge.get();

@@ -79,6 +79,9 @@ public:
     // in the transcript.
     void broker_state(Broker::State state);
     void broker_slow(double seconds);
+    // The bridge, once configured, also announces its discovery documents
+    // (as with HOUSECTL_MQTT_DISCOVERY=1). Before the first broker_state.
+    void broker_discovery() { broker_discovery_ = true; }
     // After F10: the remaining commands are not run.
     bool ended() const { return ended_; }
 
@@ -151,6 +154,7 @@ private:
     bool game_port_attached_ = false;
     bool powered_ = true;
     bool broker_configured_ = false;
+    bool broker_discovery_ = false;
     bool ended_ = false;
     // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
     // transcript line (tools/transcripts compares whole test runs with it).

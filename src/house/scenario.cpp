@@ -260,12 +260,18 @@ private:
         add(Kind::Power, power_off_);
     }
 
-    // broker up, broker down, broker refuse, broker slow S.
+    // broker up, broker down, broker refuse, broker slow S, broker discovery.
     void broker(const std::vector<std::string>& w) {
         static const char* const states[] = {"up", "down", "refuse"};
         std::string sub = w.size() > 1 ? w[1] : "";
+        bool first = !broker_seen_;
+        broker_seen_ = true;
         for (int i = 0; i < 3; ++i)
             if (w.size() == 2 && sub == states[i]) return add(Kind::Broker, i);
+        if (w.size() == 2 && sub == "discovery") {
+            if (!first) return fail("broker discovery: must come before every other broker line");
+            return add(Kind::Broker, 4);
+        }
         if (sub == "slow") {
             double v;
             if (!count(w.size() - 2, 1, "broker slow SECONDS")) return;
@@ -277,7 +283,8 @@ private:
             s_.steps.push_back(step);
             return;
         }
-        fail("broker: expected 'broker up', 'broker down', 'broker refuse' or 'broker slow SECONDS'");
+        fail("broker: expected 'broker up', 'broker down', 'broker refuse', 'broker slow SECONDS' or "
+             "'broker discovery'");
     }
 
     // clock forward S, clock back S: the operator sets the house's clock,
@@ -328,6 +335,7 @@ private:
     bool time_passed_ = false;
     bool interface_ = false;
     bool seeded_ = false, power_off_ = false, ran_since_on_ = false;
+    bool broker_seen_ = false;
     double clock_set_ = 0;  // how far the clock has been set forward so far
 };
 
@@ -372,6 +380,7 @@ void apply(House& h, const ScenarioStep& step) {
             break;
         case Kind::Broker:
             if (step.a == 3) h.broker_slow(step.seconds);
+            else if (step.a == 4) h.broker_discovery();
             else h.broker_state(static_cast<Broker::State>(step.a));
             break;
     }

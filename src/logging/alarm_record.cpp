@@ -59,6 +59,12 @@ AlarmStatus status_now(const Controller& c) {
     return s;
 }
 
+// The house's alarm is the alarm while the board is read; simulate I/O
+// leaves it as the board last showed it.
+void follow_house(AlarmRecordState& r) {
+    if (!r.now.test.simulate) r.house = r.now;
+}
+
 void write_line(Controller& c, AlarmRecordLine line) {
     AlarmRecordState& r = c.log.Record;
     line.lost = r.lost;
@@ -71,6 +77,7 @@ void write_line(Controller& c, AlarmRecordLine line) {
 [[gnu::noinline]] void look_at_alarm(Controller& c) {
     AlarmRecordState& r = c.log.Record;
     r.now = status_now(c);
+    follow_house(r);
     AlarmChange change = AlarmChange::reset;
     if (r.reset != ResetCause::none) {
         AlarmRecordLine line{r.reset_time, {}, AlarmChange::reset, r.now, SirenStage::none, r.reset, 0};
@@ -102,6 +109,7 @@ void alarm_record_step(Controller& c) {
     // the alarm step and after each key command.
     AlarmRecordState& r = c.log.Record;
     if (!alarm_raised(r.now.alarm)) r.now.sensors.clear();
+    follow_house(r);
 }
 
 void record_event(Controller& c, const Event& event) {
@@ -121,6 +129,7 @@ void record_event(Controller& c, const Event& event) {
     write_line(c, {moment(c), {}, event.stage == SirenStage::bell_cycle ? AlarmChange::bell_cycle : AlarmChange::stage, s,
                    event.stage, ResetCause::none, 0});
     r.now = s;
+    follow_house(r);
 }
 
 void restart_alarm_record(Controller& c) {
@@ -128,6 +137,7 @@ void restart_alarm_record(Controller& c) {
     c.io.files->remove(Alarm_record_file);
     r.lost = 0;
     r.now = status_now(c);
+    follow_house(r);
     r.looked = false;
     write_line(c, {moment(c), {}, AlarmChange::new_record, r.now, SirenStage::none, ResetCause::none, 0});
 }

@@ -46,7 +46,7 @@ void archive_snapshots(Controller& c);
 // step or command that reset the house is done, with its cause.
 void observe_alarm(Controller& c);
 // The end of a control cycle: the sensors of an alarm that is over
-// forgotten; c.log.Record.now is then what the hub is told.
+// forgotten; c.log.Record.now and .house are then what the hub is told.
 void alarm_record_step(Controller& c);
 // Alt-0: the record starts anew with the logs.
 void restart_alarm_record(Controller& c);

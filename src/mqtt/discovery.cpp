@@ -17,7 +17,7 @@ bool plain_level(const std::string& level) {
     return true;
 }
 
-// homeassistant/<sensor or binary_sensor>/<node>/<object>/config, the only
+// homeassistant/<sensor, binary_sensor or event>/<node>/<object>/config, the only
 // lines the record may hold: a file that is something else names nothing
 // to take back. `node` is set for such a line.
 bool discovery_topic(const std::string& line, std::string& node) {
@@ -27,7 +27,7 @@ bool discovery_topic(const std::string& line, std::string& node) {
         levels.push_back(line.substr(start, slash - start));
     levels.push_back(line.substr(start));
     bool ok = levels.size() == 5 && levels[0] == "homeassistant" &&
-              (levels[1] == "sensor" || levels[1] == "binary_sensor") && plain_level(levels[2]) &&
+              (levels[1] == "sensor" || levels[1] == "binary_sensor" || levels[1] == "event") && plain_level(levels[2]) &&
               plain_level(levels[3]) && levels[4] == "config";
     if (ok) node = levels[2];
     return ok;
@@ -63,7 +63,7 @@ DiscoveryPlan plan_discovery(const std::string& prefix, const std::vector<Messag
             add_once(of == node ? left : others, line);
         }
     } else {
-        for (const Message& m : discovery_messages(prefix, Places().set())) left.push_back(m.topic);
+        left = discovery_topics(prefix, Places().set());
     }
 
     DiscoveryPlan plan;

@@ -1,6 +1,8 @@
 // The health report as JSON.
 #include "mqtt/health_message.h"
 
+#include <nlohmann/json.hpp>
+
 #include "health/health.h"
 
 #include "mqtt/messages.h"
@@ -11,15 +13,11 @@ namespace mqtt {
 std::string health_topic(const std::string& prefix) { return prefix + "/health"; }
 
 std::string health_json(const Controller& c) {
-    std::string json = "{\"ts\":" + json_string(timestamp(c.io.clock->now())) +
-                       ",\"faults\":" + std::to_string(fault_count(c)) + ",\"devices\":{";
-    bool first = true;
-    for (const auto& [name, d] : c.health.devices) {
-        json += (first ? "" : ",") + json_string(name) + ":{\"state\":" + json_string(d.state) +
-                ",\"since\":" + json_string(timestamp(d.since)) + "}";
-        first = false;
-    }
-    return json + "}}";
+    Json devices = Json::object();
+    for (const auto& [name, d] : c.health.devices)
+        devices[utf8(name)] = {{"state", d.state}, {"since", timestamp(d.since)}};
+    return json_text(
+        {{"ts", timestamp(c.io.clock->now())}, {"faults", fault_count(c)}, {"devices", std::move(devices)}});
 }
 
 }  // namespace mqtt

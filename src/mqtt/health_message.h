@@ -8,7 +8,8 @@ struct Controller;
 namespace mqtt {
 
 std::string health_topic(const std::string& prefix);
-// {"ts":"...","faults":1,"devices":{"COM2":{"state":"missing","since":"..."},...}}
+// {"ts":"...","faults":1,"devices":{"COM2":{"state":"missing","since":"..."},...}}:
+// the devices and files in a fault counted, every one watched named.
 std::string health_json(const Controller& c);
 
 }  // namespace mqtt

@@ -3,13 +3,16 @@
 #include "mqtt/messages.h"
 
 #include <cctype>
-#include <cstdio>
 #include <ctime>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "board/board.h"
 #include "schedule/schedule.h"
 #include "temperature/temperature.h"
 
+#include "mqtt/alarm_entity.h"
+#include "mqtt/health_message.h"
 #include "page/cp437.h"
 #include "state/controller.h"
 #include "version.h"
@@ -22,7 +25,8 @@ namespace mqtt {
 namespace {
 
 // A hub's device class of a sensor. Its binary sensor is on for an
-// unlocked door, an open door or window, or motion: the flag at 0.
+// unlocked door, an open door or window, or motion: the flag at 0, and
+// the state's `sensors` true.
 const char* device_class(SensorKind kind) {
     switch (kind) {
         case SensorKind::lock: return "lock";
@@ -42,7 +46,7 @@ struct OutputKey {
     const char* title;
     const char* icon;
 };
-const OutputKey Output_keys[10] = {
+constexpr OutputKey Output_keys[10] = {
     {Living_light_bit, 0, "living_room_light", "Living room light", "mdi:lightbulb"},
     {Kitchen_light_bit, 0, "kitchen_light", "Kitchen light", "mdi:lightbulb"},
     {Backroom_light_bit, 0, "back_room_light", "Back room light", "mdi:lightbulb"},
@@ -76,8 +80,6 @@ const TempSet Temp_sets[2] = {
 
 const char* const Discovery_root = "homeassistant/";
 
-const char* boolean(bool b) { return b ? "true" : "false"; }
-
 // While simulating, the test byte takes the switching in place of the board.
 int outputs_of(const Controller& c) {
     return c.test.Simulate_flag == 1 ? c.board.Test_control_byte : c.board.Control_byte;
@@ -89,6 +91,23 @@ bool fan_on(const Controller& c, int fan) {
     return c.schedule.On_enable[static_cast<size_t>(fan)] == 0 && c.schedule.Off_enable[static_cast<size_t>(fan)] == 1;
 }
 
+// The eight outputs of the control byte come first in bit order, so the
+// byte gives them as they stand.
+constexpr bool outputs_in_bit_order() {
+    for (int i = 0; i < 8; ++i)
+        if (Output_keys[i].bit != 1 << i) return false;
+    return Output_keys[8].bit == 0 && Output_keys[9].bit == 0;
+}
+static_assert(outputs_in_bit_order());
+
+Json names_of(const SensorOrder& order) {
+    Json names = Json::array();
+    for (int i = 0; i < order.size(); ++i) names.push_back(sensor_name(order[i]));
+    return names;
+}
+
+std::string on_off(const std::string& value) { return "{{ 'ON' if " + value + " else 'OFF' }}"; }
+
 }  // namespace
 
 std::string event_topic(const std::string& prefix) { return prefix + "/event"; }
@@ -97,24 +116,17 @@ std::string temperature_topic(const std::string& prefix) { return prefix + "/tem
 std::string status_topic(const std::string& prefix) { return prefix + "/status"; }
 std::string dropped_topic(const std::string& prefix) { return prefix + "/dropped"; }
 
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char ch : text) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20 || ch == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
-            out += esc;
-        } else if (ch >= 0x80) {
-            out += cp437_to_utf8(ch);
-        } else {
-            out += static_cast<char>(ch);
-        }
+std::string utf8(const std::string& cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (unsigned char ch : cp437) {
+        if (ch < 0x80) out += static_cast<char>(ch);
+        else out += cp437_to_utf8(ch);
     }
-    return out + "\"";
+    return out;
 }
+
+std::string json_text(const Json& doc) { return doc.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const char* sensor_name(int bit) { return Sensor_words[bit].name; }
 
@@ -134,63 +146,65 @@ std::string timestamp(const std::string& time, const std::string& date) {
 }
 
 std::string with_timestamp(const std::string& json, const std::string& ts) {
-    return "{\"ts\":" + json_string(ts) + "," + json.substr(1);
+    return "{\"ts\":" + json_text(ts) + "," + json.substr(1);
 }
 
 std::string event_json(const std::string& time, const std::string& date, const Event& event) {
-    std::string j = "{\"ts\":" + json_string(timestamp(time, date)) + ",\"time\":" + json_string(time) +
-                    ",\"date\":" + json_string(date) + ",\"text\":" + json_string(event.text) + ",\"kind\":\"" +
-                    kind_name(event.kind) + "\"";
+    Json sensors = Json::array();
     for (int n = 0; n < Sensor_count; ++n)
-        if (event.sensors == sensor_bit(n)) j += std::string(",\"sensor\":\"") + sensor_name(n) + "\"";
-    return j + "}";
+        if (event.sensors & sensor_bit(n)) sensors.push_back(sensor_name(n));
+    return json_text({{"ts", timestamp(time, date)},
+                      {"time", utf8(time)},
+                      {"date", utf8(date)},
+                      {"text", utf8(event.text)},
+                      {"kind", kind_name(event.kind)},
+                      {"sensors", std::move(sensors)}});
 }
 
 State state_of(const Controller& c) {
     const BoardState& b = c.board;
     const AlarmState& a = c.alarm;
-    const AlarmStatus& alarm = c.log.Record.now;
-    int on = outputs_of(c);
-    std::bitset<10> outputs;
-    for (size_t i = 0; i < std::size(Output_keys); ++i) {
-        const OutputKey& o = Output_keys[i];
-        outputs[i] = o.bit ? (on & o.bit) != 0 : fan_on(c, o.fan);
-    }
-    std::bitset<8> sensors;
-    for (size_t i = 0; i < 8; ++i) sensors[i] = b.*Sensor_flags[i] == 1;
+    const AlarmRecordState& record = c.log.Record;
+    bool rehearsal = record.now.test.simulate;
+    // Built as plain bits: the bridge looks every cycle.
+    unsigned outputs = static_cast<unsigned>(outputs_of(c) & All_output_bits) |
+                       unsigned{fan_on(c, Output_keys[8].fan)} << 8 | unsigned{fan_on(c, Output_keys[9].fan)} << 9;
+    unsigned sensors = 0;
+    for (unsigned i = 0; i < 8; ++i) sensors |= unsigned{b.*Sensor_flags[i] == 0} << i;
     return State{
-        .alarm = alarm.alarm,
-        .test = alarm.test.any(),
-        .alarm_cause = alarm.sensors,
+        .alarm = record.house.alarm,
+        .test = record.now.test.any(),
+        .alarm_cause = record.house.sensors,
+        .watched = !rehearsal,
+        .rehearsal = rehearsal ? record.now.alarm : AlarmValue::disarmed,
+        .rehearsal_cause = rehearsal ? record.now.sensors : SensorOrder{},
         .armed = b.Door_locked_flag == 1,
         .alarm_level = a.Alarm_level_flag,
-        .outputs = outputs,
+        .outputs = std::bitset<10>(outputs),
         .door_step = a.Door_step,
         .loops_given_up = a.Window_sensors_off_flag == 1,
         .alarmed_events = b.Alarmed_sensor_events,
-        .sensors = sensors,
+        .sensors = std::bitset<8>(sensors),
     };
 }
 
 std::string state_json(const State& s) {
-    std::string j = std::string("{\"alarm\":\"") + alarm_value_name(s.alarm) + "\",\"test\":" + boolean(s.test);
-    j += ",\"alarm_cause\":[";
-    for (int i = 0; i < s.alarm_cause.size(); ++i)
-        j += std::string(i ? "," : "") + "\"" + sensor_name(s.alarm_cause[i]) + "\"";
-    j += "],\"armed\":";
-    j += boolean(s.armed);
-    j += ",\"alarm_level\":" + std::to_string(s.alarm_level);
-    j += ",\"outputs\":{";
-    for (size_t i = 0; i < std::size(Output_keys); ++i)
-        j += std::string(i ? "," : "") + "\"" + Output_keys[i].key + "\":" + boolean(s.outputs[i]);
-    j += "},\"door_step\":" + std::to_string(s.door_step);
-    j += ",\"loops_given_up\":";
-    j += boolean(s.loops_given_up);
-    j += ",\"alarmed_events\":" + std::to_string(s.alarmed_events);
-    j += ",\"sensors\":{";
-    for (size_t i = 0; i < 8; ++i)
-        j += std::string(i ? "," : "") + "\"" + Sensor_words[i].flag_name + "\":" + boolean(s.sensors[i]);
-    return j + "}}";
+    Json outputs = Json::object();
+    for (size_t i = 0; i < std::size(Output_keys); ++i) outputs[Output_keys[i].key] = bool(s.outputs[i]);
+    Json sensors = Json::object();
+    for (size_t i = 0; i < 8; ++i) sensors[sensor_name(static_cast<int>(i))] = bool(s.sensors[i]);
+    return json_text({{"alarm", panel_state(s.alarm)},
+                      {"test", s.test},
+                      {"alarm_cause", names_of(s.alarm_cause)},
+                      {"watched", s.watched},
+                      {"rehearsal", {{"alarm", panel_state(s.rehearsal)}, {"alarm_cause", names_of(s.rehearsal_cause)}}},
+                      {"armed", s.armed},
+                      {"alarm_level", s.alarm_level},
+                      {"outputs", std::move(outputs)},
+                      {"door_step", s.door_step},
+                      {"loops_given_up", s.loops_given_up},
+                      {"alarmed_events", s.alarmed_events},
+                      {"sensors", std::move(sensors)}});
 }
 
 std::string state_json(const Controller& c) { return state_json(state_of(c)); }
@@ -207,19 +221,17 @@ Places measured_places(const Controller& c) {
 
 std::string temperature_json(const Controller& c) {
     Places measured = measured_places(c);
-    std::string j = "{\"source\":";
-    j += c.temp.Temp_source_flag == 1 ? "\"lm335\"" : "\"thermistor\"";
+    Json doc = {{"source", c.temp.Temp_source_flag == 1 ? "lm335" : "thermistor"}};
     for (size_t set = 0; set < 2; ++set) {
-        j += std::string(",\"") + Temp_sets[set].key + "\":{";
+        Json places = Json::object();
         for (size_t place = 0; place < 4; ++place) {
-            if (place > 0) j += ",";
             size_t channel = (*Temp_sets[set].channel_of_place)[place];
-            j += std::string("\"") + Places_of_set[place].key + "\":" +
-                 (measured[set * 4 + place] ? std::to_string((c.temp.*Temp_sets[set].avg)[channel]) : "null");
+            Json& value = places[Places_of_set[place].key];
+            if (measured[set * 4 + place]) value = (c.temp.*Temp_sets[set].avg)[channel];
         }
-        j += "}";
+        doc[Temp_sets[set].key] = std::move(places);
     }
-    return j + "}";
+    return json_text(doc);
 }
 
 std::string discovery_node(const std::string& prefix) {
@@ -228,58 +240,104 @@ std::string discovery_node(const std::string& prefix) {
     return node;
 }
 
-std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
-    const std::string node = discovery_node(prefix);
-    const std::string state = state_topic(prefix);
-    const std::string common = ",\"availability_topic\":" + json_string(status_topic(prefix)) +
-                               ",\"payload_available\":\"online\",\"payload_not_available\":\"offline\","
-                               "\"device\":{\"identifiers\":[" + json_string(node) +
-                               "],\"name\":\"House controller\",\"model\":\"housectl\",\"sw_version\":" +
-                               json_string(House_version) + "}}";
-    std::vector<Message> out;
-    auto add = [&](const char* component, const std::string& object, const std::string& name, const std::string& topic,
-                   const std::string& template_text, const std::string& extra) {
-        std::string doc = "{\"name\":" + json_string(name) + ",\"unique_id\":" + json_string(node + "_" + object) +
-                          ",\"state_topic\":" + json_string(topic) +
-                          ",\"value_template\":" + json_string(template_text) + extra + common;
-        out.push_back({Discovery_root + std::string(component) + "/" + node + "/" + object + "/config", doc, true});
-    };
-    auto on_off = [](const std::string& value) { return "{{ 'ON' if " + value + " else 'OFF' }}"; };
+std::string discovery_topic(const std::string& prefix, const Entity& e) {
+    return Discovery_root + e.component + "/" + discovery_node(prefix) + "/" + e.object + "/config";
+}
 
-    std::string options;
-    for (AlarmValue a : Alarm_values) options += std::string(options.empty() ? "" : ",") + "\"" + alarm_value_name(a) + "\"";
-    add("sensor", "alarm", "Alarm", state, "{{ value_json.alarm }}",
-        ",\"device_class\":\"enum\",\"options\":[" + options + "],\"icon\":\"mdi:shield-home\","
-        "\"json_attributes_topic\":" + json_string(state) +
-        ",\"json_attributes_template\":" +
-        json_string("{{ {'cause': value_json.alarm_cause, 'test': value_json.test} | tojson }}"));
+Json entity_document(const std::string& prefix, const Entity& e, Json members) {
+    const std::string node = discovery_node(prefix);
+    Json doc = {{"name", e.name},
+                {"unique_id", node + "_" + e.object},
+                {"state_topic", e.state_topic},
+                {"value_template", e.value_template}};
+    for (auto& [key, value] : members.items()) doc[key] = std::move(value);
+    doc["availability_topic"] = status_topic(prefix);
+    doc["payload_available"] = "online";
+    doc["payload_not_available"] = "offline";
+    doc["device"] = {{"identifiers", {node}},
+                     {"name", "House controller"},
+                     {"manufacturer", House_vendor},
+                     {"model", "housectl"},
+                     {"sw_version", House_version}};
+    doc["origin"] = {{"name", "housectl"}, {"sw_version", House_version}};
+    return doc;
+}
+
+namespace {
+
+// Every entity of `prefix` given to `take` with what its document has
+// after its start, made only when asked for.
+template <class Take> void each_entity(const std::string& prefix, Places places, Take take) {
+    const std::string state = state_topic(prefix), health = health_topic(prefix);
+    using Members = std::function<Json()>;
+    for (const AlarmEntity& a : {house_alarm(prefix), rehearsal_alarm(prefix)})
+        take(a.entity, Members([a] { return alarm_members(a); }));
     // A hub keeps the last value it got when a template gives nothing, so
     // no cause is a word of its own.
-    add("sensor", "alarm_cause", "Alarm cause", state,
-        "{{ value_json.alarm_cause | join(', ') if value_json.alarm_cause else 'none' }}",
-        ",\"icon\":\"mdi:alarm-light-outline\"");
-    add("binary_sensor", "test", "Test mode", state, on_off("value_json.test"),
-        ",\"entity_category\":\"diagnostic\",\"icon\":\"mdi:test-tube\"");
-    add("sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}",
-        ",\"entity_category\":\"diagnostic\"");
-    add("binary_sensor", "armed", "Armed", state, on_off("value_json.armed"), "");
+    take({"sensor", "alarm_cause", "Alarm cause", state,
+          "{{ value_json.alarm_cause | join(', ') if value_json.alarm_cause else 'none' }}"},
+         Members([] { return Json{{"icon", "mdi:alarm-light-outline"}}; }));
+    take({"binary_sensor", "test", "Test mode", state, on_off("value_json.test")},
+         Members([] { return Json{{"entity_category", "diagnostic"}, {"icon", "mdi:test-tube"}}; }));
+    take({"sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}"},
+         Members([] { return Json{{"entity_category", "diagnostic"}, {"state_class", "measurement"}}; }));
+    take({"binary_sensor", "armed", "Armed", state, on_off("value_json.armed")}, Members([] { return Json::object(); }));
+    // The object ids are the flags' names, as the entities were first
+    // announced; the state names the sensors.
     for (const SensorWords& s : Sensor_words)
-        add("binary_sensor", s.flag_name, s.title, state,
-            std::string("{{ 'OFF' if value_json.sensors.") + s.flag_name + " else 'ON' }}",
-            std::string(",\"device_class\":\"") + device_class(s.kind) + "\"");
+        take({"binary_sensor", s.flag_name, s.title, state, on_off(std::string("value_json.sensors.") + s.name)},
+             Members([&s] { return Json{{"device_class", device_class(s.kind)}}; }));
     for (const OutputKey& o : Output_keys)
-        add("binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key),
-            std::string(",\"icon\":\"") + o.icon + "\"");
+        take({"binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key)},
+             Members([&o] { return Json{{"icon", o.icon}}; }));
+    // Every line of the log, its kind the event's type.
+    take({"event", "log", "Log", event_topic(prefix),
+          "{{ {'event_type': value_json.kind, 'text': value_json.text, 'sensors': value_json.sensors} | tojson }}"},
+         Members([] {
+             Json kinds = Json::array();
+             for (EventKind k : Event_kinds) kinds.push_back(kind_name(k));
+             return Json{{"event_types", std::move(kinds)}, {"icon", "mdi:text-box-outline"}};
+         }));
+    // The health report: a problem while any device or file is in a fault.
+    take({"binary_sensor", "problem", "Problem", health, on_off("value_json.faults > 0")},
+         Members([] { return Json{{"device_class", "problem"}}; }));
+    take({"sensor", "faults", "Faults", health, "{{ value_json.faults }}"}, Members([health] {
+             return Json{{"entity_category", "diagnostic"},
+                         {"state_class", "measurement"},
+                         {"icon", "mdi:alert-circle-outline"},
+                         {"json_attributes_topic", health},
+                         {"json_attributes_template", "{{ value_json.devices | tojson }}"}};
+         }));
     for (size_t set = 0; set < 2; ++set)
         for (size_t place = 0; place < 4; ++place) {
             if (!places[set * 4 + place]) continue;
             const TempSet& t = Temp_sets[set];
             const Place& p = Places_of_set[place];
-            add("sensor", std::string(t.key) + "_" + p.key, std::string(p.name) + " (" + t.name + ")",
-                temperature_topic(prefix), std::string("{{ value_json.") + t.key + "." + p.key + " }}",
-                ",\"device_class\":\"temperature\",\"state_class\":\"measurement\","
-                "\"unit_of_measurement\":\"\xC2\xB0" "F\"");
+            take({"sensor", std::string(t.key) + "_" + p.key, std::string(p.name) + " (" + t.name + ")",
+                  temperature_topic(prefix), std::string("{{ value_json.") + t.key + "." + p.key + " }}"},
+                 Members([] {
+                     return Json{{"device_class", "temperature"},
+                                 {"state_class", "measurement"},
+                                 {"unit_of_measurement", "\xC2\xB0" "F"}};
+                 }));
         }
+}
+
+}  // namespace
+
+std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
+    std::vector<Message> out;
+    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>& members) {
+        out.push_back({discovery_topic(prefix, e), json_text(entity_document(prefix, e, members())), true});
+    });
+    return out;
+}
+
+std::vector<std::string> discovery_topics(const std::string& prefix, Places places) {
+    std::vector<std::string> out;
+    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>&) {
+        out.push_back(discovery_topic(prefix, e));
+    });
     return out;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // What the bridge publishes, as text: the payloads of the event, state and
 // temperature topics, and the discovery documents of home-automation hubs.
+// Every document is built as JSON data and written out once.
 #include <bitset>
 #include <cstdint>
 #include <ctime>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct ClockReading;
 
 namespace mqtt {
 
+// A JSON document with its members in the order they were put in.
+using Json = nlohmann::ordered_json;
+
 // The topic names under a prefix.
 std::string event_topic(const std::string& prefix);
 std::string state_topic(const std::string& prefix);
@@ -23,12 +28,15 @@ std::string temperature_topic(const std::string& prefix);
 std::string status_topic(const std::string& prefix);
 std::string dropped_topic(const std::string& prefix);
 
-// A JSON string literal of a text of the controller (code page 437).
-std::string json_string(const std::string& text);
+// A text of the controller (code page 437) as UTF-8, what a JSON string holds.
+std::string utf8(const std::string& cp437);
+// `doc` as compact JSON text. Never throws: the texts put in are UTF-8.
+std::string json_text(const Json& doc);
 
 // The stable name of sensor bit 0..7: kitchen_door, downstairs_doors_windows,
 // upstairs_windows, upstairs_motion, living_room_motion, dining_room_motion,
-// kitchen_motion, back_room_motion.
+// kitchen_motion, back_room_motion. The state's `sensors`, the causes and
+// the events all name the sensors so.
 const char* sensor_name(int bit);
 
 // Local time with its UTC offset, 2026-12-26T20:02:03+01:00. In the hour
@@ -41,22 +49,28 @@ std::string timestamp(const std::string& time, const std::string& date);
 // `json`, an object, with "ts" as its first member.
 std::string with_timestamp(const std::string& json, const std::string& ts);
 
-// {"ts":...,"time":"hh:mm:ss","date":"mm-dd-yyyy","text":...,"kind":...}
-// and "sensor" where one sensor is the subject.
+// {"ts":...,"time":"hh:mm:ss","date":"mm-dd-yyyy","text":...,"kind":...,
+// "sensors":[...]}: the sensors the line names, in bit order ([] for none).
 std::string event_json(const std::string& time, const std::string& date, const Event& event);
 // The state document's fields as values, in the document's order: the
-// alarm, test flag and cause (as the alarm's record looked at them last),
-// armed, alarm level, the outputs that are on (in the document's order,
-// fans included), door step, door and window loops given up, alarmed-event
-// count and the eight sensors (bit order). The document is written from
-// these alone and the bridge compares them to know when it has changed, so
-// a field added here is compared too; the one place that reads the
-// controller (state_of) names every member, and the compiler warns of one
-// left out.
+// house's alarm in the hub's alarm-panel words, the test flag, the house's
+// cause, whether the board is watched (false while simulate I/O leaves it
+// unread: the house's alarm and cause are then as it last showed them),
+// the rehearsal's alarm and cause (disarmed and none while no rehearsal
+// runs), armed, alarm level, the outputs that are on (in the document's
+// order, fans included), door step, door and window loops given up,
+// alarmed-event count and the eight sensors active (bit order). The
+// document is written from these alone and the bridge compares them to
+// know when it has changed, so a field added here is compared too; the one
+// place that reads the controller (state_of) names every member, and the
+// compiler warns of one left out.
 struct State {
     AlarmValue alarm;
     bool test;
     SensorOrder alarm_cause;
+    bool watched;
+    AlarmValue rehearsal;
+    SensorOrder rehearsal_cause;
     bool armed;
     int16_t alarm_level;
     std::bitset<10> outputs;
@@ -81,13 +95,24 @@ std::string temperature_json(const Controller& c);
 using Places = std::bitset<8>;
 Places measured_places(const Controller& c);
 
-// The retained discovery documents: the alarm, its cause, the test flag,
-// armed, the alarm level, the eight sensors, the outputs and fans, and the
-// temperatures of `places`, each reading the state or temperature topic
-// under `prefix`.
+// The retained discovery documents: the house's alarm and the rehearsal's,
+// the cause, the test flag, armed, the alarm level, the eight sensors, the
+// outputs and fans, the log's events, the problem and fault count of the
+// health report, and the temperatures of `places`, each reading a topic
+// under `prefix`; and their topics alone, without building a document.
 std::vector<Message> discovery_messages(const std::string& prefix, Places places);
+std::vector<std::string> discovery_topics(const std::string& prefix, Places places);
 // The node level of the discovery topics of `prefix`: its letters and
 // digits, every other character an underscore.
 std::string discovery_node(const std::string& prefix);
+// An entity of `prefix`: its component and object make its topic; its
+// name, state topic and value template begin its document.
+struct Entity {
+    std::string component, object, name, state_topic, value_template;
+};
+std::string discovery_topic(const std::string& prefix, const Entity& e);
+// The document: its start, `members`, then the availability, the device
+// and the origin that every document of `prefix` ends with.
+Json entity_document(const std::string& prefix, const Entity& e, Json members);
 
 }  // namespace mqtt

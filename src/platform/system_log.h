@@ -10,11 +10,26 @@
 // The syslog levels the controller uses, most urgent first.
 enum class LogSeverity { alert, error, warning, notice };
 
+// What a line is about, for a log that keeps fields beside the text (the
+// journal, as MESSAGE_ID= and HOUSECTL_SENSOR=): the kind of line, as a
+// message id of 32 hexadecimal digits, and the sensor it names (its stable
+// name). Either may be null.
+struct LogFields {
+    const char* message_id = nullptr;
+    const char* sensor = nullptr;
+};
+
+// The message ids of the lines a reader filters by.
+inline constexpr char Alarm_stage_message_id[] = "10851eb9d49041e584b964c733cfb763";
+inline constexpr char Fault_message_id[] = "0acb09ddd6394bd59c03b8a002663424";
+inline constexpr char Fault_ended_message_id[] = "11567dc9203a425bb7a6fb428de86ee3";
+
 class SystemLog {
 public:
     virtual ~SystemLog() = default;
     // One line; never waits for a reader.
-    virtual void write(LogSeverity severity, const std::string& text) = 0;
+    virtual void write(LogSeverity severity, const std::string& text, const LogFields& fields) = 0;
+    void write(LogSeverity severity, const std::string& text) { write(severity, text, LogFields{}); }
 
     // The severity of the line that records an end of the program should it
     // end now, from outside or by a fault: alert while an alarm is on,

@@ -15,9 +15,14 @@ struct AlarmFigures {
 
 // The alarm's record as the controller keeps it.
 struct AlarmRecordState {
-    // The alarm as last looked at: what the hub is told; and the figures it
-    // was made from (none yet: `looked` false), so most looks stop there.
+    // The alarm as last looked at, and the figures it was made from (none
+    // yet: `looked` false), so most looks stop there. While simulate I/O
+    // runs it is the rehearsal's.
     AlarmStatus now;
+    // The house's own alarm: `now` as the board showed it, kept as it last
+    // was while simulate I/O leaves the board unread. What the hub is told
+    // as the house's alarm.
+    AlarmStatus house;
     AlarmFigures figures;
     bool looked = false;
     // As the record last said it: a line is written when `now` differs.

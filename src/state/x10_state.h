@@ -6,6 +6,10 @@
 
 #include "platform/serial.h"
 
+// Kept once an X-10 interface has answered a probe in this working
+// directory: from then on an interface found at no address is a fault.
+inline constexpr char X10_memory_file[] = "x10-interface.txt";
+
 struct X10State {
     std::unique_ptr<SerialLine> Com1;  // channel 8
     std::unique_ptr<SerialLine> Com2;  // channel 9, null when it failed to open
@@ -36,4 +40,10 @@ struct X10State {
     std::string X10_silent_date;
     float X10_last_try = 0;
     float X10_last_poll_try = 0;
+
+    // The probe's last finding told to the health watch (-1: none yet),
+    // and whether this working directory has seen an interface answer (-1:
+    // not yet read from X10_memory_file).
+    int16_t X10_probe_noted = -1;
+    int16_t X10_seen = -1;
 };

@@ -22,7 +22,8 @@
 
 inline constexpr char Alarm_record_file[] = "alarm-record.log";
 
-// The alarm as a hub shows it. A siren on is `triggered` whatever else
+// The alarm as a hub shows it (in the record's words; the bridge gives the
+// hub its alarm panel's, `armed_away` for `armed`). A siren on is `triggered` whatever else
 // holds; an alarm level while the door is watched (locked, or its
 // clearance not done), or an entry without clearance, is `pending`;
 // otherwise a locked door is `armed`, and an unlocked one `disarming` until

@@ -1,8 +1,11 @@
 // The X-10 interface on a printer port: the probe, the monitoring toggle,
 // the monitor poll and the names it gives the codes it hears.
+#include <cstdio>
+
 #include "clock/timecalc.h"
 #include "console/regions.h"
 #include "console/screen.h"
+#include "health/health.h"
 #include "logging/logging.h"
 #include "state/controller.h"
 #include "temperature/temperature.h"
@@ -12,7 +15,36 @@
 
 namespace {
 const int Candidates[3] = {0x278, 0x378, 0x3BC};
+
+// What a probe found, told to the health watch when it differs from the
+// last probe's finding. An interface that this working directory has seen
+// answer and that no address has now is a fault (unplugged, its port
+// dead: the fans and the X-10 mirror of the outputs go silent); one never
+// seen here is no fault, since a house may have none, and is said once.
+// Its first answer here is remembered.
+void note_probe(Controller& c) {
+    X10State& x = c.x10;
+    if (x.X10_present_flag == x.X10_probe_noted) return;  // most probes
+    x.X10_probe_noted = x.X10_present_flag;
+    if (x.X10_seen < 0) {
+        std::string memory;
+        x.X10_seen = c.io.files && c.io.files->read_start(X10_memory_file, memory, 64) ? 1 : 0;
+    }
+    if (x.X10_present_flag == 0) {
+        if (x.X10_seen == 1) note_health(c, X10_device, health::Absent);
+        else note_health(c, X10_device, health::Not_found, LogSeverity::notice);
+        return;
+    }
+    // One that does not answer its handshake is noted so by the wait.
+    if (x.X10_silent_flag == 0) note_health(c, X10_device, health::Ok);
+    if (x.X10_seen == 0 && c.io.files) {
+        char line[32];
+        std::snprintf(line, sizeof line, "answered at 0x%X\r\n", static_cast<unsigned>(x.X10_data_port));
+        if (c.io.files->replace(X10_memory_file, line)) x.X10_seen = 1;
+    }
 }
+
+}  // namespace
 
 void probe_x10_interface(Controller& c) {
     X10State& x = c.x10;
@@ -30,10 +62,12 @@ void probe_x10_interface(Controller& c) {
             // There, but not answering the handshake: usable no more than
             // one that is not there, until it answers again.
             if (x.X10_silent_flag == 1) x.X10_status_text = "x? ";
+            note_probe(c);
             return;
         }
     }
     x.X10_status_text = "x? ";
+    note_probe(c);
 }
 
 void toggle_x10_monitor(Controller& c) {

@@ -31,7 +31,7 @@ void not_answering(Controller& c) {
     x.X10_silent_since = clock_seconds(c);
     x.X10_silent_date = date_text(c);
     x.X10_last_try = x.X10_last_poll_try = x.X10_silent_since;
-    note_health(c, "X-10 interface", health::Not_answering);
+    note_health(c, X10_device, health::Not_answering);
 }
 
 void answering(Controller& c) {
@@ -39,7 +39,7 @@ void answering(Controller& c) {
     if (x.X10_silent_flag == 0) return;
     x.X10_silent_flag = 0;
     x.X10_status_text = "x10";
-    note_health(c, "X-10 interface", health::Ok);
+    note_health(c, X10_device, health::Ok);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 struct Controller;
 
+// The interface as the health report and the system log name it.
+inline constexpr char X10_device[] = "X-10 interface";
+
 uint8_t x10_read(Controller& c, int port);
 void x10_write(Controller& c, int port, uint8_t value);
 // Wait until status bit 3 reads `high`. The wait is bounded: false after

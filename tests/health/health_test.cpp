@@ -14,6 +14,8 @@
 
 #include "health/health.h"
 #include "house/house.h"
+#include "state/x10_state.h"
+#include "vocabulary/timestamp.h"
 #include "support/workdir.h"
 
 namespace {
@@ -50,6 +52,11 @@ std::string state_of(const sim::House& h, const std::string& device) {
     return it == h.controller.health.devices.end() ? "(not watched)" : it->second.state;
 }
 
+// "(... since T)" of a fault's end at hh:mm:ss on the test's day.
+std::string since(int hour, int minute, int second) {
+    return " since " + timestamp_text({2025, 1, 15, hour, minute, second}) + ")";
+}
+
 // A calibration in TEMP.INI, so the game port is expected.
 void write_temp_ini() {
     std::ofstream("temp.ini") << "1000,200,4.595E-4,1.16E-4,4.477E-8,1000,200,4.595E-4,1.16E-4,4.477E-8,"
@@ -77,8 +84,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          },
          [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
          {"error working directory: not writable", "error menu<n>.log: not writable", "error house.log: not writable",
-          "alert Bell activated.", "notice working directory: ok again (not writable since 12:00:10 01-15-2025)",
-          "notice house.log: ok again, 3 lines lost (not writable since 12:00:30 01-15-2025)"},
+          "alert Bell activated. (started by downstairs_doors_windows)", "notice working directory: ok again (not writable" + since(12, 0, 10),
+          "notice house.log: ok again, 3 lines lost (not writable" + since(12, 0, 30)},
          "working directory",
          "ok"},
         {"disk full: HOUSE.LOG loses the alarm's lines",
@@ -88,8 +95,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
              h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open & Living_motion); });
          },
          nullptr,
-         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated.",
-          "alert Bell + Horn1 activated.", "alert Bell + Horn1 + Horn2 activated.", "alert Aux alarm activated."},
+         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated. (started by downstairs_doors_windows)",
+          "alert Bell + Horn1 activated. (started by downstairs_doors_windows)", "alert Bell + Horn1 + Horn2 activated. (started by downstairs_doors_windows)", "alert Aux alarm activated. (started by downstairs_doors_windows)"},
          "house.log",
          "full"},
         {"a FIFO in HOUSE.LOG's place", [](sim::House&) { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
@@ -113,7 +120,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
              h.serial.lost[2] = false;
              h.set_sensors(255 & ~1);
          },
-         {"warning COM2: gone", "notice COM2: ok again (gone since 12:00:30 01-15-2025)"},
+         {"warning COM2: gone", "notice COM2: ok again (gone" + since(12, 0, 30)},
          "COM2",
          "ok"},
         {"printer jammed under the printer copy",
@@ -124,7 +131,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
              h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open); });
          },
          nullptr,
-         {"warning printer: missing", "alert Bell activated."},
+         {"warning printer: missing", "alert Bell activated. (started by downstairs_doors_windows)"},
          "printer",
          "missing"},
         {"no speaker", [](sim::House& h) { h.speaker.absent = true; }, [](sim::House&) {}, nullptr,
@@ -132,7 +139,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
         // Read at start-up and then every 900 cycles.
         {"A/D card missing at the start, put in later", [](sim::House& h) { h.ad_card_absent(); },
          [](sim::House&) {}, [](sim::House& h) { h.ad_card_present(); },
-         {"warning A/D card: absent", "notice A/D card: ok again (absent since 12:00:02 01-15-2025)"}, "A/D card",
+         {"warning A/D card: absent", "notice A/D card: ok again (absent" + since(12, 0, 2)}, "A/D card",
          "ok"},
         // The monitor polls it each cycle; silent at 10 s, answering at 200 s.
         {"X-10 interface falls silent, then answers again",
@@ -143,9 +150,26 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          [](sim::House& h) { h.x10_silent(); },
          [](sim::House& h) { h.x10_at(0x378); },
          {"warning X-10 interface: not answering",
-          "notice X-10 interface: ok again (not answering since 12:00:13 01-15-2025)"},
+          "notice X-10 interface: ok again (not answering" + since(12, 0, 13)},
          "X-10 interface",
          "ok"},
+        // An X-10 interface that this directory has never seen answer: a
+        // house without one, no fault; one it has seen: a fault.
+        {"no X-10 interface, none ever here", [](sim::House& h) { h.x10_absent(); }, [](sim::House&) {}, nullptr,
+         {"notice X-10 interface: not found"}, "X-10 interface", "not found"},
+        {"no X-10 interface, one here before",
+         [](sim::House& h) {
+             h.x10_absent();
+             std::ofstream(X10_memory_file) << "answered at 0x378\r\n";
+         },
+         [](sim::House&) {}, nullptr, {"warning X-10 interface: absent"}, "X-10 interface", "absent"},
+        {"X-10 interface put in after the start", [](sim::House& h) { h.x10_absent(); },
+         [](sim::House& h) {
+             h.x10_at(0x278);
+             h.press("f9");  // the reset's X-10 command probes first
+         },
+         nullptr, {"notice X-10 interface: not found", "notice X-10 interface: ok again (not found" + since(12, 0, 2)},
+         "X-10 interface", "ok"},
         {"a calibration and no game port", [](sim::House&) { write_temp_ini(); }, [](sim::House&) {}, nullptr,
          {"warning game port: absent"}, "game port", "absent"},
         {"disk full, then space again: the lines lost are counted",
@@ -158,8 +182,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
          // The opening, the bell and the closing; the reset 300 s later is
          // written.
-         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated.",
-          "notice house.log: ok again, 3 lines lost (full since 12:00:30 01-15-2025)"},
+         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated. (started by downstairs_doors_windows)",
+          "notice house.log: ok again, 3 lines lost (full" + since(12, 0, 30)},
          "house.log",
          "ok"},
         // The ordinary key buffer holds 15; the rest of what came at once is
@@ -170,7 +194,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
              for (int i = 0; i < 100; ++i) h.press("a");
          },
          nullptr,
-         {"warning keyboard: flooded", "notice keyboard: ok again, 85 keys dropped (flooded since 12:00:10 01-15-2025)"},
+         {"warning keyboard: flooded", "notice keyboard: ok again, 85 keys dropped (flooded" + since(12, 0, 10)},
          "keyboard",
          "ok"},
     };
@@ -179,6 +203,7 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
         WorkDir dir;
         sim::House h(2025, 1, 15, Noon);
         h.ad_card_present();
+        h.x10_at(0x378);
         k.set_up(h);
         auto fault = k.fault;
         h.at(10, [fault](sim::House& x) { fault(x); });
@@ -198,6 +223,7 @@ TEST(Health, AlarmStagesAtAlertTheResetAtNoticeARehearsalAtNotice) {
         WorkDir dir;
         sim::House h(2025, 1, 15, Noon);
         h.ad_card_present();
+        h.x10_at(0x378);
         if (rehearsal) {
             h.at(3, [](sim::House& x) { x.press("right"); });
             // The simulated sensor byte: downstairs open (Alt-2).
@@ -210,9 +236,15 @@ TEST(Health, AlarmStagesAtAlertTheResetAtNoticeARehearsalAtNotice) {
         h.run(130);
         std::vector<std::string> seen;
         for (const auto& l : h.system_log.lines) seen.push_back(std::string(severity_name(l.severity)) + " " + l.text);
-        const char* stage = rehearsal ? "notice Bell activated." : "alert Bell activated.";
+        std::string stage = std::string(rehearsal ? "notice" : "alert") +
+                            " Bell activated. (started by downstairs_doors_windows)";
         // Start-up's reset, the bell, F9.
         EXPECT_EQ(seen, (std::vector<std::string>{"notice System reset.", stage, "notice System reset."}));
+        // The journal's fields of the stage: its message id and the sensor.
+        ASSERT_EQ(h.system_log.lines.size(), 3u);
+        EXPECT_EQ(h.system_log.lines[1].message_id, Alarm_stage_message_id);
+        EXPECT_EQ(h.system_log.lines[1].sensor, "downstairs_doors_windows");
+        EXPECT_EQ(h.system_log.lines[0].message_id, "");
     }
 }
 
@@ -244,6 +276,7 @@ TEST(Health, ALinkAtHouseLogThatMayNotBeFollowedIsRefused) {
     ASSERT_EQ(::lchown("house.log", other->pw_uid, other->pw_gid), 0);
     sim::House h(2025, 1, 15, Noon);
     h.ad_card_present();
+    h.x10_at(0x378);
     h.run(5);
     EXPECT_EQ(fault_lines(h), std::vector<std::string>{"error house.log: link refused"});
     EXPECT_EQ(whole_file("elsewhere"), "");

@@ -300,4 +300,11 @@ TEST(SimulatedBrokerScenario, BadBrokerLinesAreNamed) {
         EXPECT_EQ(problems[0].line, 2);
         EXPECT_NE(problems[0].text.find(k.problem), std::string::npos) << problems[0].text;
     }
+    // Discovery is the bridge's setting: given before the bridge is made.
+    std::istringstream late("start 01-15-2025 12:00:00\nbroker up\nbroker discovery\nrun 1\n");
+    sim::Scenario s;
+    std::vector<sim::ScenarioProblem> problems = sim::parse_scenario(late, s);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_NE(problems[0].text.find("before every other broker line"), std::string::npos) << problems[0].text;
 }

@@ -3,6 +3,8 @@
 // taken back, and the goodbye.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +20,6 @@
 #include "mqtt/broker.h"
 #include "mqtt/discovery.h"
 #include "mqtt/discovery_schema.h"
-#include "mqtt/json.h"
 #include "mqtt/messages.h"
 #include "platform/posix/posix.h"
 #include "support/workdir.h"
@@ -52,7 +53,8 @@ Files& files() {
 // The system log as the bridge's thread writes it.
 class LogLines : public SystemLog {
 public:
-    void write(LogSeverity severity, const std::string& text) override {
+    using SystemLog::write;
+    void write(LogSeverity severity, const std::string& text, const LogFields&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back((severity == LogSeverity::warning  ? "warning "
                           : severity == LogSeverity::notice ? "notice "
@@ -80,8 +82,8 @@ std::unique_ptr<mqtt::Bridge> start(const mqtt::Config& c, size_t capacity = mqt
 // A state or temperature payload: its time stamp first, then what the
 // controller's state gives.
 std::string without_ts(const std::string& payload) {
-    std::optional<testjson::Value> v = testjson::parse(payload);
-    EXPECT_TRUE(v && v->keys().size() > 1 && v->keys()[0] == "ts") << payload;
+    nlohmann::ordered_json v = nlohmann::ordered_json::parse(payload, nullptr, false);
+    EXPECT_TRUE(v.is_object() && v.size() > 1 && v.begin().key() == "ts") << payload;
     size_t comma = payload.find("\",", 6);
     return comma == std::string::npos ? payload : "{" + payload.substr(comma + 2);
 }
@@ -141,12 +143,12 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
         }
         return states.size();
     };
-    size_t quiet = first_with({"\"alarm\":\"armed\"", "\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
+    size_t quiet = first_with({"\"alarm\":\"armed_away\"", "\"armed\":true", "\"alarm_level\":0", "\"bell\":false"}, 0);
     size_t bell = first_with({"\"alarm\":\"triggered\",\"test\":false,\"alarm_cause\":[\"downstairs_doors_windows\"]",
-                              "\"alarm_level\":1", "\"bell\":true", "\"downstairs_shut\":false"},
+                              "\"alarm_level\":1", "\"bell\":true", "\"downstairs_doors_windows\":true"},
                              quiet);
     size_t given_up = first_with({"\"alarm_level\":1", "\"loops_given_up\":true"}, bell);
-    size_t reset = first_with({"\"alarm\":\"armed\",\"test\":false,\"alarm_cause\":[]", "\"alarm_level\":0",
+    size_t reset = first_with({"\"alarm\":\"armed_away\",\"test\":false,\"alarm_cause\":[]", "\"alarm_level\":0",
                                "\"bell\":false", "\"loops_given_up\":false"},
                               given_up);
     EXPECT_EQ(quiet, 0u);
@@ -275,18 +277,20 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     }
     EXPECT_EQ(taken_back.size(), 4u);
     for (const std::string& t : taken_back) EXPECT_NE(t.find("/thermistor_"), std::string::npos) << t;
-    std::optional<testjson::Value> state = testjson::parse(without_ts(all.payloads("home/ctl/state").back()));
-    std::optional<testjson::Value> temperature =
-        testjson::parse(without_ts(all.payloads("home/ctl/temperature").back()));
-    ASSERT_TRUE(state && temperature);
-    // 23 entities and the four places of the LM335 set.
-    EXPECT_EQ(docs.size(), 27u);
+    // The newest document of each topic the entities read.
+    std::map<std::string, nlohmann::json> payloads;
+    for (const char* t : {"home/ctl/state", "home/ctl/temperature", "home/ctl/health", "home/ctl/event"}) {
+        ASSERT_FALSE(all.payloads(t).empty()) << t;
+        payloads[t] = nlohmann::json::parse(all.payloads(t).back());
+    }
+    // 27 entities and the four places of the LM335 set.
+    EXPECT_EQ(docs.size(), 31u);
     std::string alarm_state_topic;
     for (const auto& [topic, payload] : docs) {
-        testschema::check_document("home/ctl", topic, payload, *state, *temperature);
+        testschema::check_document("home/ctl", topic, payload, payloads);
         EXPECT_EQ(topic.find("thermistor"), std::string::npos);
-        testjson::Value d = testjson::parse(payload).value_or(testjson::Value{});
-        if (d["device_class"].s == "enum") alarm_state_topic = d["state_topic"].s;
+        if (topic.find("/alarm/") != std::string::npos)
+            alarm_state_topic = nlohmann::json::parse(payload)["state_topic"];
     }
     // A hub that starts later finds the same documents, retained.
     Subscriber hub(broker, "homeassistant/#");
@@ -300,20 +304,24 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     EXPECT_TRUE(docs.count("homeassistant/binary_sensor/home_ctl/attic_fan/config"));
     EXPECT_TRUE(docs.count("homeassistant/sensor/home_ctl/lm335_outside/config"));
 
-    // The alarm entity's values, with the test flag and the cause.
+    // The house's alarm stays armed_away through the rehearsal, which its
+    // own entity shows with the test flag and the cause.
     ASSERT_EQ(alarm_state_topic, "home/ctl/state");
-    std::vector<std::string> alarms;
+    std::vector<std::string> alarms, rehearsal;
     for (const std::string& payload : all.payloads(alarm_state_topic)) {
-        testjson::Value s = testjson::parse(payload).value_or(testjson::Value{});
-        if (!alarms.empty() && alarms.back() == s["alarm"].s) continue;
-        alarms.push_back(s["alarm"].s);
-        if (alarms.size() > 1) { EXPECT_TRUE(s["test"].b) << payload; }
-        if (s["alarm"].s == "pending" || s["alarm"].s == "triggered") {
-            ASSERT_EQ(s["alarm_cause"].items.size(), 1u) << payload;
-            EXPECT_EQ(s["alarm_cause"].items[0].s, "upstairs_windows");
+        nlohmann::json s = nlohmann::json::parse(payload);
+        if (alarms.empty() || alarms.back() != s["alarm"]) alarms.push_back(s["alarm"]);
+        const nlohmann::json& r = s["rehearsal"];
+        if (!rehearsal.empty() && rehearsal.back() == r["alarm"]) continue;
+        rehearsal.push_back(r["alarm"]);
+        if (rehearsal.size() > 1) { EXPECT_TRUE(s["test"].get<bool>()) << payload; }
+        if (r["alarm"] == "pending" || r["alarm"] == "triggered") {
+            EXPECT_EQ(r["alarm_cause"], nlohmann::json({"upstairs_windows"})) << payload;
+            EXPECT_FALSE(s["watched"].get<bool>()) << payload;
         }
     }
-    EXPECT_EQ(alarms, (std::vector<std::string>{"armed", "pending", "triggered", "armed"}));
+    EXPECT_EQ(alarms, std::vector<std::string>{"armed_away"});
+    EXPECT_EQ(rehearsal, (std::vector<std::string>{"disarmed", "armed_away", "pending", "triggered", "armed_away"}));
 
     // What is announced is remembered, one topic a line: all that may be on
     // the broker until it has acknowledged the take-backs, at the latest
@@ -357,7 +365,9 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
             if (m.topic.find("_light/") == std::string::npos && m.topic.find("fan/") == std::string::npos &&
                 m.topic.find("horn") == std::string::npos && m.topic.find("alarm/") == std::string::npos &&
                 m.topic.find("alarm_cause") == std::string::npos && m.topic.find("/test/") == std::string::npos &&
-                m.topic.find("/bell/") == std::string::npos && m.topic.find("aux_alarm") == std::string::npos)
+                m.topic.find("/bell/") == std::string::npos && m.topic.find("aux_alarm") == std::string::npos &&
+                m.topic.find("/log/") == std::string::npos && m.topic.find("/problem/") == std::string::npos &&
+                m.topic.find("/faults/") == std::string::npos)
                 old->send({m.topic, "{\"name\":\"old\"}", true});
         ASSERT_TRUE(Subscriber::wait([&] {
             size_t old_docs = 0;
@@ -381,17 +391,17 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
             fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
             emptied += r.payload.empty();
         }
-        return fresh == 23 && emptied == 8;
+        return fresh == 27 && emptied == 8;
     }, 10));
     Subscriber late(broker, "homeassistant/#");
-    ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 23; }, 10));
+    ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 27; }, 10));
     Subscriber::wait([] { return false; }, 0.5);
     std::set<std::string> retained;
     for (const testbroker::Received& r : late.messages()) {
         EXPECT_NE(r.payload, "{\"name\":\"old\"}") << r.topic;
         retained.insert(r.topic);
     }
-    EXPECT_EQ(retained.size(), 23u);
+    EXPECT_EQ(retained.size(), 27u);
     for (const std::string& t : retained) EXPECT_EQ(t.find("thermistor"), std::string::npos) << t;
     for (const std::string& t : retained) EXPECT_EQ(t.find("lm335"), std::string::npos) << t;
 }

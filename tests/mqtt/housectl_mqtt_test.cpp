@@ -121,10 +121,10 @@ TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffl
             return true;
         }, 15);
     };
-    EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_shut\":false", "\"bell\":true"}));
+    EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_doors_windows\":true", "\"bell\":true"}));
     p.type(Alt_2);
     p.type(F9);
-    EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_shut\":true", "\"bell\":false"}));
+    EXPECT_TRUE(last_state_has({"\"alarm_level\":0", "\"downstairs_doors_windows\":false", "\"bell\":false"}));
     EXPECT_TRUE(wait_for_file("house.log", "System reset.", 5, 2));  // start-up's and F9's
     // New logs: HOUSE.LOG starts over, and its first line is an event too.
     std::vector<std::string> expected = testbroker::logged_events();

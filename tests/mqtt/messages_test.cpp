@@ -4,6 +4,8 @@
 // escaping and the discovery documents.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +16,7 @@
 #include "health/publisher.h"
 #include "house/house.h"
 #include "logging/logging.h"
-#include "mqtt/json.h"
+#include "mqtt/alarm_entity.h"
 #include "mqtt/messages.h"
 #include "support/workdir.h"
 
@@ -22,10 +24,18 @@ namespace {
 
 constexpr double Noon = 12 * 3600.0;
 
-testjson::Value parsed(const std::string& text) {
-    std::optional<testjson::Value> v = testjson::parse(text);
-    EXPECT_TRUE(v) << text;
-    return v.value_or(testjson::Value{});
+using Json = nlohmann::ordered_json;
+
+Json parsed(const std::string& text) {
+    Json v = Json::parse(text, nullptr, false);
+    EXPECT_FALSE(v.is_discarded()) << text;
+    return v;
+}
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
 }
 
 // What the bridge hands over, without a broker: every logged line, and
@@ -74,8 +84,8 @@ TEST(MqttMessages, AlarmValueOfTheControllersStates) {
         const char* alarm;
     };
     const Case cases[] = {
-        {"armed and quiet", 1, 0, 0, 0, 0, 0, 0, "armed"},
-        {"armed, a light on", 1, 0, 0, 0, Living_light_bit | Kitchen_light_bit, 0, 0, "armed"},
+        {"armed and quiet", 1, 0, 0, 0, 0, 0, 0, "armed_away"},
+        {"armed, a light on", 1, 0, 0, 0, Living_light_bit | Kitchen_light_bit, 0, 0, "armed_away"},
         {"an opening, the bell not yet on", 1, 0, 0, 1, 0, 0, 0, "pending"},
         {"level 1 with the bell", 1, 0, 0, 1, Bell_bit, 0, 0, "triggered"},
         {"house quiet again, the horns still on", 1, 0, 0, 0, Bell_bit | Horn1_bit | Horn2_bit, 0, 0, "triggered"},
@@ -91,7 +101,7 @@ TEST(MqttMessages, AlarmValueOfTheControllersStates) {
         // While simulating the test byte takes the switching; the board's
         // byte reads whatever the empty address gives.
         {"simulating, the test bell on", 1, 0, 0, 1, 0, 1, Bell_bit, "triggered"},
-        {"simulating, nothing on", 1, 0, 0, 0, 255, 1, 0, "armed"},
+        {"simulating, nothing on", 1, 0, 0, 0, 255, 1, 0, "armed_away"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -105,7 +115,8 @@ TEST(MqttMessages, AlarmValueOfTheControllersStates) {
         c.test.Simulate_flag = static_cast<int16_t>(k.simulate);
         c.board.Test_control_byte = static_cast<int16_t>(k.test_byte);
         observe_alarm(c);
-        EXPECT_STREQ(alarm_value_name(c.log.Record.now.alarm), k.alarm);
+        // The alarm's value in the hub's alarm-panel words.
+        EXPECT_STREQ(mqtt::panel_state(c.log.Record.now.alarm), k.alarm);
     }
 }
 
@@ -121,30 +132,33 @@ TEST(MqttMessages, StateOfAQuietArmedHouseAndOfATestedBell) {
     });
     h.run(14);
     EXPECT_EQ(quiet,
-              "{\"alarm\":\"armed\",\"test\":false,\"alarm_cause\":[],\"armed\":true,\"alarm_level\":0,\"outputs\":{"
+              "{\"alarm\":\"armed_away\",\"test\":false,\"alarm_cause\":[],\"watched\":true,\"rehearsal\":{"
+              "\"alarm\":\"disarmed\",\"alarm_cause\":[]},\"armed\":true,\"alarm_level\":0,\"outputs\":{"
               "\"living_room_light\":false,\"kitchen_light\":false,\"back_room_light\":false,\"bed_room_light\":false,"
               "\"aux_alarm\":false,\"bell\":false,\"horn_1\":false,\"horn_2\":false,\"living_room_fan\":false,"
               "\"attic_fan\":false},\"door_step\":0,\"loops_given_up\":false,\"alarmed_events\":0,\"sensors\":{"
-              "\"door_locked\":true,\"downstairs_shut\":true,\"upstairs_shut\":true,\"upstairs_clear\":true,"
-              "\"living_clear\":true,\"dining_clear\":true,\"kitchen_clear\":true,\"backroom_clear\":true}}");
+              "\"kitchen_door\":false,\"downstairs_doors_windows\":false,\"upstairs_windows\":false,"
+              "\"upstairs_motion\":false,\"living_room_motion\":false,\"dining_room_motion\":false,"
+              "\"kitchen_motion\":false,\"back_room_motion\":false}}");
 
     // The bell of the output test sounds: triggered, and no sensor is its
-    // cause, though the kitchen sees motion.
-    testjson::Value s = parsed(mqtt::state_json(h.controller));
-    EXPECT_EQ(s["alarm"].s, "triggered");
-    EXPECT_TRUE(s["alarm_cause"].items.empty());
-    EXPECT_FALSE(s["armed"].b);
-    EXPECT_TRUE(s["outputs"]["bell"].b);
-    EXPECT_FALSE(s["outputs"]["horn_1"].b);
-    EXPECT_FALSE(s["sensors"]["door_locked"].b);
-    EXPECT_FALSE(s["sensors"]["kitchen_clear"].b);
-    EXPECT_TRUE(s["sensors"]["backroom_clear"].b);
+    // cause, though the kitchen sees motion. A sensor is true while active.
+    Json s = parsed(mqtt::state_json(h.controller));
+    EXPECT_EQ(s["alarm"], "triggered");
+    EXPECT_TRUE(s["alarm_cause"].empty());
+    EXPECT_FALSE(s["armed"].get<bool>());
+    EXPECT_TRUE(s["outputs"]["bell"].get<bool>());
+    EXPECT_FALSE(s["outputs"]["horn_1"].get<bool>());
+    EXPECT_TRUE(s["sensors"]["kitchen_door"].get<bool>());
+    EXPECT_TRUE(s["sensors"]["kitchen_motion"].get<bool>());
+    EXPECT_FALSE(s["sensors"]["back_room_motion"].get<bool>());
 }
 
 // A rehearsal under simulate I/O: the downstairs door opens in the locked
 // house, motion joins, both go quiet while the sirens sound, and the
-// shutoff resets the house.
-TEST(MqttMessages, RehearsalGoesArmedPendingTriggeredArmedAsATestWithItsCause) {
+// shutoff resets the house. The rehearsal's alarm goes its way with its
+// cause; the house's stays as the board last showed it, unwatched.
+TEST(MqttMessages, RehearsalGoesPendingTriggeredWhileTheHouseStaysArmedAway) {
     WorkDir dir;
     sim::House h(2025, 1, 15, Noon);
     Recorder r;
@@ -156,81 +170,115 @@ TEST(MqttMessages, RehearsalGoesArmedPendingTriggeredArmedAsATestWithItsCause) {
         x.press("alt-2");
         x.press("alt-5");
     });
-    h.run(400);
+    h.at(400, [](sim::House& x) { x.press("right"); });
+    h.run(405);
 
-    std::vector<std::string> alarms;
+    std::vector<std::string> rehearsal, house, watched;
     bool quiet_while_sounding = false;
     for (const std::string& text : r.states) {
-        testjson::Value s = parsed(text);
-        const testjson::Value& out = s["outputs"];
-        bool siren = out["bell"].b || out["horn_1"].b || out["horn_2"].b || out["aux_alarm"].b;
-        if (siren) { EXPECT_EQ(s["alarm"].s, "triggered") << text; }
-        if (siren && s["alarm_level"].n == 0) {
+        Json s = parsed(text);
+        const Json& out = s["outputs"];
+        const Json& rh = s["rehearsal"];
+        bool siren = out["bell"].get<bool>() || out["horn_1"].get<bool>() || out["horn_2"].get<bool>() ||
+                     out["aux_alarm"].get<bool>();
+        if (siren) { EXPECT_EQ(rh["alarm"], "triggered") << text; }
+        if (siren && s["alarm_level"] == 0) {
             quiet_while_sounding = true;
-            ASSERT_EQ(s["alarm_cause"].items.size(), 2u) << text;
-            EXPECT_EQ(s["alarm_cause"].items[0].s, "downstairs_doors_windows");
-            EXPECT_EQ(s["alarm_cause"].items[1].s, "living_room_motion");
+            EXPECT_EQ(rh["alarm_cause"], Json({"downstairs_doors_windows", "living_room_motion"})) << text;
         }
-        if (s["alarm"].s == "armed") { EXPECT_TRUE(s["alarm_cause"].items.empty()) << text; }
-        if (alarms.empty() || alarms.back() != s["alarm"].s) alarms.push_back(s["alarm"].s);
-        // From the toggle on, everything is a test.
-        if (alarms.size() > 1) { EXPECT_TRUE(s["test"].b) << text; }
+        if (rh["alarm"] != "pending" && rh["alarm"] != "triggered") { EXPECT_TRUE(rh["alarm_cause"].empty()) << text; }
+        EXPECT_TRUE(s["alarm_cause"].empty()) << text;
+        auto note = [](std::vector<std::string>& seen, const std::string& v) {
+            if (seen.empty() || seen.back() != v) seen.push_back(v);
+        };
+        note(rehearsal, rh["alarm"]);
+        note(house, s["alarm"]);
+        note(watched, s["watched"].get<bool>() ? "watched" : "not watched");
+        // While simulating, everything is a test.
+        if (!s["watched"].get<bool>()) { EXPECT_TRUE(s["test"].get<bool>()) << text; }
     }
     EXPECT_TRUE(quiet_while_sounding);
-    EXPECT_EQ(alarms, (std::vector<std::string>{"armed", "pending", "triggered", "armed"}));
-    testjson::Value first = parsed(r.states.front());
-    EXPECT_FALSE(first["test"].b);
-    EXPECT_EQ(first.keys(), (std::vector<std::string>{"alarm", "test", "alarm_cause", "armed", "alarm_level", "outputs",
-                                                      "door_step", "loops_given_up", "alarmed_events", "sensors"}));
-    EXPECT_EQ(first["outputs"].keys(),
+    EXPECT_EQ(rehearsal, (std::vector<std::string>{"disarmed", "armed_away", "pending", "triggered", "armed_away",
+                                                   "disarmed"}));
+    EXPECT_EQ(house, std::vector<std::string>{"armed_away"});
+    EXPECT_EQ(watched, (std::vector<std::string>{"watched", "not watched", "watched"}));
+    Json first = parsed(r.states.front());
+    EXPECT_FALSE(first["test"].get<bool>());
+    EXPECT_EQ(keys_of(first), (std::vector<std::string>{"alarm", "test", "alarm_cause", "watched", "rehearsal", "armed",
+                                                        "alarm_level", "outputs", "door_step", "loops_given_up",
+                                                        "alarmed_events", "sensors"}));
+    EXPECT_EQ(keys_of(first["outputs"]),
               (std::vector<std::string>{"living_room_light", "kitchen_light", "back_room_light", "bed_room_light",
                                         "aux_alarm", "bell", "horn_1", "horn_2", "living_room_fan", "attic_fan"}));
 
     // The lines of HOUSE.LOG with their kinds and sensors.
-    std::map<std::string, std::pair<std::string, std::string>> seen;
+    std::map<std::string, std::pair<std::string, Json>> seen;
     for (const std::string& e : r.events) {
-        testjson::Value v = parsed(e);
-        seen[v["text"].s] = {v["kind"].s, v["sensor"].s};
-        std::string ts = "2025-01-15T" + v["time"].s;
-        EXPECT_EQ(v["ts"].s.substr(0, ts.size()), ts) << e;
-        EXPECT_EQ(v["date"].s, "01-15-2025");
+        Json v = parsed(e);
+        seen[v["text"]] = {v["kind"], v["sensors"]};
+        std::string ts = "2025-01-15T" + v["time"].get<std::string>();
+        EXPECT_EQ(v["ts"].get<std::string>().substr(0, ts.size()), ts) << e;
+        EXPECT_EQ(v["date"], "01-15-2025");
     }
-    using Kind = std::pair<std::string, std::string>;
-    EXPECT_EQ(seen["System in simulate I/O test mode. "], Kind("test", ""));
-    EXPECT_EQ(seen["Downstairs door/window OPEN."], Kind("sensor", "downstairs_doors_windows"));
-    EXPECT_EQ(seen["MOTION in living room."], Kind("sensor", "living_room_motion"));
-    EXPECT_EQ(seen["Bell + Horn1 + Horn2 activated."], Kind("alarm", ""));
-    EXPECT_EQ(seen["System reset."], Kind("reset", ""));
+    using Kind = std::pair<std::string, Json>;
+    EXPECT_EQ(seen["System in simulate I/O test mode. "], Kind("test", Json::array()));
+    EXPECT_EQ(seen["Downstairs door/window OPEN."], Kind("sensor", {"downstairs_doors_windows"}));
+    EXPECT_EQ(seen["MOTION in living room."], Kind("sensor", {"living_room_motion"}));
+    EXPECT_EQ(seen["Bell + Horn1 + Horn2 activated."], Kind("alarm", Json::array()));
+    EXPECT_EQ(seen["System reset."], Kind("reset", Json::array()));
 }
 
-// Each kind as the hub reads it, and "sensor" where one sensor is the
-// subject (the sensors of every text: tests/vocabulary).
-TEST(MqttMessages, EventKindsAndTheirSensor) {
+// The house's alarm in auto test is the house's: the real sensors and the
+// real sirens, watched (with the test flag, for its 10 s shutoff).
+TEST(MqttMessages, AutoTestAlarmIsTheHousesOwn) {
+    WorkDir dir;
+    sim::House h(2025, 1, 15, Noon);
+    Recorder r;
+    h.controller.publisher = &r;
+    h.at(5, [](sim::House& x) { x.press("left"); });
+    h.at(10, [](sim::House& x) { x.set_sensors(0xFB); });  // an upstairs window
+    h.run(30);
+    std::vector<std::string> house;
+    for (const std::string& text : r.states) {
+        Json s = parsed(text);
+        EXPECT_TRUE(s["watched"].get<bool>());
+        EXPECT_EQ(s["rehearsal"]["alarm"], "disarmed");
+        if (house.empty() || house.back() != s["alarm"]) house.push_back(s["alarm"]);
+        if (s["alarm"] == "triggered") {
+            EXPECT_TRUE(s["test"].get<bool>());
+            EXPECT_EQ(s["alarm_cause"], Json({"upstairs_windows"}));
+        }
+    }
+    EXPECT_EQ(house, (std::vector<std::string>{"armed_away", "pending", "triggered"}));
+}
+
+// Each kind as the hub reads it, and every sensor a line names, in bit
+// order (the sensors of every text: tests/vocabulary).
+TEST(MqttMessages, EventKindsAndTheirSensors) {
     struct Case {
         const char* text;
         const char* kind;
-        int sensor;
+        std::vector<std::string> sensors;
     };
     const Case cases[] = {
-        {"Bell activated.", "alarm", -1},
-        {"Cycle bell.", "alarm", -1},
-        {"System reset.", "reset", -1},
-        {"Kitchen Door UNLOCKED.", "door", 0},
-        {"Downstairs doors/windows closed.", "sensor", 1},
-        {"MOTION in back room.", "sensor", 7},
-        // Several sensors at once name none of them.
-        {"Kitchen Door UNLOCKED. Downstairs door/window OPEN.", "sensor", -1},
-        {"All lights turned off.   3 cycles", "schedule", -1},
-        {"Living rm fan on.", "temperature", -1},
-        {"System in auto test mode. ", "test", -1},
-        {"12:00 C3 ON", "system", -1},
+        {"Bell activated.", "alarm", {}},
+        {"Cycle bell.", "alarm", {}},
+        {"System reset.", "reset", {}},
+        {"Kitchen Door UNLOCKED.", "door", {"kitchen_door"}},
+        {"Downstairs doors/windows closed.", "sensor", {"downstairs_doors_windows"}},
+        {"MOTION in back room.", "sensor", {"back_room_motion"}},
+        {"Kitchen Door UNLOCKED. Downstairs door/window OPEN.", "sensor", {"kitchen_door", "downstairs_doors_windows"}},
+        {"All lights turned off.   3 cycles", "schedule", {}},
+        {"Living rm fan on.", "temperature", {}},
+        {"System in auto test mode. ", "test", {}},
+        {"12:00 C3 ON", "system", {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        testjson::Value e = parsed(mqtt::event_json("10:00:00", "01-15-2025", classify(k.text)));
-        EXPECT_EQ(e["kind"].s, k.kind);
-        EXPECT_EQ(e["sensor"].s, k.sensor >= 0 ? mqtt::sensor_name(k.sensor) : "");
-        EXPECT_EQ(e.has("sensor"), k.sensor >= 0);
+        Json e = parsed(mqtt::event_json("10:00:00", "01-15-2025", classify(k.text)));
+        EXPECT_EQ(keys_of(e), (std::vector<std::string>{"ts", "time", "date", "text", "kind", "sensors"}));
+        EXPECT_EQ(e["kind"], k.kind);
+        EXPECT_EQ(e["sensors"], Json(k.sensors));
     }
 }
 
@@ -283,10 +331,10 @@ TEST(MqttMessages, TimeStampsCarryTheLocalOffset) {
         EXPECT_EQ(mqtt::timestamp(k.at, k.now), k.ts);
     }
     LocalZone zone("Europe/Berlin");
-    EXPECT_EQ(parsed(mqtt::event_json("20:02:03", "12-26-2026", classify("System reset.")))["ts"].s,
+    EXPECT_EQ(parsed(mqtt::event_json("20:02:03", "12-26-2026", classify("System reset.")))["ts"],
               "2026-12-26T20:02:03+01:00");
     // Texts that are no time and date give the moment of publishing.
-    std::string ts = parsed(mqtt::event_json("20:02", "26.12.2026", classify("System reset.")))["ts"].s;
+    std::string ts = parsed(mqtt::event_json("20:02", "26.12.2026", classify("System reset.")))["ts"];
     EXPECT_TRUE(std::regex_match(ts, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << ts;
     EXPECT_EQ(mqtt::with_timestamp("{\"a\":1}", "T"), "{\"ts\":\"T\",\"a\":1}");
 }
@@ -372,14 +420,15 @@ TEST(MqttMessages, EventTextsAreValidJsonStrings) {
     const Case cases[] = {
         {"Bell activated.", "\"Bell activated.\""},
         {"say \"hi\" \\ back", "\"say \\\"hi\\\" \\\\ back\""},
-        {std::string("a\tb\x01\x7f", 5), "\"a\\u0009b\\u0001\\u007f\""},
+        {std::string("a\tb\x01\x7f", 5), "\"a\\tb\\u0001\x7f\""},
         // Code page 437: 0x81 is u with diaeresis, 0xB0 a shade block.
         {"\x81\xB0", "\"\xC3\xBC\xE2\x96\x91\""},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(mqtt::json_string(k.text), k.json) << k.text;
-        EXPECT_EQ(parsed(mqtt::event_json("12:00:05", "01-15-2025", classify(k.text)))["text"].kind,
-                  testjson::Value::string);
+        SCOPED_TRACE(k.text);
+        std::string e = mqtt::event_json("12:00:05", "01-15-2025", classify(k.text));
+        EXPECT_NE(e.find(",\"text\":" + k.json + ","), std::string::npos) << e;
+        EXPECT_EQ(parsed(e)["text"], mqtt::utf8(k.text));
     }
 }
 
@@ -390,13 +439,14 @@ TEST(MqttMessages, DiscoveryAnnouncesOnlyTheMeasuredPlaces) {
         for (const mqtt::Message& m : mqtt::discovery_messages(prefix, places)) topics.insert(m.topic);
         return topics;
     };
-    // The alarm, its cause, test, armed, the level, eight sensors, eight
-    // outputs and two fans; then the places measured.
+    // The house's alarm and the rehearsal's, the cause, test, armed, the
+    // level, eight sensors, eight outputs and two fans, the log's events,
+    // the problem and the faults; then the places measured.
     std::set<std::string> none = topics_of(mqtt::Places());
-    EXPECT_EQ(none.size(), 23u);
-    EXPECT_EQ(topics_of(mqtt::Places().set()).size(), 31u);
+    EXPECT_EQ(none.size(), 27u);
+    EXPECT_EQ(topics_of(mqtt::Places().set()).size(), 35u);
     std::set<std::string> two = topics_of(mqtt::Places(0x11));
-    EXPECT_EQ(two.size(), 25u);
+    EXPECT_EQ(two.size(), 29u);
     EXPECT_TRUE(two.count("homeassistant/sensor/home_house_1/thermistor_basement/config"));
     EXPECT_TRUE(two.count("homeassistant/sensor/home_house_1/lm335_basement/config"));
     EXPECT_FALSE(two.count("homeassistant/sensor/home_house_1/lm335_outside/config"));
@@ -407,13 +457,14 @@ TEST(MqttMessages, DiscoveryAnnouncesOnlyTheMeasuredPlaces) {
     for (const mqtt::Message& m : docs) {
         SCOPED_TRACE(m.topic);
         EXPECT_TRUE(m.retain);
-        testjson::Value d = parsed(m.payload);
-        ids.insert(d["unique_id"].s);
-        bool reads_temperature = d["state_topic"].s == "home/house-1/temperature";
-        EXPECT_TRUE(reads_temperature || d["state_topic"].s == "home/house-1/state");
+        Json d = parsed(m.payload);
+        ids.insert(d["unique_id"]);
+        bool reads_temperature = d["state_topic"] == "home/house-1/temperature";
+        EXPECT_TRUE(reads_temperature || d["state_topic"] == "home/house-1/state" ||
+                    d["state_topic"] == "home/house-1/health" || d["state_topic"] == "home/house-1/event");
         EXPECT_EQ(reads_temperature, m.topic.find("/thermistor_") != std::string::npos ||
                                          m.topic.find("/lm335_") != std::string::npos);
-        EXPECT_EQ(d["availability_topic"].s, "home/house-1/status");
+        EXPECT_EQ(d["availability_topic"], "home/house-1/status");
     }
     EXPECT_EQ(ids.size(), docs.size());
 }

@@ -4,6 +4,8 @@
 // field the message has is among those changed.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -14,7 +16,6 @@
 #include "logging/logging.h"
 #include "house/house.h"
 #include "mqtt/bridge.h"
-#include "mqtt/json.h"
 #include "schedule/schedule.h"
 #include "support/workdir.h"
 
@@ -22,23 +23,13 @@ namespace {
 
 // The document's leaves by path ("armed", "outputs.bell"), each as text;
 // an array is one leaf. The time stamp is left out.
-void flatten(const testjson::Value& v, const std::string& path, std::map<std::string, std::string>& out) {
-    switch (v.kind) {
-        case testjson::Value::object:
-            for (const auto& [key, member] : v.members)
-                if (key != "ts") flatten(member, path.empty() ? key : path + "." + key, out);
-            return;
-        case testjson::Value::array: {
-            std::string items;
-            for (const testjson::Value& item : v.items) items += item.s + ",";
-            out[path] = "[" + items + "]";
-            return;
-        }
-        case testjson::Value::boolean: out[path] = v.b ? "true" : "false"; return;
-        case testjson::Value::number: out[path] = std::to_string(v.n); return;
-        case testjson::Value::string: out[path] = "\"" + v.s + "\""; return;
-        case testjson::Value::null: out[path] = "null"; return;
+void flatten(const nlohmann::json& v, const std::string& path, std::map<std::string, std::string>& out) {
+    if (!v.is_object()) {
+        out[path] = v.dump();
+        return;
     }
+    for (const auto& [key, member] : v.items())
+        if (key != "ts") flatten(member, path.empty() ? key : path + "." + key, out);
 }
 
 }  // namespace
@@ -59,10 +50,10 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
             const std::string& l = h.transcript[seen];
             const std::string tag = "MQTT retained housectl/state ";
             if (l.compare(sim::Stamp_width, tag.size(), tag) != 0) continue;
-            std::optional<testjson::Value> doc = testjson::parse(l.substr(sim::Stamp_width + tag.size()));
-            EXPECT_TRUE(doc) << l;
+            nlohmann::json doc = nlohmann::json::parse(l.substr(sim::Stamp_width + tag.size()), nullptr, false);
+            EXPECT_TRUE(doc.is_object()) << l;
             out.emplace_back();
-            if (doc) flatten(*doc, "", out.back());
+            flatten(doc, "", out.back());
         }
         return out;
     };
@@ -115,20 +106,28 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         {"living room fan", [&] { c.schedule.Off_enable[Living_fan] = 1; }, {"outputs.living_room_fan"}},
         {"attic fan", [&] { c.schedule.Off_enable[Attic_fan] = 1; }, {"outputs.attic_fan"}},
         // The lock is a sensor too.
-        {"locked", [&] { c.board.Door_locked_flag = 1; }, {"armed", "sensors.door_locked"}},
+        {"locked", [&] { c.board.Door_locked_flag = 1; }, {"armed", "sensors.kitchen_door"}},
         {"door step", [&] { c.alarm.Door_step = 3; }, {"door_step"}},
         {"loops given up", [&] { c.alarm.Window_sensors_off_flag = 1; }, {"loops_given_up"}},
         {"an alarmed event", [&] { c.board.Alarmed_sensor_events = 1; }, {"alarmed_events"}},
         {"auto test", [&] { c.test.Auto_test_flag = 1; }, {"test"}},
     };
     for (int bit = 1; bit < 8; ++bit) {
-        const char* name = Sensor_words[bit].flag_name;
+        const char* name = Sensor_words[bit].name;
         cases.push_back({name, [&c, bit] { c.board.*Sensor_flags[bit] = 0; }, {std::string("sensors.") + name}});
     }
     cases.push_back({"the door opened again, every tripped sensor joins the cause",
                      [&] { c.alarm.Door_opened_flag = 1; }, {"alarm_cause"}});
     cases.push_back({"alarm level", [&] { c.alarm.Alarm_level_flag = 1; }, {"alarm_level"}});
     cases.push_back({"the aux alarm off, the bell still on", output(Aux_bit, false), {"outputs.aux_alarm"}});
+    // The test byte as the board's, so the outputs stay: the rehearsal has
+    // the alarm and its cause, and the house's stays as last read.
+    cases.push_back({"simulate I/O on",
+                     [&] {
+                         c.board.Test_control_byte = c.board.Control_byte;
+                         c.test.Simulate_flag = 1;
+                     },
+                     {"watched", "rehearsal.alarm", "rehearsal.alarm_cause"}});
 
     std::set<std::string> covered;
     for (const Case& k : cases) {
@@ -147,8 +146,8 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         EXPECT_TRUE(new_states().empty());
     }
     EXPECT_EQ(last["alarm_cause"],
-              "[downstairs_doors_windows,upstairs_windows,upstairs_motion,living_room_motion,dining_room_motion,"
-              "kitchen_motion,back_room_motion,]");
+              "[\"downstairs_doors_windows\",\"upstairs_windows\",\"upstairs_motion\",\"living_room_motion\","
+              "\"dining_room_motion\",\"kitchen_motion\",\"back_room_motion\"]");
 
     // A field the message has and no case above changes would go unwatched.
     std::set<std::string> fields;

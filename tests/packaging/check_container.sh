@@ -6,7 +6,8 @@
 # on the simulated house, with pseudo-terminals held by TTY_HOLDER in place
 # of tty8 and of a serial line. It checks, in order:
 # ready and its status line, the screen on the terminal, a fault and its
-# end in the journal at their priorities, "System reset." at notice, the
+# end in the journal at their priorities (and a stage line with its fields,
+# a line of standard error at its priority), "System reset." at notice, the
 # MQTT drop-ins of the README against a mosquitto on the container's
 # loopback, reached from housectl's own network through the forwarder, then
 # the same over TLS with the README's lines for mqtts://, a loop held by the
@@ -390,8 +391,8 @@ say "COM2 held back, then let go"
 wait_until 10 journal_has warning '^COM2: gone$' || fail "no \"COM2: gone\" at warning"
 tell_holder "start com2"
 type_keys "$F9"
-wait_until 10 journal_has notice '^COM2: ok again \(gone since [0-9:]+ [0-9-]+\)$' ||
-    fail "no \"COM2: ok again (gone since ...)\" at notice"
+wait_until 10 journal_has notice '^COM2: ok again \(gone since [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9:]{5}\)$' ||
+    fail "no \"COM2: ok again (gone since ...)\" at notice, an ISO 8601 moment"
 
 say "killing the controller in the middle of an alarm (SIGKILL)"
 type_keys "$Cursor_right"
@@ -399,6 +400,12 @@ sleep 1.2
 type_keys "$Alt_2"
 logged() { in_ct grep -qaF "$1" /var/lib/housectl/house.log; }
 wait_until 15 logged "Bell activated." || fail "no \"Bell activated.\" in HOUSE.LOG"
+# The stage's line with its fields: the message id and the sensor.
+stage_fields() {
+    in_ct journalctl -u housectl -q --no-pager -o cat -p notice..notice MESSAGE_ID=10851eb9d49041e584b964c733cfb763 \
+        HOUSECTL_SENSOR=downstairs_doors_windows | grep -qxF "Bell activated. (started by downstairs_doors_windows)"
+}
+wait_until 5 stage_fields || fail "no stage line with its message id and sensor in the journal"
 pid=$(prop MainPID)
 signal KILL "$pid"
 wait_until 15 ready_after "$pid" || fail "a killed controller did not run again: $(prop ActiveState)"
@@ -455,6 +462,7 @@ sleep 2
 [ "$(prop ActiveState)" = activating ] || fail "a start waiting for COM1 is $(prop ActiveState)"
 [ "$(prop NRestarts)" = "$restarts" ] || fail "a start waiting for COM1 was restarted"
 [ "$(journal_count 'waiting for COM1')" -eq $((before + 1)) ] || fail "the journal heard of the wait more than once"
+journal_has warning '^housectl: waiting for COM1: ' || fail "the wait for COM1 is not in the journal at warning"
 pid=$(prop MainPID)
 in_ct sh -c 'install -o housectl -g housectl -m 0644 /dev/null "$1"' sh "$late"
 wait_until 10 ready_after 0 || fail "the start did not go on once COM1 was there: $(prop ActiveState)"

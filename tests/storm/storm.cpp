@@ -11,6 +11,7 @@
 #include "mqtt/discovery.h"
 #include "mqtt/messages.h"
 #include "mqtt/session.h"
+#include "state/x10_state.h"
 #include "support/timeline.h"
 #include "support/workdir.h"
 
@@ -540,6 +541,13 @@ private:
             std::string lower = name;
             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
             if (s_.broker && name == mqtt::Discovery_record_file) continue;
+            // The X-10 interface's memory: where it first answered here.
+            if (name == X10_memory_file) {
+                std::string memory = whole_file(e.path().string());
+                if (!std::regex_match(memory, std::regex("answered at 0x(278|378|3BC)\r\n")))
+                    problem(std::string(X10_memory_file) + " holds " + memory);
+                continue;
+            }
             if (name == "archive" && e.is_directory()) {
                 archive_whole(e.path());
                 continue;

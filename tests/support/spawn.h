@@ -249,7 +249,11 @@ public:
             int ws = 0;
             if (waitpid(pid_, &ws, WNOHANG) == pid_) {
                 ended_ = true;
-                while (read_some(50)) {
+                // What it left on the terminal, for 2 s at most: a terminal
+                // still fed after the end (a test's flood, echoed once the
+                // program has handed the modes back) never runs dry.
+                auto drained = Clock::now() + std::chrono::seconds(2);
+                while (Clock::now() < drained && read_some(50)) {
                 }
                 return exit_status(ws);
             }

@@ -111,16 +111,25 @@ std::unique_ptr<SerialPorts> make_serial(SerialDevices which = SerialDevices::de
 // symbolic link.
 std::unique_ptr<Printer> make_printer();
 
-// The system log: /dev/log, or in a test build the datagram socket
-// HOUSECTL_SYSLOG_SOCKET names (a test's own). Lines it cannot send are
-// counted, and told once lines get through again.
+// The system log: /dev/log; the journal's own socket, in its native form
+// with each line's fields, when standard error is the journal; or in a
+// test build the datagram socket HOUSECTL_SYSLOG_SOCKET (syslog's form) or
+// HOUSECTL_JOURNAL_SOCKET (the journal's) names, a test's own. Lines it
+// cannot send are counted, and told once lines get through again.
 std::unique_ptr<SystemLog> make_system_log();
+// Whether standard error is the journal: the stream JOURNAL_STREAM names.
+bool stderr_is_journal();
+// A line of housectl's for standard error ("housectl: " and `text`), with
+// the service manager's priority prefix ("<4>") when it goes to the
+// journal; print_line writes it, the prefix decided once.
+std::string stderr_line(LogSeverity severity, const std::string& text, bool journal);
+void print_line(LogSeverity severity, const std::string& text);
 // The last line of the program, sent from a signal handler to the first
 // system log made, at the severity it was last given for an end. Safe in a
 // signal handler.
 void write_last_words(const FixedText& text);
 
-// Whether the settings for tests (HOUSECTL_SYSLOG_SOCKET) count: only for a
+// Whether the settings for tests (HOUSECTL_SYSLOG_SOCKET, ...) count: only for a
 // program of a test build, which has the file `test-settings` beside it (a
 // regular file of the program's own owner). An installed program never
 // has it.

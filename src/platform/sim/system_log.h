@@ -13,9 +13,14 @@ public:
     struct Line {
         LogSeverity severity;
         std::string text;
+        std::string message_id;  // the fields, "" for none
+        std::string sensor;
     };
-    void write(LogSeverity severity, const std::string& text) override {
-        if (keep) lines.push_back({severity, text});
+    using SystemLog::write;
+    void write(LogSeverity severity, const std::string& text, const LogFields& fields) override {
+        if (keep)
+            lines.push_back({severity, text, fields.message_id ? fields.message_id : "",
+                             fields.sensor ? fields.sensor : ""});
     }
     std::vector<Line> lines;
     // False: no line is kept (a long rehearsal that nobody reads stays as

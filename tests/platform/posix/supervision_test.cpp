@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_log.h"
 #include "support/housectl.h"
 #include "support/spawn.h"
 #include "support/staging.h"
@@ -101,9 +102,10 @@ TEST(Supervision, ReadyWatchdogAndStatusReachTheServiceManager) {
     for (const std::string& m : got)
         if (m.rfind("STATUS=", 0) == 0) status.push_back(m);
     ASSERT_FALSE(status.empty());
-    // No speaker device on a test machine: one fault at least. The same
-    // line is never sent twice in a row.
-    EXPECT_EQ(status.back().rfind("STATUS=armed, alarm level 0, ", 0), 0u) << status.back();
+    // The simulated house is healthy, with a speaker of its own where the
+    // machine has none, and no X-10 interface ever seen here. The same line
+    // is never sent twice in a row.
+    EXPECT_EQ(status.back(), "STATUS=armed, alarm level 0, 0 faults");
     EXPECT_EQ(std::adjacent_find(status.begin(), status.end()), status.end());
     p.type(F10);
     EXPECT_EQ(p.finish(10), 0);
@@ -302,4 +304,24 @@ TEST(Supervision, AStartWaitsForACom1ThatComesLate) {
     p.signal(SIGTERM);
     EXPECT_EQ(p.finish(2), 0);
     EXPECT_TRUE(p.terminal_restored());
+}
+
+// Under the service the journal takes the lines in its own form, with
+// their fields: a stage's message id and the sensor that started the alarm.
+TEST_F(Logged, TheJournalKeepsTheStageLinesMessageIdAndSensor) {
+    env.back() = "HOUSECTL_JOURNAL_SOCKET=" + dir.path() + "/journal";
+    Listener journal(dir.path() + "/journal");
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    p.type(std::string(Cursor_right) + Alt_2);
+    ASSERT_TRUE(wait_for_file("house.log", "Bell activated.", 15));
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    // A rehearsal's stage, at notice (5), of the daemon facility (3).
+    EXPECT_EQ(journal.count(std::string("PRIORITY=5\nSYSLOG_FACILITY=3\nSYSLOG_IDENTIFIER=housectl\nMESSAGE_ID=") +
+                            Alarm_stage_message_id +
+                            "\nHOUSECTL_SENSOR=downstairs_doors_windows\n"
+                            "MESSAGE=Bell activated. (started by downstairs_doors_windows)\n"),
+              1u);
+    EXPECT_EQ(journal.count("PRIORITY=5\nSYSLOG_FACILITY=3\nSYSLOG_IDENTIFIER=housectl\nMESSAGE=System reset.\n"), 1u);
 }
