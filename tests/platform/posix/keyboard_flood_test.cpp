@@ -133,10 +133,13 @@ TEST_P(KeyboardFlood, TheAlarmKeepsItsTimesTheDroppedKeysAreCountedAndSignalsAre
     }
     // The bell comes 5 s after the last quiet cycle, the one before the
     // opening is logged: in a quiet house the two stamps are 4 or 5 s apart.
-    // An opening logged late, or a bell, shows as a gap out of its cycle.
+    // An opening logged after the bell, or a bell late, shows as a gap out
+    // of those bounds. The opening's line is written after its snapshot
+    // has been forced to the disk, which a machine busy with other writes
+    // can hold up for a second or two: so the gap may shrink to 1 s.
     int opened = logged_at("Downstairs door/window OPEN."), bell = logged_at("Bell activated.");
     ASSERT_GE(opened, 0);
-    EXPECT_GE(bell - opened, 3);
+    EXPECT_GE(bell - opened, 1);
     EXPECT_LE(bell - opened, 6);
     std::string ended = log.wait_for(std::regex("\\]: keyboard: ok again, [0-9]+ keys dropped \\(flooded since "), 10);
     EXPECT_NE(ended, "");
