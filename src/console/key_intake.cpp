@@ -11,6 +11,16 @@ namespace {
 // Shift-state bits of a key press: either Shift, Ctrl, Alt.
 constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
 
+// The remote clear, once asked for: F9 pressed from outside.
+void take_remote_clear(Controller& c) {
+    KeyState& k = c.keys;
+    // Asked for before the keys are installed, it waits for them.
+    if (!k.installed || !c.io.remote_clear->take()) return;
+    // F9 already pending from the console stays the console's press.
+    if (!k.pending[Clear_key]) k.clear_from_hub = true;
+    k.pending[Clear_key] = k.any_pending = true;
+}
+
 }  // namespace
 
 int match_key(const Controller& c, const KeyPress& key) {
@@ -33,10 +43,12 @@ int match_key(const Controller& c, const KeyPress& key) {
 }
 
 void take_key_presses(Controller& c) {
+    if (c.io.remote_clear && c.io.remote_clear->asked()) take_remote_clear(c);
     if (!c.io.keyboard || !c.io.keyboard->may_have_keys()) return;
     KeyPress key;
     while (c.io.keyboard->poll(key)) {
         int n = match_key(c, key);
+        if (n == Clear_key) c.keys.clear_from_hub = false;
         if (n) c.keys.pending[n] = c.keys.any_pending = true;  // pressed again before served: still one press
         else if (c.keys.buffer.size() < Key_buffer_size) c.keys.buffer.push_back(key);
         else ++c.keys.dropped;

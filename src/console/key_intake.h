@@ -8,7 +8,8 @@ struct Controller;
 // The trapped key number a press matches, 0 for none.
 int match_key(const Controller& c, const KeyPress& key);
 // Examine every key press made since the last look: trapped ones become
-// pending, the others go into the ordinary buffer.
+// pending, the others go into the ordinary buffer. A remote clear asked for
+// is F9 pressed, pending like any press.
 void take_key_presses(Controller& c);
 // Ordinary key read without waiting, into Last_key: false when the buffer
 // is empty.
