@@ -11,16 +11,6 @@ namespace {
 // Shift-state bits of a key press: either Shift, Ctrl, Alt.
 constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
 
-// The remote clear, once asked for: F9 pressed from outside.
-void take_remote_clear(Controller& c) {
-    KeyState& k = c.keys;
-    // Asked for before the keys are installed, it waits for them.
-    if (!k.installed || !c.io.remote_clear->take()) return;
-    // F9 already pending from the console stays the console's press.
-    if (!k.pending[Clear_key]) k.clear_from_hub = true;
-    k.pending[Clear_key] = k.any_pending = true;
-}
-
 }  // namespace
 
 int match_key(const Controller& c, const KeyPress& key) {
@@ -42,8 +32,16 @@ int match_key(const Controller& c, const KeyPress& key) {
     return 0;
 }
 
+void take_remote_clear(Controller& c) {
+    KeyState& k = c.keys;
+    // Asked for before the keys are installed, it waits for them.
+    if (!k.installed || !c.io.remote_clear->asked() || !c.io.remote_clear->take()) return;
+    // F9 already pending from the console stays the console's press.
+    if (!k.pending[Clear_key]) k.clear_from_hub = true;
+    k.pending[Clear_key] = k.any_pending = true;
+}
+
 void take_key_presses(Controller& c) {
-    if (c.io.remote_clear && c.io.remote_clear->asked()) take_remote_clear(c);
     if (!c.io.keyboard || !c.io.keyboard->may_have_keys()) return;
     KeyPress key;
     while (c.io.keyboard->poll(key)) {

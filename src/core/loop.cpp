@@ -45,12 +45,12 @@ void send_alarm_message(Controller& c) {
         send_serial_message(c, "Alarm Condition. " + c.alarm.Alarm_start_hhmm + " " + c.alarm.Alarm_start_date);
 }
 
-// Nothing to serve at a boundary: no key pending, the keyboard can have
-// had none since it was last looked at, and no remote clear asked for.
+// Nothing to serve at a boundary: no key pending, and the keyboard can
+// have had none since it was last looked at. (A remote clear is taken with
+// the keys after a wait of the clock, and is pending from then on.)
 // Both flags in one test: a boundary is on the way of every step.
 bool keys_quiet(const Controller& c) {
-    return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys()) &&
-           !(c.io.remote_clear && c.io.remote_clear->asked());
+    return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys());
 }
 
 constexpr int Pause_ticks = 18;
