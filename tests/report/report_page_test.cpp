@@ -296,7 +296,7 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
 }
 
 TEST_F(ReportPage, CommandLine) {
-    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [DIR]\n";
+    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [--all] [DIR]\n";
     const struct Case {
         const char* args;
         int status;
