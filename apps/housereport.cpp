@@ -1,6 +1,7 @@
-// housereport [DIR] [-o FILE] [--since DATE]: the house's record of DIR
-// (HOUSE.LOG, the MENU<n>.LOG snapshots, TEMP.LOG) as one self-contained
-// page. Reads and never changes DIR.
+// housereport [DIR] [-o FILE] [--since DATE] [--all]: the house's record of
+// DIR (HOUSE.LOG, the MENU<n>.LOG snapshots, TEMP.LOG) as a self-contained
+// page, and over more than a year a page for each year before the last
+// beside it. Reads and never changes DIR.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +91,6 @@ bool write_page(const std::string& path, const std::string& page, std::string& e
     return ok;
 }
 
-
 // The page of one year beside FILE: FILE-2019.html for FILE.html, FILE-2019
 // for a FILE without an extension.
 std::string year_page_name(const std::string& output, int year) {
@@ -126,7 +126,9 @@ std::string overwritten(const ReportData& data, const std::string& dir, const st
 // Whether the days `plan` holds have anything to draw.
 bool has_content(const ReportData& data, const PagePlan& plan) {
     auto held = [&](const Snapshot& s) { return plan.holds(day_number(s.date)); };
-    return !data.house.events.empty() || !data.temps.records.empty() || !incidents_of(data, plan).empty() ||
+    const auto& alarms = data.survey.incidents;
+    return !data.house.events.empty() || !data.temps.records.empty() ||
+           std::any_of(alarms.begin(), alarms.end(), [&](const Incident& i) { return plan.holds(i); }) ||
            std::any_of(data.snapshots.begin(), data.snapshots.end(), held) ||
            std::any_of(data.archived.begin(), data.archived.end(), held);
 }
@@ -191,12 +193,12 @@ int main(int argc, char** argv) {
                                  "them summed up; their own pages are written only beside a page in a file (-o FILE), "
                                  "and --all puts every day on one page\n",
                          date_text(date_of_day(from)).c_str());
-        for (const auto& [year, path] : years) {
-            if (to_stdout) break;
-            if (std::string why = refusal(path); !why.empty()) return fail(1, why);
-            if (std::string name = overwritten(data, dir, path); !name.empty())
-                return fail(2, "the page would overwrite " + name);
-        }
+        else
+            for (const auto& [year, path] : years) {
+                if (std::string why = refusal(path); !why.empty()) return fail(1, why);
+                if (std::string name = overwritten(data, dir, path); !name.empty())
+                    return fail(2, "the page would overwrite " + name);
+            }
         plan.first_day = from;
         plan.year_pages = !to_stdout;
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The house's record as one page: the events of HOUSE.LOG day by day, the
+// The house's record as a page: the events of HOUSE.LOG day by day, the
 // MENU<n>.LOG snapshots among them (and those of the archive in their
-// alarm's entry), and TEMP.LOG as a chart and a table.
+// alarm's entry), and TEMP.LOG as a chart and a table; over more than a
+// year, the last year's days so, and each year before them on a page of
+// its own.
 #include <array>
 #include <limits>
 #include <map>
@@ -130,6 +132,7 @@ struct PagePlan {
     int year = 0;
     std::string main_page;
     bool holds(long day) const { return day >= first_day && day <= last_day; }
+    bool holds(const Incident& alarm) const { return holds(alarm.start / 86400); }
     bool many_years() const { return !earlier_years.empty(); }
 };
 

@@ -295,7 +295,6 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
     for (const Incident& i : incidents) day_of(date_of_moment(i.start)).incident = true;
     if (by_day)
         for (const TempRecord& r : records) day_of(r.date).temps.push_back(r);
-    if (plan.many_years()) incidents = data.survey.incidents;
 
     std::string out;
     out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + snapshots * 12000);
@@ -333,7 +332,7 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
         out += "</a>, draws the last year in full and sums up each year before it.</p>\n";
     }
 
-    out += incident_summary(data, plan, incidents, told);
+    out += incident_summary(data, plan, plan.many_years() ? data.survey.incidents : incidents, told);
     if (!plan.year) problems_section(out, data);
     temperature_section(out, data, measured, by_day);
 

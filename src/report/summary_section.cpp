@@ -1,6 +1,7 @@
 // The top of the page: each alarm of the record in one entry (when, which
 // sensor started it and which joined, the stages reached, how it ended,
-// how long it lasted, where to see it), then what went wrong with the
+// how long it lasted, where to see it), over many years only those of the
+// last year and each year before summed up, then what went wrong with the
 // record itself.
 #include <algorithm>
 
@@ -112,7 +113,7 @@ std::string source_text(const ReportData& data, const std::vector<Incident>& inc
 
 std::string moment_text(long moment) { return date_text(date_of_moment(moment)) + " " + time_text(seconds_of_moment(moment)); }
 
-std::string plural(long n, const char* one, const char* more) { return grouped(n) + " " + (n == 1 ? one : more); }
+std::string plural(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
 
 // "Upstairs window OPEN. (36), MOTION in kitchen. (1)": each text with how
 // often it came, most often first.
@@ -125,7 +126,7 @@ std::string tally_text(const std::vector<std::string>& texts) {
     }
     std::stable_sort(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::string out;
-    for (const auto& [text, n] : tally) out += (out.empty() ? "" : ", ") + text + " (" + grouped(n) + ")";
+    for (const auto& [text, n] : tally) out += (out.empty() ? "" : ", ") + text + " (" + std::to_string(n) + ")";
     return out;
 }
 
@@ -152,7 +153,7 @@ std::string incident_summary(const ReportData& data, const PagePlan& plan, const
         // Many years: those of the days drawn in full are told in full.
         std::vector<const Incident*> told;
         for (const Incident& i : incidents)
-            if (plan.holds(i.start / 86400)) told.push_back(&i);
+            if (plan.holds(i)) told.push_back(&i);
         if (plan.many_years()) {
             LogDate since = date_of_day(plan.first_day);
             out += std::string("<h3>Since ") + weekday_name(since) + " " + date_text(since) + "</h3>\n";

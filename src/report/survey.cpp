@@ -32,12 +32,15 @@ void finish_survey(ReportData& data) {
     RecordSurvey& s = data.survey;
     long last = s.house.events ? s.house.last : -1;
     s.incidents = s.told.finish(recorded(data) ? data.record.first : last);
-    if (recorded(data))
-        for (Incident& i : data.record.alarms.incidents()) {
+    std::vector<Incident>& from_record = data.record.alarms.incidents();
+    if (recorded(data)) {
+        s.incidents.reserve(s.incidents.size() + from_record.size());
+        for (Incident& i : from_record) {
             if (i.end_by == IncidentEnd::still_on) i.end = std::max(i.end, last);
             s.incidents.push_back(std::move(i));
         }
-    data.record.alarms.incidents().clear();
+    }
+    std::vector<Incident>().swap(from_record);
     for (const Incident& i : s.incidents) s.take_date(date_of_moment(i.start));
 }
 
@@ -56,6 +59,6 @@ long year_before(long day) {
 std::vector<Incident> incidents_of(const ReportData& data, const PagePlan& plan) {
     std::vector<Incident> out;
     for (const Incident& i : data.survey.incidents)
-        if (plan.holds(i.start / 86400)) out.push_back(i);
+        if (plan.holds(i)) out.push_back(i);
     return out;
 }

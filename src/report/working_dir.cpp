@@ -1,6 +1,6 @@
 // Finding and reading what the controller left in its working directory.
-// Only regular files are read, each opened without following a link and
-// without waiting on it, and no more of any file than the page can use.
+// Only regular files are read, each opened once, without following a link
+// and without waiting on it, and no more of any file than the page can use.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +150,8 @@ bool read_log(int dir_fd, const std::string& name, Log& log, int& fd, Take take,
 void index_line(DirectoryLogs::Log& log, const LogDate& date, long number, long long from, long long to) {
     auto [at, added] = log.months.try_emplace(date.year * 12 + date.month - 1, DirectoryLogs::Span{from, to, number});
     DirectoryLogs::Span& span = at->second;
-    if (!added && from < span.from) span = {from, std::max(span.to, to), number};
+    if (added) return;
+    if (from < span.from) span.from = from, span.first_line = number;
     span.to = std::max(span.to, to);
 }
 
