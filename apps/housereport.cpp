@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     const RecordSurvey& survey = data.survey;
     long from = survey.empty() ? 0 : year_before(survey.last_day);
     std::vector<std::pair<PagePlan, std::string>> years;  // each with the name of its page
-    if (!has_since && !all && !survey.empty() && survey.first_day < from) {
+    if (!has_since && !all && !survey.one_page()) {
         for (auto at = survey.years.begin(); at != survey.years.end() && *at <= date_of_day(from - 1).year; ++at) {
             PagePlan year;
             year.year = *at;

@@ -185,7 +185,7 @@ std::vector<Incident> LogIncidents::finish(long last) {
 }
 
 void LogFacts::take(const HouseEvent& e) {
-    long t = event_moment(e);
+    long day = day_number(e.date), t = day * 86400L + e.seconds;
     if (events && t < previous) {
         if (steps_back.size() < Kept_steps) steps_back.push_back({e.line, e.date, e.seconds});
         ++steps_back_count;
@@ -195,7 +195,6 @@ void LogFacts::take(const HouseEvent& e) {
     previous = t;
     ++events;
     // Lines come in time order but for a clock set back: most go at the end.
-    long day = day_number(e.date);
     if (days.empty() || day > days.back()) days.push_back(day);
     else if (auto at = std::lower_bound(days.begin(), days.end(), day); *at != day) days.insert(at, day);
 }

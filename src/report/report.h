@@ -49,6 +49,7 @@ struct RecordSurvey {
     // years among them (a snapshot without a clock is dated by its file,
     // which a copy makes today's).
     long first_day = 0, last_day = -1;
+    long drawn_from = 0;  // year_before(last_day)
     std::set<int> years;
     // The alarms in time order: from the alarm's record from its first line
     // on, from HOUSE.LOG before it (all of them in a directory of an older
@@ -56,8 +57,12 @@ struct RecordSurvey {
     std::vector<Incident> incidents;
     LogIncidents told;      // the alarms of HOUSE.LOG, while it is read
 
-    void take_date(const LogDate& date);
+    void take_date(const LogDate& date) { take_day(day_number(date), date.year); }
+    void take_day(long day, int year);
     bool empty() const { return last_day < first_day; }
+    // Whether it all goes on one page: from its first day on it is drawn in
+    // full from the same date a year before its last.
+    bool one_page() const { return empty() || first_day >= drawn_from; }
 };
 
 struct ReportData {
@@ -94,6 +99,8 @@ public:
         std::map<int, Span> months;  // by year * 12 + month - 1
     };
     Log house, temp;
+    // Every line of both is in the ReportData: the record fits on one page.
+    bool all_kept = true;
     DirectoryLogs() = default;
     DirectoryLogs(const DirectoryLogs&) = delete;
     DirectoryLogs& operator=(const DirectoryLogs&) = delete;

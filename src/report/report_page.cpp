@@ -263,10 +263,11 @@ std::string file_href(std::string_view name) {
 
 std::string report_page(const ReportData& data, const PagePlan& plan) {
     std::vector<Incident> incidents = incidents_of(data, plan);
-    // The main page of many years tells of the whole record; every other
-    // page of the lines it holds.
-    LogFacts facts = plan.many_years() ? LogFacts{} : facts_of(data.house.events);
-    const LogFacts& told = plan.many_years() ? data.survey.house : facts;
+    // The main page of many years tells of the whole record, and so does a
+    // page that holds all of it; every other page of the lines it holds.
+    bool whole = plan.many_years() || (plan.holds(data.survey.first_day) && plan.holds(data.survey.last_day));
+    LogFacts facts = whole ? LogFacts{} : facts_of(data.house.events);
+    const LogFacts& told = whole ? data.survey.house : facts;
     MeasuredSeries measured = measured_series(data.temps.records);
     const auto& records = data.temps.records;
     bool by_day = false;

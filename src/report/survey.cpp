@@ -9,18 +9,21 @@ bool recorded(const ReportData& data) { return !data.record_name.empty() && data
 
 }  // namespace
 
-void RecordSurvey::take_date(const LogDate& date) {
-    long day = day_number(date);
-    first_day = empty() ? day : std::min(first_day, day);
-    last_day = empty() || day > last_day ? day : last_day;
-    years.insert(date.year);
+void RecordSurvey::take_day(long day, int year) {
+    if (empty() || day > last_day) {
+        if (empty()) first_day = day;
+        last_day = day;
+        drawn_from = year_before(day);
+    }
+    first_day = std::min(first_day, day);
+    if (years.empty() || *years.rbegin() != year) years.insert(year);
 }
 
 void survey_event(ReportData& data, const HouseEvent& e) {
     RecordSurvey& s = data.survey;
     s.house.take(e);
-    s.take_date(e.date);
-    if (!recorded(data) || event_moment(e) < data.record.first) s.told.take(e);
+    s.take_day(s.house.previous / 86400, e.date.year);
+    if (!recorded(data) || s.house.previous < data.record.first) s.told.take(e);
 }
 
 void survey_record(ReportData& data, const TempRecord& r) {

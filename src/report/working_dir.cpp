@@ -155,6 +155,20 @@ void index_line(DirectoryLogs::Log& log, const LogDate& date, long number, long 
     span.to = std::max(span.to, to);
 }
 
+// While the record surveyed so far fits on one page its lines stay in
+// `data`, so that the page of all of it needs no second reading; from the
+// line that makes it longer, none.
+void keep_while_one_page(ReportData& data, DirectoryLogs& logs) {
+    if (logs.all_kept && data.survey.one_page()) return;
+    if (logs.all_kept) {
+        std::vector<HouseEvent>().swap(data.house.events);
+        std::vector<TempRecord>().swap(data.temps.records);
+        logs.all_kept = false;
+    }
+    data.house.events.clear();
+    data.temps.records.clear();
+}
+
 // The lines of `log` in the months of the days first..last read again
 // from its open file, each passed to `take` with its number. What cannot be
 // read was said when the file was surveyed.
@@ -312,7 +326,8 @@ bool open_working_directory(const std::string& dir, ReportData& data, DirectoryL
     read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
     read_archive(dir_fd, data);
     // The record first: HOUSE.LOG tells the alarms before its first line. Each
-    // line of the logs is surveyed and dropped, its place in the file kept.
+    // line of the logs is surveyed and its place in the file noted; the
+    // lines are kept only while the record fits on one page.
     int record_fd = -1;
     auto take_record = [](AlarmRecordData& r, long number, std::string_view line, long long, long long) {
         take_record_line(r, number, line);
@@ -321,22 +336,22 @@ bool open_working_directory(const std::string& dir, ReportData& data, DirectoryL
         data.record_name = record;
     if (record_fd >= 0) ::close(record_fd);
     auto take_event = [&](HouseLog& log, long number, std::string_view line, long long from, long long to) {
+        size_t had = log.events.size();
         take_house_line(log, number, line);
-        for (const HouseEvent& e : log.events) {
-            index_line(logs.house, e.date, number, from, to);
-            survey_event(data, e);
-        }
-        log.events.clear();
+        if (log.events.size() == had) return;
+        index_line(logs.house, log.events.back().date, number, from, to);
+        survey_event(data, log.events.back());
+        keep_while_one_page(data, logs);
     };
     if (!house.empty() && read_log(dir_fd, house, data.house, logs.house.fd, take_event, data.file_problems))
         data.house_name = house;
     auto take_temp = [&](TempLog& log, long number, std::string_view line, long long from, long long to) {
+        size_t had = log.records.size();
         take_temp_line(log, number, line);
-        for (const TempRecord& r : log.records) {
-            index_line(logs.temp, r.date, number, from, to);
-            survey_record(data, r);
-        }
-        log.records.clear();
+        if (log.records.size() == had) return;
+        index_line(logs.temp, log.records.back().date, number, from, to);
+        survey_record(data, log.records.back());
+        keep_while_one_page(data, logs);
     };
     if (!temp.empty() && read_log(dir_fd, temp, data.temps, logs.temp.fd, take_temp, data.file_problems))
         data.temp_name = temp;
@@ -352,6 +367,13 @@ DirectoryLogs::~DirectoryLogs() {
 
 void read_days(DirectoryLogs& logs, ReportData& data, long first, long last) {
     auto kept = [&](const LogDate& date) { return day_number(date) >= first && day_number(date) <= last; };
+    if (logs.all_kept) {
+        // The lines of the other days are dropped, and read again if asked for.
+        std::erase_if(data.house.events, [&](const HouseEvent& e) { return !kept(e.date); });
+        std::erase_if(data.temps.records, [&](const TempRecord& r) { return !kept(r.date); });
+        logs.all_kept = first <= data.survey.first_day && last >= data.survey.last_day;
+        return;
+    }
     // The days read before give their memory back.
     std::vector<HouseEvent>().swap(data.house.events);
     std::vector<TempRecord>().swap(data.temps.records);
