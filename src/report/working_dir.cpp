@@ -323,16 +323,16 @@ bool open_working_directory(const std::string& dir, ReportData& data, DirectoryL
         return false;
     }
 
-    read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
-    read_archive(dir_fd, data);
-    // The record first: HOUSE.LOG tells the alarms before its first line. Each
+    // The record first: HOUSE.LOG tells the alarms before its first line (what
+    // is wrong with it is said after the other logs, as it always was). Each
     // line of the logs is surveyed and its place in the file noted; the
     // lines are kept only while the record fits on one page.
+    std::vector<std::string> record_problems;
     int record_fd = -1;
     auto take_record = [](AlarmRecordData& r, long number, std::string_view line, long long, long long) {
         take_record_line(r, number, line);
     };
-    if (!record.empty() && read_log(dir_fd, record, data.record, record_fd, take_record, data.file_problems))
+    if (!record.empty() && read_log(dir_fd, record, data.record, record_fd, take_record, record_problems))
         data.record_name = record;
     if (record_fd >= 0) ::close(record_fd);
     auto take_event = [&](HouseLog& log, long number, std::string_view line, long long from, long long to) {
@@ -355,6 +355,9 @@ bool open_working_directory(const std::string& dir, ReportData& data, DirectoryL
     };
     if (!temp.empty() && read_log(dir_fd, temp, data.temps, logs.temp.fd, take_temp, data.file_problems))
         data.temp_name = temp;
+    data.file_problems.insert(data.file_problems.end(), record_problems.begin(), record_problems.end());
+    read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
+    read_archive(dir_fd, data);
     ::close(dir_fd);
     finish_survey(data);
     return true;
