@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const HouseEvent& e : report.house.events)
         for (char ch : e.text)
             if (static_cast<unsigned char>(ch) < 0x20) std::abort();  // the reader lets no control byte through
+    survey_all(report);
     std::string page = report_page(report);
     if (page.find("</html>") == std::string::npos) std::abort();
     return 0;

@@ -1,7 +1,6 @@
 #include "report/incidents.h"
 
 #include <algorithm>
-#include <set>
 
 #include "vocabulary/alarm_timing.h"
 
@@ -185,21 +184,30 @@ std::vector<Incident> LogIncidents::finish(long last) {
     return std::move(incidents_);
 }
 
-std::vector<std::pair<long, long>> silent_days(const std::vector<HouseEvent>& events) {
-    std::set<long> days;
-    for (const HouseEvent& e : events) days.insert(day_number(e.date));
-    std::vector<std::pair<long, long>> out;
-    long before = days.empty() ? 0 : *days.begin();
-    for (long day : days) {
-        if (day > before + 1) out.push_back({before + 1, day - 1});
-        before = day;
+void LogFacts::take(const HouseEvent& e) {
+    long day = day_number(e.date), t = day * 86400L + e.seconds;
+    if (events && t < previous) {
+        if (steps_back.size() < Kept_steps) steps_back.push_back({e.line, e.date, e.seconds});
+        ++steps_back_count;
     }
+    first = events ? std::min(first, t) : t;
+    last = events ? std::max(last, t) : t;
+    previous = t;
+    ++events;
+    // Lines come in time order but for a clock set back: most go at the end.
+    if (days.empty() || day > days.back()) days.push_back(day);
+    else if (auto at = std::lower_bound(days.begin(), days.end(), day); *at != day) days.insert(at, day);
+}
+
+std::vector<std::pair<long, long>> LogFacts::silent_days() const {
+    std::vector<std::pair<long, long>> out;
+    for (size_t i = 1; i < days.size(); ++i)
+        if (days[i] > days[i - 1] + 1) out.push_back({days[i - 1] + 1, days[i] - 1});
     return out;
 }
 
-std::vector<const HouseEvent*> clock_steps_back(const std::vector<HouseEvent>& events) {
-    std::vector<const HouseEvent*> out;
-    for (size_t i = 1; i < events.size(); ++i)
-        if (event_moment(events[i]) < event_moment(events[i - 1])) out.push_back(&events[i]);
-    return out;
+LogFacts facts_of(const std::vector<HouseEvent>& events) {
+    LogFacts facts;
+    for (const HouseEvent& e : events) facts.take(e);
+    return facts;
 }

@@ -86,10 +86,29 @@ private:
     SensorSet named_ = 0, last_opening_ = 0;
 };
 
-// Days between the first and the last line of the log without a line of
-// their own (the controller writes one every day at 1:00), as runs of
-// consecutive days: first and last day numbers.
-std::vector<std::pair<long, long>> silent_days(const std::vector<HouseEvent>& events);
+// What a page says of the HOUSE.LOG lines it covers, taken one at a time
+// in file order: how many, the first and the last moment, the days with a
+// line (the controller writes one every day at 1:00, so a day without one
+// is a day it was not running), and where the clock went back.
+struct LogFacts {
+    long events = 0;
+    long first = 0, last = 0;  // the earliest and the latest moment, with events
+    std::vector<long> days;    // the day numbers with a line, in order
+    struct StepBack {
+        long line;
+        LogDate date;
+        int seconds;
+    };
+    // The first few lines dated earlier than the line before them, and how
+    // many there are in all.
+    static constexpr size_t Kept_steps = 3;
+    std::vector<StepBack> steps_back;
+    long steps_back_count = 0;
+    long previous = 0;  // the moment of the last line taken
 
-// Lines whose time is earlier than the line before them.
-std::vector<const HouseEvent*> clock_steps_back(const std::vector<HouseEvent>& events);
+    void take(const HouseEvent& e);
+    // Runs of days between the first and the last day without a line:
+    // first and last day numbers.
+    std::vector<std::pair<long, long>> silent_days() const;
+};
+LogFacts facts_of(const std::vector<HouseEvent>& events);

@@ -27,9 +27,11 @@ void LineReader::feed(std::string_view bytes) {
         }
         if (end == std::string_view::npos) {
             partial_.append(piece);
+            fed_ += static_cast<long long>(bytes.size());
             return;
         }
         bytes.remove_prefix(end + 1);
+        fed_ += static_cast<long long>(end + 1);
         std::string_view line = piece;
         if (!partial_.empty()) line = partial_.append(piece);
         // A cut line's end is not its own: only a whole line is checked for CR.
@@ -37,6 +39,7 @@ void LineReader::feed(std::string_view bytes) {
         if (cr) line.remove_suffix(1);
         line_done(line, cr || overlong_ ? nullptr : "line feed without a carriage return before it");
         partial_.clear();
+        line_start_ = fed_;
     }
 }
 

@@ -32,14 +32,21 @@ constexpr size_t Longest_line = 1024;
 
 // Splits the bytes fed to it into lines and calls `take(number, text)` for
 // every line, its line end removed. A line whose end is not CR LF is still
-// passed on (only its end is wrong) and named in `problems`.
+// passed on (only its end is wrong) and named in `problems`. Lines are
+// numbered from `first` (a reader that starts in the middle of a file
+// numbers them as the file does).
 class LineReader {
 public:
     using Take = std::function<void(long, std::string_view)>;
-    LineReader(LineProblems& problems, Take take) : problems_(problems), take_(std::move(take)) {}
+    LineReader(LineProblems& problems, Take take, long first = 1)
+        : problems_(problems), take_(std::move(take)), number_(first - 1) {}
     void feed(std::string_view bytes);
     // The end of the file: the last line if it has no line end.
     void finish();
+    // While a line is taken: where it begins and where the next one begins,
+    // counted in the bytes fed.
+    long long line_start() const { return line_start_; }
+    long long line_end() const { return fed_; }
 
 private:
     void line_done(std::string_view text, const char* fault);
@@ -48,6 +55,7 @@ private:
     std::string partial_;
     bool overlong_ = false;
     long number_ = 0;
+    long long fed_ = 0, line_start_ = 0;
 };
 
 // The text of a line in quotes for a problem report: printable ASCII as it

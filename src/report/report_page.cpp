@@ -250,8 +250,24 @@ std::string snapshot_anchor(const Snapshot& s) {
     return id + std::to_string(s.number);
 }
 
-std::string report_page(const ReportData& data) {
-    std::vector<Incident> incidents = find_alarms(data);
+std::string file_href(std::string_view name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : name) {
+        unsigned char byte = static_cast<unsigned char>(ch);
+        if (std::isalnum(byte) || ch == '-' || ch == '.' || ch == '_' || ch == '~') out += ch;
+        else out += {'%', hex[byte >> 4], hex[byte & 15]};
+    }
+    return out;
+}
+
+std::string report_page(const ReportData& data, const PagePlan& plan) {
+    std::vector<Incident> incidents = incidents_of(data, plan);
+    // The main page of many years tells of the whole record, and so does a
+    // page that holds all of it; every other page of the lines it holds.
+    bool whole = plan.many_years() || (plan.holds(data.survey.first_day) && plan.holds(data.survey.last_day));
+    LogFacts facts = whole ? LogFacts{} : facts_of(data.house.events);
+    const LogFacts& told = whole ? data.survey.house : facts;
     MeasuredSeries measured = measured_series(data.temps.records);
     const auto& records = data.temps.records;
     bool by_day = false;
@@ -273,33 +289,52 @@ std::string report_page(const ReportData& data) {
         day.events.push_back(&e);
         ++day.counts[static_cast<int>(kind_of(e.text))];
     }
-    for (const Snapshot& s : data.snapshots) day_of(s.date).snapshots.push_back(&s);
+    size_t snapshots = 0, archived = 0;
+    for (const Snapshot& s : data.snapshots)
+        if (plan.holds(day_number(s.date))) day_of(s.date).snapshots.push_back(&s), ++snapshots;
+    for (const Snapshot& s : data.archived) archived += plan.holds(day_number(s.date));
     for (const Incident& i : incidents) day_of(date_of_moment(i.start)).incident = true;
     if (by_day)
         for (const TempRecord& r : records) day_of(r.date).temps.push_back(r);
 
     std::string out;
-    out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + data.snapshots.size() * 12000);
-    std::string title = "House report: ";
+    out.reserve(4096 + data.house.events.size() * 96 + records.size() * 64 + snapshots * 12000);
+    std::string title = "House report: ", year = std::to_string(plan.year);
     append_escaped(title, data.dir);
+    if (plan.year) title += ", " + year;
     page_open(out, title, Page_style + screen_styles(data.snapshots, data.archived));
-    out += "<h1>House report</h1>\n<p class=\"summary\">";
+    out += plan.year ? "<h1>House report: " + year + "</h1>\n<p class=\"summary\">" : "<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
     if (data.house_name.empty()) out += "no house.log";
-    else append_escaped(out, data.house_name + ", " + count_text(data.house.events.size(), "event", "events"));
-    if (!days.empty())
+    else append_escaped(out, data.house_name + ", " + count_text(told.events, "event", "events"));
+    if (plan.many_years())
+        out += " on " + count_text(told.days.size(), "day", "days") + ", " + date_text(date_of_day(data.survey.first_day)) +
+               " to " + date_text(date_of_day(data.survey.last_day));
+    else if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
-    out += "; " + count_text(data.snapshots.size(), "snapshot", "snapshots");
-    if (!data.archived.empty()) out += " and " + count_text(data.archived.size(), "snapshot", "snapshots") + " in the archive";
+    out += "; " + count_text(snapshots, "snapshot", "snapshots");
+    if (archived) out += " and " + count_text(archived, "snapshot", "snapshots") + " in the archive";
     out += "; ";
     if (data.temp_name.empty()) out += "no temp.log";
-    else append_escaped(out, data.temp_name + ", " + count_text(records.size(), "temperature record", "temperature records"));
+    else
+        append_escaped(out, data.temp_name + ", " +
+                                count_text(plan.many_years() ? data.survey.temp_records : static_cast<long>(records.size()),
+                                           "temperature record", "temperature records"));
     out += ".</p>\n";
+    if (plan.many_years())
+        out += "<p class=\"summary\">The days from " + date_text(date_of_day(plan.first_day)) +
+               " on are drawn in full below; each year before them is summed up under What happened" +
+               (plan.year_pages ? ", with a page of its own." : ".") + "</p>\n";
+    if (plan.year) {
+        out += "<p class=\"summary\">One year of the record: the report, <a href=\"" + file_href(plan.main_page) + "\">";
+        append_escaped(out, plan.main_page);
+        out += "</a>, draws the last year in full and sums up each year before it.</p>\n";
+    }
 
-    out += incident_summary(data, incidents);
-    problems_section(out, data);
+    out += incident_summary(data, plan, plan.many_years() ? data.survey.incidents : incidents, told);
+    if (!plan.year) problems_section(out, data);
     temperature_section(out, data, measured, by_day);
 
     section_open(out, "events", "Events, newest day first");

@@ -1,6 +1,7 @@
 // The top of the page: each alarm of the record in one entry (when, which
 // sensor started it and which joined, the stages reached, how it ended,
-// how long it lasted, where to see it), then what went wrong with the
+// how long it lasted, where to see it), over many years only those of the
+// last year and each year before summed up, then what went wrong with the
 // record itself.
 #include <algorithm>
 
@@ -60,7 +61,7 @@ std::string clearance_note(const Incident& i) {
     return "";
 }
 
-void incident_entry(std::string& out, const Incident& i, const ReportData& data) {
+void incident_entry(std::string& out, const Incident& i, const ReportData& data, const PagePlan& plan) {
     LogDate day = date_of_moment(i.start);
     out += std::string("<li class=\"incident") + (i.end_by == IncidentEnd::still_on ? " on" : "") + "\"><p><a href=\"#" +
            day_anchor(day) + "\">" + weekday_name(day) + " " + date_text(day) + " " +
@@ -85,7 +86,7 @@ void incident_entry(std::string& out, const Incident& i, const ReportData& data)
     std::string shots;
     for (const Snapshot& shot : data.snapshots) {
         long t = moment_of(shot.date, shot.seconds);
-        if (t >= from && t <= to)
+        if (t >= from && t <= to && plan.holds(day_number(shot.date)))
             shots += (shots.empty() ? "" : ", ") + std::string("<a href=\"#") + snapshot_anchor(shot) + "\">" +
                      escaped(shot.name) + "</a>";
     }
@@ -95,12 +96,10 @@ void incident_entry(std::string& out, const Incident& i, const ReportData& data)
 }
 
 // Which record the alarms are told from.
-std::string source_text(const ReportData& data, const std::vector<Incident>& incidents) {
+std::string source_text(const ReportData& data, const std::vector<Incident>& incidents, const LogFacts& facts) {
     bool recorded = !data.record_name.empty() && data.record.first >= 0;
     bool told_from_log = std::any_of(incidents.begin(), incidents.end(), [](const Incident& i) { return i.from_log; });
-    const auto& events = data.house.events;
-    bool log_before = recorded && std::any_of(events.begin(), events.end(),
-                                              [&](const HouseEvent& e) { return event_moment(e) < data.record.first; });
+    bool log_before = recorded && facts.events && facts.first < data.record.first;
     if (!recorded)
         return "Told from " + escaped(data.house_name) +
                " alone: the directory has no alarm record (a release before it), so how the door clearance stood "
@@ -112,52 +111,128 @@ std::string source_text(const ReportData& data, const std::vector<Incident>& inc
            time_text(seconds_of_moment(first)) + ", and from the alarm record, " + record + ", since.";
 }
 
+std::string moment_text(long moment) { return date_text(date_of_moment(moment)) + " " + time_text(seconds_of_moment(moment)); }
+
+std::string plural(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
+
+// "Upstairs window OPEN. (36), MOTION in kitchen. (1)": each text with how
+// often it came, most often first.
+std::string tally_text(const std::vector<std::string>& texts) {
+    std::vector<std::pair<std::string, long>> tally;
+    for (const std::string& t : texts) {
+        auto at = std::find_if(tally.begin(), tally.end(), [&](const auto& entry) { return entry.first == t; });
+        if (at == tally.end()) tally.push_back({t, 1});
+        else ++at->second;
+    }
+    std::stable_sort(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string out;
+    for (const auto& [text, n] : tally) out += (out.empty() ? "" : ", ") + text + " (" + std::to_string(n) + ")";
+    return out;
+}
+
+// The alarms' count, with those without clearance.
+std::string alarms_text(const std::vector<Incident>& incidents) {
+    long without = std::count_if(incidents.begin(), incidents.end(), [](const Incident& i) { return i.without_clearance; });
+    return plural(static_cast<long>(incidents.size()), "alarm", "alarms") +
+           (without ? ", " + std::to_string(without) + " of them an entry without clearance" : "");
+}
+
 }  // namespace
 
-std::string incident_summary(const ReportData& data, const std::vector<Incident>& incidents) {
-    const auto& events = data.house.events;
+std::string incident_summary(const ReportData& data, const PagePlan& plan, const std::vector<Incident>& incidents,
+                             const LogFacts& facts) {
     std::string out;
     section_open(out, "what-happened", "What happened");
-    std::string span;
-    if (!events.empty()) {
-        auto [first, last] = std::minmax_element(events.begin(), events.end(), [](const HouseEvent& a, const HouseEvent& b) {
-            return event_moment(a) < event_moment(b);
-        });
-        span = " from " + date_text(first->date) + " " + time_text(first->seconds) + " to " + date_text(last->date) + " " +
-               time_text(last->seconds);
-    }
+    std::string span = facts.events ? " from " + moment_text(facts.first) + " to " + moment_text(facts.last) : "";
     if (data.house_name.empty() && data.record_name.empty()) {
         out += "<p>No house.log: nothing to tell.</p>\n";
     } else if (incidents.empty()) {
-        out += "<p>No alarm" + span + ". " + source_text(data, incidents) + "</p>\n";
+        out += "<p>No alarm" + span + ". " + source_text(data, incidents, facts) + "</p>\n";
     } else {
-        long without = std::count_if(incidents.begin(), incidents.end(), [](const Incident& i) { return i.without_clearance; });
-        out += "<p>" + std::to_string(incidents.size()) + (incidents.size() == 1 ? " alarm" : " alarms") + span +
-               (without ? ", " + std::to_string(without) + " of them an entry without clearance" : "") + ". " +
-               source_text(data, incidents) + "</p>\n";
-        out += "<ol class=\"incidents\">\n";
-        for (const Incident& i : incidents) incident_entry(out, i, data);
-        out += "</ol>\n";
+        out += "<p>" + alarms_text(incidents) + span + ". " + source_text(data, incidents, facts) + "</p>\n";
+        // Many years: those of the days drawn in full are told in full.
+        std::vector<const Incident*> told;
+        for (const Incident& i : incidents)
+            if (plan.holds(i)) told.push_back(&i);
+        if (plan.many_years()) {
+            LogDate since = date_of_day(plan.first_day);
+            out += std::string("<h3>Since ") + weekday_name(since) + " " + date_text(since) + "</h3>\n";
+            if (told.empty()) out += "<p>No alarm.</p>\n";
+        }
+        if (!told.empty()) {
+            out += "<ol class=\"incidents\">\n";
+            for (const Incident* i : told) incident_entry(out, *i, data, plan);
+            out += "</ol>\n";
+        }
+    }
+    if (plan.many_years()) {
+        out += "<h3>The years before " + date_text(date_of_day(plan.first_day)) + "</h3>\n<ul class=\"years\">\n";
+        for (const std::string& item : plan.earlier_years) out += item;
+        out += "</ul>\n";
     }
 
     // What the record itself says went wrong.
     std::vector<std::string> faults;
-    for (const auto& [first, last] : silent_days(events))
+    for (const auto& [first, last] : facts.silent_days())
         faults.push_back(first == last ? "No line logged on " + date_text(date_of_day(first)) +
                                              " (the controller logs one every day at 01:00): it was not running"
                                        : "No line logged from " + date_text(date_of_day(first)) + " to " +
                                              date_text(date_of_day(last)) + " (" + std::to_string(last - first + 1) +
                                              " days): the controller was not running");
-    std::vector<const HouseEvent*> back = clock_steps_back(events);
-    for (size_t n = 0; n < back.size() && n < 3; ++n)
-        faults.push_back("The clock went back: line " + grouped(back[n]->line) + " is dated " + date_text(back[n]->date) +
-                         " " + time_text(back[n]->seconds) + ", before the line above it");
-    if (back.size() > 3) faults.push_back("and " + std::to_string(back.size() - 3) + " more steps back of the clock");
-    for (const std::string& p : problem_summaries(data)) faults.push_back(p);
+    for (const LogFacts::StepBack& back : facts.steps_back)
+        faults.push_back("The clock went back: line " + grouped(back.line) + " is dated " + date_text(back.date) + " " +
+                         time_text(back.seconds) + ", before the line above it");
+    if (facts.steps_back_count > static_cast<long>(facts.steps_back.size()))
+        faults.push_back("and " + std::to_string(facts.steps_back_count - static_cast<long>(facts.steps_back.size())) +
+                         " more steps back of the clock");
+    if (!plan.year)
+        for (const std::string& p : problem_summaries(data)) faults.push_back(p);
     if (!faults.empty()) {
         out += "<h3>Faults in the record</h3>\n<ul class=\"faults\">\n";
         for (const std::string& f : faults) out += "<li>" + escaped(f) + "</li>\n";
         out += "</ul>\n";
     }
     return out + "</section>\n";
+}
+
+std::string year_item(const ReportData& data, const PagePlan& year, const std::string& page) {
+    std::vector<Incident> alarms = incidents_of(data, year);
+    LogFacts facts = facts_of(data.house.events);
+    std::string name = std::to_string(year.year);
+    long first = std::max(year.first_day, data.survey.first_day), last = std::min(year.last_day, data.survey.last_day);
+    std::string out = "<li><p><b>";
+    if (page.empty()) out += name;
+    else out += "<a href=\"" + file_href(page) + "\">" + name + "</a>";
+    out += "</b>, " + date_text(date_of_day(first)) + " to " + date_text(date_of_day(last)) + ": ";
+    if (alarms.empty()) {
+        out += "no alarm.";
+    } else {
+        long rehearsals = std::count_if(alarms.begin(), alarms.end(), [](const Incident& i) { return i.rehearsal; });
+        std::vector<std::string> started, ended;
+        for (const Incident& i : alarms) started.push_back(started_text(i)), ended.push_back(end_text(i));
+        out += alarms_text(alarms) + (rehearsals ? ", " + plural(rehearsals, "rehearsal", "rehearsals") : "") +
+               "; the first " + moment_text(alarms.front().start) + ", the last " + moment_text(alarms.back().start) +
+               ". Started by: " + tally_text(started) + ". Ended: " + tally_text(ended) + ".";
+    }
+    out += "</p><p>" + plural(facts.events, "line", "lines") + " logged on " +
+           plural(static_cast<long>(facts.days.size()), "day", "days");
+    long silent = 0;
+    for (const auto& [from, to] : facts.silent_days()) silent += to - from + 1;
+    if (silent) out += " (none on " + plural(silent, "day", "days") + " between them)";
+    const auto& records = data.temps.records;
+    out += "; " + plural(static_cast<long>(records.size()), "temperature record", "temperature records");
+    MeasuredSeries shown = one_set_per_place(measured_series(records));
+    std::string ranges;
+    for (int p = Temp_places; p-- > 0;) {
+        if (!shown.lm335[p] && !shown.therm[p]) continue;
+        int lo = 1 << 20, hi = -(1 << 20);
+        for (const TempRecord& r : records) {
+            int v = shown.lm335[p] ? r.lm335[p] : r.therm[p];
+            lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+        ranges += (ranges.empty() ? "" : ", ") + std::string(Temp_place_names[p]) + " " + std::to_string(lo) + " to " +
+                  std::to_string(hi) + "\u00B0F";
+    }
+    if (!ranges.empty()) out += ": " + ranges;
+    return out + ".</p></li>\n";
 }

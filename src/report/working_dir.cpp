@@ -1,6 +1,6 @@
 // Finding and reading what the controller left in its working directory.
-// Only regular files are read, each opened without following a link and
-// without waiting on it, and no more of any file than the page can use.
+// Only regular files are read, each opened once, without following a link
+// and without waiting on it, and no more of any file than the page can use.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,30 +96,38 @@ bool read_pieces(int fd, off_t limit, const std::function<void(std::string_view)
 }
 
 // A log line by line: the newest Longest_log bytes of a longer one, from
-// the first line that starts in them.
+// the first line that starts in them. `take(number, line, from, to)` gets
+// each line with the file offsets of its start and of the next line's. The
+// file is left open in `fd`; false, with `fd` -1, when it cannot be read.
 template <class Log, class Take>
-bool read_log(int dir_fd, const std::string& name, Log& log, Take take_line, std::vector<std::string>& problems) {
+bool read_log(int dir_fd, const std::string& name, Log& log, int& fd, Take take, std::vector<std::string>& problems) {
     struct stat st {};
-    int fd = open_regular(dir_fd, name, st, problems);
+    fd = open_regular(dir_fd, name, st, problems);
     if (fd < 0) return false;
+    long long base = 0;  // the offset of the first byte fed to the reader
     bool skip_to_line = false;
     if (st.st_size > Longest_log) {
-        if (::lseek(fd, st.st_size - Longest_log, SEEK_SET) < 0) {
+        base = st.st_size - Longest_log;
+        if (::lseek(fd, base, SEEK_SET) < 0) {
             problems.push_back(name + ": cannot be read: " + std::strerror(errno));
             ::close(fd);
+            fd = -1;
             return false;
         }
         skip_to_line = true;
         problems.push_back(name + ": " + grouped(st.st_size) + " bytes: only the last " + grouped(Longest_log) +
                            " are read, their lines counted from there");
     }
-    LineReader reader(log.problems, [&](long number, std::string_view line) { take_line(log, number, line); });
+    LineReader reader(log.problems, [&](long number, std::string_view line) {
+        take(log, number, line, base + reader.line_start(), base + reader.line_end());
+    });
     std::string why;
     bool ok = read_pieces(
         fd, std::min<off_t>(st.st_size, Longest_log),
         [&](std::string_view piece) {
             if (skip_to_line) {
                 size_t end = piece.find('\n');
+                base += static_cast<long long>(end == std::string_view::npos ? piece.size() : end + 1);
                 if (end == std::string_view::npos) return;
                 piece.remove_prefix(end + 1);
                 skip_to_line = false;
@@ -127,13 +135,59 @@ bool read_log(int dir_fd, const std::string& name, Log& log, Take take_line, std
             reader.feed(piece);
         },
         why);
-    ::close(fd);
     if (!ok) {
         problems.push_back(name + ": cannot be read: " + why);
+        ::close(fd);
+        fd = -1;
         return false;
     }
     reader.finish();
     return true;
+}
+
+// A log's line `number` dated `date` at the offsets from..to, in the index
+// of where each month's lines lie.
+void index_line(DirectoryLogs::Log& log, const LogDate& date, long number, long long from, long long to) {
+    auto [at, added] = log.months.try_emplace(date.year * 12 + date.month - 1, DirectoryLogs::Span{from, to, number});
+    DirectoryLogs::Span& span = at->second;
+    if (added) return;
+    if (from < span.from) span.from = from, span.first_line = number;
+    span.to = std::max(span.to, to);
+}
+
+// While the record surveyed so far fits on one page its lines stay in
+// `data`, so that the page of all of it needs no second reading; from the
+// line that makes it longer, none.
+void keep_while_one_page(ReportData& data, DirectoryLogs& logs) {
+    if (logs.all_kept && data.survey.one_page()) return;
+    if (logs.all_kept) {
+        std::vector<HouseEvent>().swap(data.house.events);
+        std::vector<TempRecord>().swap(data.temps.records);
+        logs.all_kept = false;
+    }
+    data.house.events.clear();
+    data.temps.records.clear();
+}
+
+// The lines of `log` in the months of the days first..last read again
+// from its open file, each passed to `take` with its number. What cannot be
+// read was said when the file was surveyed.
+void reread(const DirectoryLogs::Log& log, long first, long last, const LineReader::Take& take) {
+    long long from = -1, to = 0;
+    long number = 1;
+    for (const auto& [month, span] : log.months) {
+        int year = month / 12, m = month % 12 + 1;
+        long month_first = day_number({m, 1, year});
+        long month_last = day_number(m == 12 ? LogDate{1, 1, year + 1} : LogDate{m + 1, 1, year}) - 1;
+        if (month_last < first || month_first > last) continue;
+        if (from < 0 || span.from < from) from = span.from, number = span.first_line;
+        to = std::max(to, span.to);
+    }
+    if (log.fd < 0 || from < 0 || ::lseek(log.fd, from, SEEK_SET) < 0) return;
+    LineProblems said_before;
+    LineReader reader(said_before, take, number);
+    std::string why;
+    if (read_pieces(log.fd, to - from, [&](std::string_view piece) { reader.feed(piece); }, why)) reader.finish();
 }
 
 void file_moment(const struct stat& st, Snapshot& shot) {
@@ -236,7 +290,7 @@ bool screen_clock(const PageImage& page, int& seconds, LogDate& date) {
     return parse_time_text(time, seconds) && parse_date_text(day, date);
 }
 
-bool read_working_directory(const std::string& dir, ReportData& data, std::string& error) {
+bool open_working_directory(const std::string& dir, ReportData& data, DirectoryLogs& logs, std::string& error) {
     std::error_code ec;
     std::filesystem::path shown = std::filesystem::absolute(dir, ec);
     data.dir = ec ? dir : shown.lexically_normal().string();
@@ -269,15 +323,83 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
         return false;
     }
 
-    if (!house.empty() && read_log(dir_fd, house, data.house, take_house_line, data.file_problems))
-        data.house_name = house;
-    if (!temp.empty() && read_log(dir_fd, temp, data.temps, take_temp_line, data.file_problems))
-        data.temp_name = temp;
-    if (!record.empty() && read_log(dir_fd, record, data.record, take_record_line, data.file_problems))
+    // The record first: HOUSE.LOG tells the alarms before its first line (what
+    // is wrong with it is said after the other logs, as it always was). Each
+    // line of the logs is surveyed and its place in the file noted; the
+    // lines are kept only while the record fits on one page.
+    std::vector<std::string> record_problems;
+    int record_fd = -1;
+    auto take_record = [](AlarmRecordData& r, long number, std::string_view line, long long, long long) {
+        take_record_line(r, number, line);
+    };
+    if (!record.empty() && read_log(dir_fd, record, data.record, record_fd, take_record, record_problems))
         data.record_name = record;
+    if (record_fd >= 0) ::close(record_fd);
+    auto take_event = [&](HouseLog& log, long number, std::string_view line, long long from, long long to) {
+        size_t had = log.events.size();
+        take_house_line(log, number, line);
+        if (log.events.size() == had) return;
+        index_line(logs.house, log.events.back().date, number, from, to);
+        survey_event(data, log.events.back());
+        keep_while_one_page(data, logs);
+    };
+    if (!house.empty() && read_log(dir_fd, house, data.house, logs.house.fd, take_event, data.file_problems))
+        data.house_name = house;
+    auto take_temp = [&](TempLog& log, long number, std::string_view line, long long from, long long to) {
+        size_t had = log.records.size();
+        take_temp_line(log, number, line);
+        if (log.records.size() == had) return;
+        index_line(logs.temp, log.records.back().date, number, from, to);
+        survey_record(data, log.records.back());
+        keep_while_one_page(data, logs);
+    };
+    if (!temp.empty() && read_log(dir_fd, temp, data.temps, logs.temp.fd, take_temp, data.file_problems))
+        data.temp_name = temp;
+    data.file_problems.insert(data.file_problems.end(), record_problems.begin(), record_problems.end());
     read_snapshots(dir_fd, menus, "", data.snapshots, data.file_problems);
     read_archive(dir_fd, data);
     ::close(dir_fd);
+    finish_survey(data);
+    return true;
+}
+
+DirectoryLogs::~DirectoryLogs() {
+    for (int fd : {house.fd, temp.fd})
+        if (fd >= 0) ::close(fd);
+}
+
+void read_days(DirectoryLogs& logs, ReportData& data, long first, long last) {
+    auto kept = [&](const LogDate& date) { return day_number(date) >= first && day_number(date) <= last; };
+    if (logs.all_kept) {
+        // The lines of the other days are dropped, and read again if asked for.
+        std::erase_if(data.house.events, [&](const HouseEvent& e) { return !kept(e.date); });
+        std::erase_if(data.temps.records, [&](const TempRecord& r) { return !kept(r.date); });
+        logs.all_kept = first <= data.survey.first_day && last >= data.survey.last_day;
+        return;
+    }
+    // The days read before give their memory back.
+    std::vector<HouseEvent>().swap(data.house.events);
+    std::vector<TempRecord>().swap(data.temps.records);
+    HouseLog house;
+    reread(logs.house, first, last, [&](long number, std::string_view line) {
+        take_house_line(house, number, line);
+        for (HouseEvent& e : house.events)
+            if (kept(e.date)) data.house.events.push_back(std::move(e));
+        house.events.clear();
+    });
+    TempLog temps;
+    reread(logs.temp, first, last, [&](long number, std::string_view line) {
+        take_temp_line(temps, number, line);
+        for (const TempRecord& r : temps.records)
+            if (kept(r.date)) data.temps.records.push_back(r);
+        temps.records.clear();
+    });
+}
+
+bool read_working_directory(const std::string& dir, ReportData& data, std::string& error) {
+    DirectoryLogs logs;
+    if (!open_working_directory(dir, data, logs, error)) return false;
+    read_days(logs, data, std::numeric_limits<long>::min(), std::numeric_limits<long>::max());
     return true;
 }
 
@@ -294,12 +416,3 @@ std::vector<std::string> problem_summaries(const ReportData& data) {
     return out;
 }
 
-void keep_since(ReportData& data, const LogDate& since) {
-    long first = day_number(since);
-    auto before = [first](const LogDate& d) { return day_number(d) < first; };
-    std::erase_if(data.house.events, [&](const HouseEvent& e) { return before(e.date); });
-    std::erase_if(data.temps.records, [&](const TempRecord& r) { return before(r.date); });
-    std::erase_if(data.snapshots, [&](const Snapshot& s) { return before(s.date); });
-    std::erase_if(data.archived, [&](const Snapshot& s) { return before(s.date); });
-    std::erase_if(data.record.alarms.incidents(), [&](const Incident& i) { return before(date_of_moment(i.start)); });
-}

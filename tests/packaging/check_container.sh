@@ -175,6 +175,13 @@ fi
 in_ct() {
     timeout 60 nsenter --target "$leader" --all -- /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
 }
+# systemctl reaches the container's manager through its private socket,
+# which the manager makes a moment after it starts: until then systemctl
+# fails at once ("Failed to connect to bus") instead of waiting.
+for _ in $(seq 100); do
+    in_ct test -S /run/systemd/private && break
+    sleep 0.1
+done
 if ! in_ct systemctl is-system-running --wait >"$work/state" 2>&1 && ! grep -qx degraded "$work/state"; then
     cat "$work/state" "$work/console.log"
     echo "the container's system did not come up"

@@ -1,8 +1,10 @@
 // The report page under an automated accessibility audit: axe-core, all its
 // rules as they come, in headless Chromium, on the page of a rehearsed alarm
-// night with a week of temperatures and with a year of them, every fold
-// opened, at a desktop's width and at a phone's, in the light and the dark
-// scheme. No violation of any impact.
+// night with a week of temperatures and with a year of them, and on the two
+// pages of the same night a year before a later day (the year's page and
+// the main page that sums it up), every fold opened, at a desktop's width
+// and at a phone's, in the light and the dark scheme. No violation of any
+// impact.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,10 +49,10 @@ protected:
             GTEST_SKIP() << "no axe-core (scripts/setup.sh --test installs it with npm, where node and npm are)";
     }
 
-    // page.html of the current directory, audited in a frame as wide as the
+    // A page of the current directory, audited in a frame as wide as the
     // view.
-    Audit audit(const View& view) {
-        std::string page = whole_file("page.html");
+    Audit audit(const View& view, const std::string& file) {
+        std::string page = whole_file(file);
         page.insert(page.rfind("</body>"), "<script src=\"file://" + axe + "\"></script><script src=\"file://" +
                                                TEST_SOURCE_DIR "/report/audit/audit.js\"></script>");
         write_bytes("audited.html", page);
@@ -90,10 +92,10 @@ protected:
         return a;
     }
 
-    void expect_no_violation() {
+    void expect_no_violation(const std::string& file = "page.html", bool with_snapshots = true) {
         for (const View& view : Views) {
-            SCOPED_TRACE(view.name);
-            Audit a = audit(view);
+            SCOPED_TRACE(file + ", " + view.name);
+            Audit a = audit(view, file);
             ASSERT_EQ(a.error, "");
             ASSERT_EQ(a.view, std::to_string(view.width) + (view.dark ? " dark" : " light")) << "no audit: " << a.raw;
             EXPECT_EQ(a.violations, "");
@@ -101,7 +103,8 @@ protected:
             // saw the page, not an empty frame.
             std::vector<std::string> wanted = {"landmark-one-main", "region", "page-has-heading-one", "heading-order",
                                                "color-contrast", "th-has-data-cells", "scope-attr-valid"};
-            if (view.width < 800) wanted.push_back("scrollable-region-focusable");  // the snapshots' boxes scroll
+            // The snapshots' boxes scroll.
+            if (view.width < 800 && with_snapshots) wanted.push_back("scrollable-region-focusable");
             for (const std::string& rule : wanted)
                 EXPECT_NE(std::find(a.passed.begin(), a.passed.end(), rule), a.passed.end()) << rule << " did not pass";
         }
@@ -116,6 +119,14 @@ TEST_F(ReportAudit, AWeekWithAnAlarmHasNoViolation) {
 TEST_F(ReportAudit, AYearWithAnAlarmHasNoViolation) {
     ASSERT_TRUE(write_page(24 * 365));
     expect_no_violation();
+}
+
+TEST_F(ReportAudit, AYearsPageAndTheMainPageOfManyYearsHaveNoViolation) {
+    ASSERT_TRUE(write_year_pages());
+    expect_no_violation("page-2025.html");
+    // The main page draws the last year's two days of temperatures and no
+    // snapshot.
+    expect_no_violation("page.html", false);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(Incidents, ToldFromTheAlarmRecordOfARehearsedHouse) {
         ASSERT_TRUE(read_working_directory(".", data, error)) << error;
         ASSERT_EQ(data.record_name, Alarm_record_file);
         EXPECT_TRUE(data.record.problems.empty());
-        EXPECT_EQ(told_all(find_alarms(data)), k.incidents);
+        EXPECT_EQ(told_all(data.survey.incidents), k.incidents);
     }
 }
 
@@ -181,12 +181,12 @@ TEST(Incidents, ThePageSaysWhichRecordItToldTheAlarmsFrom) {
         ReportData data;
         std::string error;
         ASSERT_TRUE(read_working_directory(".", data, error)) << error;
-        std::vector<Incident> alarms = find_alarms(data);
+        const std::vector<Incident>& alarms = data.survey.incidents;
         EXPECT_EQ(told_all(alarms),
                   std::vector<std::string>{"20:01:00 Downstairs door/window OPEN. +MOTION in living room.@20:01:20 "
                                            "|bell@20:01:04 |bell_horn1@20:01:20 |bell_horns@20:01:20 "
                                            "|aux_alarm@20:01:44 reset-quiet_delay 349s"});
-        std::string summary = incident_summary(data, alarms);
+        std::string summary = incident_summary(data, PagePlan{}, alarms, data.survey.house);
         EXPECT_NE(summary.find(with_record ? "Told from the alarm record, alarm-record.log."
                                            : "Told from house.log alone: the directory has no alarm record"),
                   std::string::npos)
@@ -202,13 +202,14 @@ TEST(Incidents, DaysWithoutALineAndTheClockGoingBack) {
         "12:00:00  03-17-2025    Kitchen Door locked.\r\n"
         "11:00:00  03-17-2025    Kitchen Door UNLOCKED.\r\n"
         "01:00:00  03-21-2025    System OK\r\n");
-    auto silent = silent_days(log.events);
+    LogFacts facts = facts_of(log.events);
+    auto silent = facts.silent_days();
     ASSERT_EQ(silent.size(), 2u);
     EXPECT_EQ(date_text(date_of_day(silent[0].first)), "03-16-2025");
     EXPECT_EQ(silent[0].first, silent[0].second);
     EXPECT_EQ(date_text(date_of_day(silent[1].first)), "03-18-2025");
     EXPECT_EQ(date_text(date_of_day(silent[1].second)), "03-20-2025");
-    auto back = clock_steps_back(log.events);
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0]->line, 5);
+    ASSERT_EQ(facts.steps_back.size(), 1u);
+    EXPECT_EQ(facts.steps_back[0].line, 5);
+    EXPECT_EQ(facts.steps_back_count, 1);
 }

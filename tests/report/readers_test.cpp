@@ -194,9 +194,14 @@ namespace {
 TEST(LineReader, PiecesLongLinesAndCountsOfBadLines) {
     // Fed a byte at a time, a line is the same line; a line longer than the
     // longest kept is cut and named once; every bad line is counted and the
-    // first few kept.
+    // first few kept. Each line knows where it lies in the bytes, a cut one
+    // too.
     HouseLog log;
-    LineReader reader(log.problems, [&](long n, std::string_view line) { take_house_line(log, n, line); });
+    std::vector<std::pair<long long, long long>> at;
+    LineReader reader(log.problems, [&](long n, std::string_view line) {
+        take_house_line(log, n, line);
+        at.push_back({reader.line_start(), reader.line_end()});
+    });
     for (char ch : std::string("20:00:00  03-15-2025    System reset.\r\n")) reader.feed(std::string_view(&ch, 1));
     reader.feed("20:00:01  03-15-2025    " + std::string(5000, 'x') + "\r\n");
     for (int i = 0; i < 1000; ++i) reader.feed("bad\r\n");
@@ -211,6 +216,19 @@ TEST(LineReader, PiecesLongLinesAndCountsOfBadLines) {
     EXPECT_EQ(log.problems.first[0].line, 2);
     EXPECT_NE(log.problems.first[0].what.find("longer than 1024 bytes"), std::string::npos);
     EXPECT_EQ(log.problems.first[1].line, 3);
+    ASSERT_EQ(at.size(), 1003u);
+    EXPECT_EQ(at[0], (std::pair<long long, long long>{0, 39}));
+    EXPECT_EQ(at[1], (std::pair<long long, long long>{39, 39 + 5026}));
+    EXPECT_EQ(at[2], (std::pair<long long, long long>{5065, 5070}));
+    EXPECT_EQ(at[1002], (std::pair<long long, long long>{5065 + 5000, 5065 + 5000 + 46}));
+
+    // A reader that starts within a file numbers its lines as the file does.
+    HouseLog later;
+    LineReader from_line_7(later.problems, [&](long n, std::string_view line) { take_house_line(later, n, line); }, 7);
+    from_line_7.feed("20:00:00  03-15-2025    System reset.\r\n");
+    from_line_7.finish();
+    ASSERT_EQ(later.events.size(), 1u);
+    EXPECT_EQ(later.events[0].line, 7);
     EXPECT_EQ(grouped(5000000), "5,000,000");
     EXPECT_EQ(grouped(999), "999");
 }

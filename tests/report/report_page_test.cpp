@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "page/attribute.h"
 #include "page/menu_file.h"
@@ -296,7 +297,7 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
 }
 
 TEST_F(ReportPage, CommandLine) {
-    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [DIR]\n";
+    const std::string usage = "usage: housereport [-o FILE] [--since DATE] [--all] [DIR]\n";
     const struct Case {
         const char* args;
         int status;
@@ -475,6 +476,169 @@ TEST(Snapshots, WithoutAScreenClockTheFileTimeIsTheirMoment) {
     EXPECT_EQ(time_text(data.snapshots[0].seconds), "21:30:00");
     EXPECT_EQ(data.snapshots[0].date, (LogDate{3, 15, 2025}));
     EXPECT_NE(report_page(data).find("menu3.log \u2014 21:30:00 03-15-2025 (the file's time"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The ids of the days a page draws.
+std::set<std::string> days_on(const std::string& page) {
+    std::set<std::string> days;
+    for (size_t at = page.find("id=\"day-"); at != std::string::npos; at = page.find("id=\"day-", at + 1))
+        days.insert(page.substr(at + 8, 10));
+    return days;
+}
+
+// Every address a page links to that is not on the page itself.
+std::set<std::string> links_out(const std::string& page) {
+    std::set<std::string> out;
+    for (size_t at = page.find("href=\""); at != std::string::npos; at = page.find("href=\"", at + 1)) {
+        std::string href = page.substr(at + 6, page.find('"', at + 6) - at - 6);
+        if (href[0] != '#') out.insert(href);
+    }
+    return out;
+}
+
+// A house of more than two years (01-01-2023 to 03-20-2025) without an
+// alarm record, in house/: its line at 1:00 every day, a temperature record
+// at noon, and on the 10th of January, May and September the armed house
+// broken into, reset after the quiet delay; once, at the end, the clock set
+// back to a day of the first year.
+class ReportYears : public ::testing::Test {
+protected:
+    WorkDir dir;
+    void SetUp() override {
+        std::string house, temps = "\"Ref: basement, 1st floor, 2nd floor, outside.\"\r\n";
+        for (long day = day_number({1, 1, 2023}); day <= day_number({3, 20, 2025}); ++day) {
+            LogDate d = date_of_day(day);
+            const std::string date = "  " + date_text(d) + "    ";
+            house += "01:00:00" + date + "System OK\r\n";
+            if (d.day == 10 && d.month % 4 == 1)
+                house += "20:00:00" + date + "Kitchen Door locked.\r\n20:01:00" + date +
+                         "Downstairs door/window OPEN.\r\n20:01:06" + date + "Bell activated.\r\n20:07:00" + date +
+                         "System reset.\r\n";
+            temps += "\"12:00:02\",\"" + date_text(d) + "\",\"therm\",0,0,0,0,\"LM335\",55,67,70," +
+                     std::to_string(d.month * 5) + "\r\n";
+        }
+        house += "12:00:00  06-15-2023    Kitchen Door UNLOCKED.\r\n";
+        fs::create_directories("house");
+        fs::create_directories("out");
+        write_bytes("house/house.log", house);
+        write_bytes("house/temp.log", temps);
+    }
+    ShellRun report(const std::string& args) { return run_shell(std::string(HOUSEREPORT_PATH) + " house " + args); }
+};
+
+TEST_F(ReportYears, EachYearBeforeTheLastIsSummedUpAndDrawnOnAPageOfItsOwn) {
+    auto before = contents("house");
+    ShellRun r = report("-o out/report.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "housereport: wrote out/report-2023.html, 01-01-2023 to 12-31-2023\n"
+              "housereport: wrote out/report-2024.html, 01-01-2024 to 03-19-2024\n"
+              "housereport: wrote out/report.html, the days from 03-20-2024 on\n");
+    EXPECT_EQ(contents("house"), before);
+    std::map<std::string, std::string> pages = contents("out");
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& [name, page] : pages) expect_valid("out/" + name);
+
+    // Every day on one page and one only: the last year on the main page.
+    const std::string& main = pages["report.html"];
+    std::set<std::string> all;
+    size_t drawn = 0;
+    for (const auto& [name, page] : pages) {
+        std::set<std::string> days = days_on(page);
+        drawn += days.size();
+        all.insert(days.begin(), days.end());
+    }
+    EXPECT_EQ(drawn, 810u);
+    EXPECT_EQ(all.size(), 810u);
+    EXPECT_EQ(days_on(main).size(), 366u);
+    EXPECT_TRUE(days_on(main).count("03-20-2024"));
+
+    // What happened tells of the whole record: every alarm counted, those of
+    // the last year in full, each year before summed up, its alarms first,
+    // with a link to its page; the clock's step back, found at the end of the
+    // file, among the faults.
+    std::string o = outline("out/report.html");
+    expect_in_order(o, {"h1 House report\n", "h2 What happened\n", "h3 Since Wednesday 03-20-2024\n",
+                        "h3 The years before 03-20-2024\n", "h3 Faults in the record\n", "h2 Temperatures\n",
+                        "h2 Events, newest day first\n",
+                        "said 7 alarms from 01-01-2023 01:00:00 to 03-20-2025 01:00:00. Told from house.log alone",
+                        "incident Friday 05-10-2024 20:01:00, 6 min 0 s: Downstairs door/window OPEN.\n",
+                        "incident Tuesday 09-10-2024 20:01:00", "incident Friday 01-10-2025 20:01:00",
+                        "fault The clock went back: line 839 is dated 06-15-2023 12:00:00, before the line above it\n"});
+    EXPECT_EQ(count_of(o, "\nincident "), 3u);
+    expect_in_order(main, {"<a href=\"report-2024.html\">2024</a></b>, 01-01-2024 to 03-19-2024: 1 alarm; the first "
+                           "01-10-2024 20:01:00, the last 01-10-2024 20:01:00. Started by: Downstairs door/window OPEN. "
+                           "(1). Ended: reset by the controller after the quiet delay (1).</p><p>83 lines logged on 79 "
+                           "days; 79 temperature records: outside 5 to 15\u00B0F",
+                           "<a href=\"report-2023.html\">2023</a></b>, 01-01-2023 to 12-31-2023: 3 alarms;"});
+    EXPECT_EQ(links_out(main), (std::set<std::string>{"report-2023.html", "report-2024.html"}));
+
+    // A year's page: its days in full, its own alarms, the line of the clock
+    // set back on its day, and the way back to the main page.
+    const std::string& year = pages["report-2023.html"];
+    std::string y = outline("out/report-2023.html");
+    expect_in_order(y, {"h1 House report: 2023\n", "said 3 alarms from 01-01-2023 01:00:00 to 12-31-2023 01:00:00.",
+                        "incident Tuesday 01-10-2023 20:01:00", "incident Wednesday 05-10-2023 20:01:00",
+                        "incident Sunday 09-10-2023 20:01:00", "day day-12-31-2023 day open\n",
+                        "day day-06-15-2023 day folded\n", "  door 12:00:00 Kitchen Door UNLOCKED.\n"});
+    EXPECT_EQ(links_out(year), std::set<std::string>{"report.html"});
+    EXPECT_NE(y.find("rows 365\n"), std::string::npos) << "its temperature table, a row a day";
+}
+
+TEST_F(ReportYears, EverythingOnOnePageSinceADayAndOnStandardOutput) {
+    // --all and --since: one page of every day asked for, nothing beside it.
+    for (const auto& [args, first, days] : {std::tuple{"--all -o out/all.html", "01-01-2023", 810u},
+                                            std::tuple{"--since 2024-01-01 -o out/all.html", "01-01-2024", 445u}}) {
+        SCOPED_TRACE(args);
+        fs::remove_all("out");
+        fs::create_directory("out");
+        ShellRun r = report(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(contents("out").size(), 1u);
+        std::string page = whole_file("out/all.html");
+        EXPECT_EQ(days_on(page).size(), days);
+        EXPECT_TRUE(days_on(page).count(first));
+        EXPECT_EQ(page.find("The years before"), std::string::npos);
+        EXPECT_TRUE(links_out(page).empty());
+    }
+
+    // Standard output: the same main page, the years summed up without
+    // pages, and stderr says where they would be.
+    fs::remove_all("out");
+    fs::create_directory("out");
+    ASSERT_EQ(chdir("out"), 0);
+    ShellRun r = run_shell(std::string(HOUSEREPORT_PATH) + " ../house -o -");
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "housereport: standard output gets the days from 03-20-2024 on in full and each year before them "
+              "summed up; their own pages are written only beside a page in a file (-o FILE), and --all puts "
+              "every day on one page\n");
+    EXPECT_TRUE(contents("out").empty()) << "nothing written beside it";
+    EXPECT_EQ(days_on(r.out).size(), 366u);
+    EXPECT_NE(r.out.find("<li><p><b>2024</b>, 01-01-2024 to 03-19-2024: 1 alarm;"), std::string::npos);
+    EXPECT_TRUE(links_out(r.out).empty());
+
+    // A page without an extension has its years' pages beside it the same way.
+    ASSERT_EQ(report("-o out/plain").status, 0);
+    EXPECT_EQ(contents("out").size(), 3u);
+    EXPECT_TRUE(fs::exists("out/plain-2023"));
+}
+
+TEST_F(ReportYears, AYearsPageIsNeverWrittenThroughALink) {
+    write_bytes("victim.conf", "keep me\n");
+    fs::create_symlink("../victim.conf", "out/report-2023.html");
+    ShellRun r = report("-o out/report.html");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "housereport: will not write the page to out/report-2023.html: it is a symbolic link\n");
+    EXPECT_EQ(whole_file("victim.conf"), "keep me\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1) << "no page written before the refusal";
+    EXPECT_TRUE(fs::is_symlink("out/report-2023.html"));
 }
 
 }  // namespace

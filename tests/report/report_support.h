@@ -73,6 +73,15 @@ inline bool write_page(int temp_hours) {
     return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
 }
 
+// The same night and week a year before a later day logged: page.html of
+// the last year and page-2025.html, the year before it, beside it.
+inline bool write_year_pages() {
+    if (!rehearse_alarm_night()) return false;
+    write_bytes("temp.log", temp_log_week());
+    std::ofstream("house.log", std::ios::binary | std::ios::app) << "01:00:00  03-20-2026    System OK\r\n";
+    return run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status == 0;
+}
+
 // The path of the Chromium on PATH, or empty.
 inline std::string find_chromium() {
     for (const char* name : {"chromium", "chromium-browser"}) {

@@ -141,11 +141,17 @@ Probe probe(const std::string& chromium, const WorkDir& dir, int width, bool dar
 TEST(ReportInBrowser, OnAPhoneNothingScrollsSidewaysAndTextIsReadableInBothSchemes) {
     std::string chromium = find_chromium();
     if (chromium.empty()) GTEST_SKIP() << "no chromium installed (scripts/setup.sh installs it)";
-    for (int hours : {24 * 7, 24 * 365}) {
+    const struct {
+        const char* name;
+        bool (*write)();
+    } pages[] = {{"a week", [] { return write_page(24 * 7); }},
+                 {"a year", [] { return write_page(24 * 365); }},
+                 {"the main page of more than a year", write_year_pages}};
+    for (const auto& page : pages) {
         WorkDir dir;
-        ASSERT_TRUE(write_page(hours));
+        ASSERT_TRUE(page.write());
         for (bool dark : {false, true}) {
-            SCOPED_TRACE(std::to_string(hours / 24) + " days, " + (dark ? "dark" : "light"));
+            SCOPED_TRACE(std::string(page.name) + ", " + (dark ? "dark" : "light"));
             Probe p = probe(chromium, dir, 390, dark);
             ASSERT_GT(p.width, 0) << "no measurement: " << p.raw;
             EXPECT_LE(p.scroll_width, p.width) << "the page scrolls sideways";
