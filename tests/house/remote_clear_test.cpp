@@ -144,12 +144,15 @@ TEST(RemoteClear, AnythingButTheRightCodeChangesNothing) {
         {"wrong code", disarm("1357"), "warning clear from the hub refused: wrong code (1 of 3 within 10 minutes)"},
         {"the code's start", disarm("246"), "warning clear from the hub refused: wrong code (1 of 3"},
         {"no code", "{\"action\":\"DISARM\",\"code\":null}", "warning clear from the hub refused: no code (1 of 3"},
-        {"arm", "{\"action\":\"ARM_AWAY\",\"code\":\"2468\"}", 
+        {"no code member", "{\"action\":\"DISARM\"}", "warning clear from the hub refused: no code (1 of 3"},
+        {"a code not a string", "{\"action\":\"DISARM\",\"code\":2468}",
          "warning command from the hub refused: not a clear command (1 in all)"},
-        {"another member", "{\"action\":\"DISARM\",\"code\":\"2468\",\"key\":\"F1\"}", 
+        {"arm", "{\"action\":\"ARM_AWAY\",\"code\":\"2468\"}",
+         "warning command from the hub refused: not a clear command (1 in all)"},
+        {"another member", "{\"action\":\"DISARM\",\"code\":\"2468\",\"key\":\"F1\"}",
          "warning command from the hub refused: not a clear command"},
         {"no JSON", "DISARM 2468", "warning command from the hub refused: not a clear command"},
-        {"too long", "{\"action\":\"DISARM\",\"code\":\"2468\"}" + std::string(600, ' '), 
+        {"too long", "{\"action\":\"DISARM\",\"code\":\"2468\"}" + std::string(600, ' '),
          "warning command from the hub refused: too long (1 in all)"},
     };
     for (const Case& k : cases) {
