@@ -9,7 +9,8 @@
 // the shell are the real ones either way, and so is the speaker, but for
 // the simulated house on a PC without one, which has its own (silent and
 // working). HOUSECTL_MQTT adds the MQTT bridge (src/mqtt/), which publishes
-// and never commands.
+// and never commands, but for the remote clear (F9 from the hub) when
+// HOUSECTL_MQTT_REMOTE_CLEAR turns it on.
 //
 // Started as root (or with capabilities), it opens what needs privilege and
 // then gives all of it up before the first cycle (posix::drop_privileges).
@@ -209,12 +210,13 @@ int main(int argc, char** argv) {
     std::string kind, error, warning;
     if (!cli::hardware_kind(kind, error)) return fail(error);
 
-    std::optional<mqtt::Config> mqtt_config;
-    if (!mqtt::read_config(std::getenv, mqtt_config, error)) return fail(error);
     // Who it runs as, and a working directory that is nobody else's, before
     // anything is made in it.
     posix::RunAs runs_as;
     if (!posix::choose_user(runs_as, error)) return fail(error);
+    // The files of secrets may be that user's, or root's.
+    std::optional<mqtt::Config> mqtt_config;
+    if (!mqtt::read_config(std::getenv, mqtt_config, error, runs_as.uid)) return fail(error);
     if (!posix::check_working_directory(runs_as.uid, error)) return fail(error);
     if (!posix::lock_working_directory(runs_as.uid, error, warning)) return fail(error);
     if (!warning.empty()) warn(warning);
@@ -250,9 +252,14 @@ int main(int argc, char** argv) {
 
     // The MQTT bridge, when configured: the controller tells it what happens
     // and goes on at once. Its module is loaded and its thread started after
-    // the privilege is given up, so neither ever holds any.
+    // the privilege is given up, so neither ever holds any. With the remote
+    // clear on, its thread asks for the clear, which the controller takes
+    // at a boundary of its loop; the request outlives that thread.
+    static RemoteClear remote_clear;
+    const bool clear_from_hub = mqtt_config && !mqtt_config->remote_clear_code.empty();
     std::unique_ptr<Publisher> bridge;
-    if (mqtt_config && !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error, *files, system_log.get())))
+    if (mqtt_config && !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error, *files, system_log.get(),
+                                                    &remote_clear)))
         return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is
@@ -293,6 +300,7 @@ int main(int argc, char** argv) {
         platform.shell = shell.get();
         platform.system_log = system_log.get();
         platform.supervisor = supervisor.get();
+        if (clear_from_hub) platform.remote_clear = &remote_clear;
 
         auto controller = std::make_unique<Controller>(platform);
         controller->publisher = bridge.get();

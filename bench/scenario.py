@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""scenario.py quiet|broker|busy|owner|reset|monitor|silent DAYS: a housesim
+"""scenario.py quiet|broker|remote|busy|owner|reset|monitor|silent DAYS: a housesim
 scenario of DAYS simulated days.
 
 quiet:   the house locked, nothing happening.
 broker:  the same, with the MQTT bridge and its broker up.
+remote:  the same, with the remote clear on too (subscribed, nothing sent).
 busy:    the house lived in: a sensor changes every minute (someone walking
          through the living room, the house unlocked), and every three hours
          it is locked and broken into: a window forced, motion inside, quiet
@@ -69,9 +70,11 @@ def main():
         if kind == "silent":
             out.write("x10 silent\n")
         out.write("key alt-x\n")
-    if kind == "broker":
+    if kind == "remote":
+        out.write("broker remote-clear 2468\n")
+    if kind in ("broker", "remote"):
         out.write("broker up\n")
-    if kind in ("quiet", "broker", "monitor", "silent"):
+    if kind in ("quiet", "broker", "remote", "monitor", "silent"):
         for _ in range(days):
             out.write("run 86400\n")
         return
@@ -85,7 +88,7 @@ def main():
             owner_day(out, day, day % 10 == 9)
         return
     if kind != "busy":
-        sys.exit("usage: scenario.py quiet|broker|busy|owner|reset|monitor|silent DAYS")
+        sys.exit("usage: scenario.py quiet|broker|remote|busy|owner|reset|monitor|silent DAYS")
     steps = block()
     last = None
     for _ in range(days * 8):

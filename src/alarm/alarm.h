@@ -15,6 +15,9 @@ void restart_alarm_timers(Controller& c);
 // the alarm's record.
 void system_reset(Controller& c, ResetCause why);
 void clear_command(Controller& c);  // F9
+// F9 pressed from the hub (the remote clear): the same, the reset's cause
+// the hub's.
+void remote_clear_command(Controller& c);
 // restart_point and F9: an unlocked door stands at the "OK" step of the
 // clearance, and no entry without clearance is remembered.
 void reset_door_clearance(Controller& c);

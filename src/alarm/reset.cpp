@@ -1,4 +1,4 @@
-// The system reset and the F9 clear command.
+// The system reset and the F9 clear command, at the console or from the hub.
 #include "alarm/alarm.h"
 #include "board/board.h"
 #include "clock/timecalc.h"
@@ -36,8 +36,10 @@ void system_reset(Controller& c, ResetCause why) {
     show_control_status(c);
 }
 
-void clear_command(Controller& c) {
-    system_reset(c, ResetCause::f9);
+namespace {
+
+void clear_because(Controller& c, ResetCause why) {
+    system_reset(c, why);
     // F9 undoes F4's fan test in every season.
     clear_fans(c);
     clear_alarmed_events(c);
@@ -45,6 +47,12 @@ void clear_command(Controller& c) {
     reset_door_clearance(c);
     blank(c, Regions::x10_received);
 }
+
+}  // namespace
+
+void clear_command(Controller& c) { clear_because(c, ResetCause::f9); }
+
+void remote_clear_command(Controller& c) { clear_because(c, ResetCause::hub); }
 
 void reset_door_clearance(Controller& c) {
     door_clearance_ok(c);

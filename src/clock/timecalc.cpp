@@ -109,6 +109,7 @@ int wait_ticks_or_key(Controller& c, int n) {
     if (c.publisher) c.publisher->alive();
     int passed = c.io.clock->wait_tick_changes(c.io.clock->ticks(), n);
     if (c.io.keyboard) c.io.keyboard->time_passed();
+    if (c.io.remote_clear) take_remote_clear(c);
     take_key_presses(c);
     return passed;
 }

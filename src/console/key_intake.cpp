@@ -32,11 +32,21 @@ int match_key(const Controller& c, const KeyPress& key) {
     return 0;
 }
 
+void take_remote_clear(Controller& c) {
+    KeyState& k = c.keys;
+    // Asked for before the keys are installed, it waits for them.
+    if (!k.installed || !c.io.remote_clear->asked() || !c.io.remote_clear->take()) return;
+    // F9 already pending from the console stays the console's press.
+    if (!k.pending[Clear_key]) k.clear_from_hub = true;
+    k.pending[Clear_key] = k.any_pending = true;
+}
+
 void take_key_presses(Controller& c) {
     if (!c.io.keyboard || !c.io.keyboard->may_have_keys()) return;
     KeyPress key;
     while (c.io.keyboard->poll(key)) {
         int n = match_key(c, key);
+        if (n == Clear_key) c.keys.clear_from_hub = false;
         if (n) c.keys.pending[n] = c.keys.any_pending = true;  // pressed again before served: still one press
         else if (c.keys.buffer.size() < Key_buffer_size) c.keys.buffer.push_back(key);
         else ++c.keys.dropped;

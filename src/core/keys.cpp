@@ -1,5 +1,6 @@
 // The 29 trapped keys: their definitions, their commands and the dispatch.
 #include <algorithm>
+#include <utility>
 
 #include "alarm/alarm.h"
 #include "board/board.h"
@@ -85,7 +86,9 @@ bool serve_keys(Controller& c) {
     for (int n = 1; n <= Trapped_key_count && !k.program_ended; ++n) {
         if (!due[n]) continue;
         k.pending[n] = false;
-        if (Key_table[n].command) Key_table[n].command(c);
+        // F9 pressed from the hub is F9, its reset the hub's.
+        if (n == Clear_key && std::exchange(k.clear_from_hub, false)) remote_clear_command(c);
+        else if (Key_table[n].command) Key_table[n].command(c);
         observe_alarm(c);
     }
     // Keys pressed while the commands ran wait for the next boundary.

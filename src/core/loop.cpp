@@ -46,7 +46,8 @@ void send_alarm_message(Controller& c) {
 }
 
 // Nothing to serve at a boundary: no key pending, and the keyboard can
-// have had none since it was last looked at.
+// have had none since it was last looked at. (A remote clear is taken with
+// the keys after a wait of the clock, and is pending from then on.)
 // Both flags in one test: a boundary is on the way of every step.
 bool keys_quiet(const Controller& c) {
     return !(c.keys.any_pending | c.keys.program_ended) && (!c.io.keyboard || !c.io.keyboard->may_have_keys());

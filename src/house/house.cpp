@@ -166,14 +166,21 @@ void House::broker_slow(double seconds) {
     broker_state(broker.state());
 }
 
+void House::broker_publish(const std::string& topic, const std::string& payload, bool retained) {
+    broker_state(broker.state());
+    broker.publish_from_client(topic, payload, retained);
+}
+
 void House::start_bridge() {
     mqtt::Config c;
     c.host = "broker";
     c.port = 1883;
     c.discovery = broker_discovery_;
+    c.remote_clear_code = broker_remote_clear_code_;
     broker.set_will(mqtt::status_topic(c.prefix), "offline");
-    bridge = mqtt::Bridge::stepped(c, broker, disk, &system_log);
+    bridge = mqtt::Bridge::stepped(c, broker, disk, &system_log, mqtt::Bridge::Default_capacity, &remote_clear);
     controller.publisher = bridge.get();
+    if (!c.remote_clear_code.empty()) controller.io.remote_clear = &remote_clear;
 }
 
 void House::bridge_goodbye() {
@@ -202,6 +209,7 @@ void House::power_cut() {
     durable.cut();
     board.set_latch(0);
     keys = Keys();
+    remote_clear.take();  // a clear asked for and not yet taken goes too
     powered_ = false;
     // Once the moment's other changes are made, the controller stops where
     // it stands.

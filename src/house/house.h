@@ -82,6 +82,13 @@ public:
     // The bridge, once configured, also announces its discovery documents
     // (as with HOUSECTL_MQTT_DISCOVERY=1). Before the first broker_state.
     void broker_discovery() { broker_discovery_ = true; }
+    // The bridge, once configured, takes the remote clear with `code` (as
+    // with HOUSECTL_MQTT_REMOTE_CLEAR naming a file that holds it). Before
+    // the first broker_state.
+    void broker_remote_clear(const std::string& code) { broker_remote_clear_code_ = code; }
+    // Another client of the broker (the hub) publishes now; the bridge is
+    // configured if it was not.
+    void broker_publish(const std::string& topic, const std::string& payload, bool retained);
     // After F10: the remaining commands are not run.
     bool ended() const { return ended_; }
 
@@ -130,6 +137,8 @@ public:
     DurableDisk durable;
     Disk disk;
     Controller controller;
+    // The remote clear the bridge asks for, taken by the controller.
+    RemoteClear remote_clear;
     // The bridge to `broker`, once configured and while the power is on.
     std::unique_ptr<mqtt::Bridge> bridge;
     int exit_status = -1;
@@ -155,6 +164,7 @@ private:
     bool powered_ = true;
     bool broker_configured_ = false;
     bool broker_discovery_ = false;
+    std::string broker_remote_clear_code_;
     bool ended_ = false;
     // HOUSE_TRANSCRIPT_DIR names a directory that receives a copy of every
     // transcript line (tools/transcripts compares whole test runs with it).

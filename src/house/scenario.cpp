@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "house/house.h"
+#include "mqtt/config.h"
 
 namespace sim {
 namespace {
@@ -260,18 +261,31 @@ private:
         add(Kind::Power, power_off_);
     }
 
-    // broker up, broker down, broker refuse, broker slow S, broker discovery.
+    // broker up, broker down, broker refuse, broker slow S, and the
+    // bridge's settings before them: broker discovery, broker remote-clear
+    // CODE; broker publish [retained] TOPIC [PAYLOAD...], another client's
+    // message.
     void broker(const std::vector<std::string>& w) {
         static const char* const states[] = {"up", "down", "refuse"};
         std::string sub = w.size() > 1 ? w[1] : "";
-        bool first = !broker_seen_;
+        if (sub == "discovery" || sub == "remote-clear") {
+            if (broker_seen_) return fail("broker " + sub + ": must come before every other broker line");
+            if (sub == "discovery") {
+                if (!count(w.size() - 2, 0, "broker discovery")) return;
+                return add(Kind::Broker, 4);
+            }
+            std::string problem;
+            if (!count(w.size() - 2, 1, "broker remote-clear CODE")) return;
+            if (!mqtt::check_remote_code(w[2], problem)) return fail("broker remote-clear: the code " + problem);
+            ScenarioStep step = make(Kind::Broker);
+            step.a = 5;
+            step.text = w[2];
+            s_.steps.push_back(step);
+            return;
+        }
         broker_seen_ = true;
         for (int i = 0; i < 3; ++i)
             if (w.size() == 2 && sub == states[i]) return add(Kind::Broker, i);
-        if (w.size() == 2 && sub == "discovery") {
-            if (!first) return fail("broker discovery: must come before every other broker line");
-            return add(Kind::Broker, 4);
-        }
         if (sub == "slow") {
             double v;
             if (!count(w.size() - 2, 1, "broker slow SECONDS")) return;
@@ -283,8 +297,23 @@ private:
             s_.steps.push_back(step);
             return;
         }
-        fail("broker: expected 'broker up', 'broker down', 'broker refuse', 'broker slow SECONDS' or "
-             "'broker discovery'");
+        if (sub == "publish") {
+            bool retained = w.size() > 2 && w[2] == "retained";
+            size_t at = retained ? 3 : 2;
+            if (w.size() <= at) return fail("missing value: expected 'broker publish [retained] TOPIC [PAYLOAD...]'");
+            const std::string& topic = w[at];
+            if (topic.find('+') != std::string::npos || topic.front() == '/' || topic.front() == '$')
+                return fail("broker publish: '" + topic + "' is no topic to publish on (no + and no / or $ at its start)");
+            ScenarioStep step = make(Kind::Broker);
+            step.a = 6;
+            step.b = retained;
+            step.topic = topic;
+            for (size_t i = at + 1; i < w.size(); ++i) step.text += (i > at + 1 ? " " : "") + w[i];
+            s_.steps.push_back(step);
+            return;
+        }
+        fail("broker: expected 'broker up', 'broker down', 'broker refuse', 'broker slow SECONDS', "
+             "'broker publish [retained] TOPIC [PAYLOAD...]', 'broker discovery' or 'broker remote-clear CODE'");
     }
 
     // clock forward S, clock back S: the operator sets the house's clock,
@@ -381,6 +410,8 @@ void apply(House& h, const ScenarioStep& step) {
         case Kind::Broker:
             if (step.a == 3) h.broker_slow(step.seconds);
             else if (step.a == 4) h.broker_discovery();
+            else if (step.a == 5) h.broker_remote_clear(step.text);
+            else if (step.a == 6) h.broker_publish(step.topic, step.text, step.b != 0);
             else h.broker_state(static_cast<Broker::State>(step.a));
             break;
     }

@@ -25,10 +25,13 @@ struct ScenarioStep {
     // Sensor byte, address, house and key values, disk state, serial port
     // and whether it is gone, whether the printer is jammed, whether the
     // power goes (1) or comes back (0), or the broker's state (0 up, 1 down,
-    // 2 refusing; 3: slow by `seconds`).
+    // 2 refusing; 3: slow by `seconds`; 4: discovery; 5: the remote clear
+    // with the code `text`; 6: `text` published on `topic`, retained when
+    // b is 1).
     int a = 0, b = 0;
     double seconds = 0;  // how far the clock is set forward (< 0: back); the broker's delay
     std::vector<std::string> keys;
+    std::string topic, text;
     std::array<int, 4> values{};  // the four temperatures or game-port counts
 };
 

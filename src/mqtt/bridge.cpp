@@ -3,9 +3,11 @@
 #include "mqtt/bridge.h"
 
 #include <chrono>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 
+#include "mqtt/alarm_entity.h"
 #include "mqtt/discovery.h"
 #include "mqtt/health_message.h"
 #include "mqtt/messages.h"
@@ -24,6 +26,8 @@ constexpr size_t Record_limit = 64 * 1024;
 
 std::string broker_name(const Config& c) { return "MQTT broker " + c.host + ":" + std::to_string(c.port); }
 
+bool remote_clear_on(const Config& c, const RemoteClear* remote) { return remote && !c.remote_clear_code.empty(); }
+
 // The controller's own time: the events' time stamps come from it too.
 std::string moment_of(const Controller& c) { return c.io.clock ? timestamp(c.io.clock->now()) : timestamp("", ""); }
 
@@ -33,8 +37,12 @@ std::string moment_of(const Controller& c) { return c.io.clock ? timestamp(c.io.
 // that never answers may keep beyond the bridge.
 struct Bridge::Network {
     Network(std::unique_ptr<BrokerLink> own, BrokerLink& l, const Config& c, size_t capacity, SystemLog* log,
-            double divisor)
-        : owned(std::move(own)), link(l), session(l, c.prefix, broker_name(c), capacity, log, divisor) {}
+            double divisor, RemoteClear* remote)
+        : owned(std::move(own)),
+          link(l),
+          gate(remote_clear_on(c, remote) ? std::make_optional<RemoteClearGate>(c.remote_clear_code, *remote, log)
+                                          : std::nullopt),
+          session(l, c.prefix, broker_name(c), capacity, log, divisor, gate ? &*gate : nullptr) {}
 
     // The thread's loop: a step, then a wait until the next one is due or
     // the link has something to tell.
@@ -53,6 +61,7 @@ struct Bridge::Network {
 
     std::unique_ptr<BrokerLink> owned;
     BrokerLink& link;
+    std::optional<RemoteClearGate> gate;  // the link's side's alone
     Session session;
     bool stepped = false;
     std::mutex mutex;
@@ -62,17 +71,18 @@ struct Bridge::Network {
 
 
 std::unique_ptr<Bridge> Bridge::threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
-                                         size_t capacity, SystemLog* log, double backoff_divisor) {
+                                         size_t capacity, SystemLog* log, double backoff_divisor,
+                                         RemoteClear* remote) {
     BrokerLink& l = *link;
-    auto network = std::make_shared<Network>(std::move(link), l, config, capacity, log, backoff_divisor);
+    auto network = std::make_shared<Network>(std::move(link), l, config, capacity, log, backoff_divisor, remote);
     std::unique_ptr<Bridge> bridge(new Bridge(config, network, files));
     bridge->thread_ = std::thread([network] { network->run(); });
     return bridge;
 }
 
 std::unique_ptr<Bridge> Bridge::stepped(const Config& config, BrokerLink& link, Files& files, SystemLog* log,
-                                        size_t capacity) {
-    auto network = std::make_shared<Network>(nullptr, link, config, capacity, log, 1);
+                                        size_t capacity, RemoteClear* remote) {
+    auto network = std::make_shared<Network>(nullptr, link, config, capacity, log, 1, remote);
     network->stepped = true;
     std::unique_ptr<Bridge> bridge(new Bridge(config, network, files));
     Bridge* b = bridge.get();
@@ -85,7 +95,11 @@ std::unique_ptr<Bridge> Bridge::stepped(const Config& config, BrokerLink& link, 
 }
 
 Bridge::Bridge(const Config& config, std::shared_ptr<Network> network, Files& files)
-    : network_(std::move(network)), prefix_(config.prefix), discovery_(config.discovery), files_(files) {
+    : network_(std::move(network)),
+      prefix_(config.prefix),
+      discovery_(config.discovery),
+      panel_(network_->gate ? panel_for_code(config.remote_clear_code) : AlarmPanel::read_only),
+      files_(files) {
     record_known_ = files_.read_start(Discovery_record_file, record_, Record_limit);
     // Without discovery there is nothing to wait for: whatever an earlier
     // run announced is taken back at once.
@@ -182,7 +196,7 @@ void Bridge::temperatures_read(const Controller& c) {
         if (!announced_ || places != places_) {
             announced_ = true;
             places_ = places;
-            announce(discovery_messages(prefix_, places_));
+            announce(discovery_messages(prefix_, places_, panel_));
         }
     }
     send({temperature_topic(prefix_), with_timestamp(temperature_json(c), moment_of(c)), true});

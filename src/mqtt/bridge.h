@@ -1,7 +1,11 @@
 #pragma once
 // The MQTT bridge: publishes what the controller logs, its state and its
-// temperatures to a broker, and subscribes to nothing, so nobody can
-// command the house through it.
+// temperatures to a broker. It subscribes to nothing, so nobody can command
+// the house through it, unless the owner has turned the remote clear on:
+// then it subscribes to one command topic, whose messages a gate judges on
+// the bridge's side (mqtt/remote_clear.h), and a clear with the right code
+// is handed to the controller (RemoteClear), which presses F9 with it at its
+// next boundary.
 //
 // The control cycle only hands messages to a bounded queue; the bridge's
 // session (mqtt/session.h) connects, reconnects with backoff and publishes
@@ -24,10 +28,12 @@
 #include <thread>
 
 #include "health/publisher.h"
+#include "mqtt/alarm_entity.h"
 #include "mqtt/config.h"
 #include "mqtt/messages.h"
 #include "mqtt/outbox.h"
 #include "platform/broker_link.h"
+#include "platform/remote_clear.h"
 #include "platform/system_log.h"
 
 class Files;
@@ -46,17 +52,21 @@ public:
     // (when given) once when the broker cannot be reached or refuses, with
     // the reason, and once when it is back. `backoff_divisor` shortens the
     // waits between attempts (a test's, against a broker it restarts).
+    // With `remote` (which outlives the bridge's thread) and a code in
+    // `config`, the remote clear is on and asks `remote` for the clears.
     // (Built into the bridge's module with the client library.)
     static std::unique_ptr<Bridge> start(const Config& config, std::string& error, Files& files,
                                          size_t capacity = Default_capacity, SystemLog* log = nullptr,
-                                         double backoff_divisor = 1);
+                                         double backoff_divisor = 1, RemoteClear* remote = nullptr);
     // The same over `link`, which the thread waits on.
     static std::unique_ptr<Bridge> threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
-                                            size_t capacity, SystemLog* log, double backoff_divisor = 1);
+                                            size_t capacity, SystemLog* log, double backoff_divisor = 1,
+                                            RemoteClear* remote = nullptr);
     // With no thread: each event `link` tells (it outlives the bridge) is
     // followed by a step, and the session's waits are booked on the link.
     static std::unique_ptr<Bridge> stepped(const Config& config, BrokerLink& link, Files& files,
-                                           SystemLog* log = nullptr, size_t capacity = Default_capacity);
+                                           SystemLog* log = nullptr, size_t capacity = Default_capacity,
+                                           RemoteClear* remote = nullptr);
     // Threaded: sends what is still queued and "offline" while the broker is
     // there, and says goodbye; waits a few seconds at most. Stepped: gone
     // where it stands (a power cut) unless goodbye() has finished.
@@ -96,6 +106,7 @@ private:
     std::thread thread_;  // threaded only
     std::string prefix_;
     bool discovery_;
+    AlarmPanel panel_;  // how the house's alarm is announced
     Files& files_;
     std::optional<State> last_state_;  // as last handed over
 

@@ -1,5 +1,6 @@
-// The bridge's settings: the broker's URL, the topic prefix, the login and
-// the certificate authorities, each checked before the controller starts.
+// The bridge's settings: the broker's URL, the topic prefix, the login, the
+// certificate authorities and the remote clear's code, each checked before
+// the controller starts.
 #include "mqtt/config.h"
 
 #include <cerrno>
@@ -166,27 +167,40 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
     return true;
 }
 
-bool read_credentials(const std::string& path, Config& config, std::string& error, const std::string& setting) {
-    const std::string what = setting + " " + shown(path);
+namespace {
+
+// A small file holding a secret, read whole. `what` names it in an error
+// ("HOUSECTL_MQTT_CREDENTIALS login"), `holds` the remedy of a file that
+// cannot be used ("name a file holding ..."), `too_large` the refusal of
+// one far larger than what it holds. It must be a regular file of root or
+// of `owner` (the user housectl runs as), and neither its group nor others
+// may read it.
+bool read_secret_file(const std::string& path, uid_t owner, const std::string& what, const std::string& holds,
+                      const std::string& too_large, std::string& text, std::string& error) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = what + " cannot be read (" + std::strerror(errno) + "): name a file holding the user and the password";
+        error = what + " cannot be read (" + std::strerror(errno) + "): " + holds;
         return false;
     }
     // The checks are made on the file that was opened, not on its name.
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
-        error = what + " is not a regular file: name a file holding the user and the password";
+        error = what + " is not a regular file: " + holds;
+        ok = false;
+    } else if (ok && st.st_uid != 0 && st.st_uid != owner) {
+        // Whoever owns it may change it: the broker's login, or the code
+        // that silences the alarm.
+        error = what + " belongs to another user (uid " + std::to_string(st.st_uid) + "): chown it to root or to " +
+                "the user housectl runs as";
         ok = false;
     } else if (ok && (st.st_mode & (S_IRGRP | S_IROTH))) {
         error = what + " can be read by others (mode " + octal_mode(st.st_mode) + "): chmod 600 " + shown(path);
         ok = false;
     } else if (ok && st.st_size > Credentials_limit) {
-        error = what + " is too large to be a login: it holds the user on its first line and the password on the second";
+        error = what + too_large;
         ok = false;
     }
-    std::string text;
     if (ok) {
         char buf[512];
         ssize_t n;
@@ -198,18 +212,94 @@ bool read_credentials(const std::string& path, Config& config, std::string& erro
         }
     }
     ::close(fd);
-    if (!ok) return false;
+    return ok;
+}
 
-    auto take_line = [&text](size_t& pos) {
-        size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    };
+// The text up to the end of the line at `pos` (a CR before the line feed
+// left out); `pos` moves past it.
+std::string take_line(const std::string& text, size_t& pos) {
+    size_t end = text.find('\n', pos);
+    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The remote clear's code: on the first line of its file, alone.
+bool read_remote_clear(const std::string& path, uid_t owner, Config& config, std::string& error,
+                       const std::string& setting) {
+    const std::string what = setting + " " + shown(path);
+    std::string text;
+    if (!read_secret_file(path, owner, what, "name a file holding the remote clear's code",
+                          " is too large to hold a code: it holds the code alone, on one line", text, error))
+        return false;
+    const std::string remedy = ": put a code of " + std::to_string(Remote_code_shortest) + " to " +
+                               std::to_string(Remote_code_longest) + " characters alone on its first line";
     size_t pos = 0;
-    std::string user = take_line(pos);
-    std::string password = take_line(pos);
+    std::string code = take_line(text, pos);
+    std::string problem;
+    if (code.empty()) {
+        error = what + " holds no code" + remedy;
+        return false;
+    }
+    if (!check_remote_code(code, problem)) {
+        error = what + " holds a code that " + problem + remedy;
+        return false;
+    }
+    if (text.find_first_not_of("\r\n", pos) != std::string::npos) {
+        error = what + " holds more than a code" + remedy;
+        return false;
+    }
+    config.remote_clear_code = code;
+    return true;
+}
+
+}  // namespace
+
+bool check_remote_code(const std::string& code, std::string& problem) {
+    // Its characters, told apart as UTF-8 (what the hub's JSON carries);
+    // 0 when it is not UTF-8.
+    size_t characters = 0;
+    bool control = false;
+    for (size_t i = 0; i < code.size(); ++characters) {
+        auto ch = static_cast<unsigned char>(code[i]);
+        control |= ch < 0x20 || ch == 0x7F;
+        size_t more = ch < 0x80 ? 0 : ch >= 0xC2 && ch < 0xE0 ? 1 : ch >= 0xE0 && ch < 0xF0 ? 2 : ch >= 0xF0 && ch < 0xF5 ? 3 : 4;
+        bool whole = more < 4 && more < code.size() - i;
+        for (size_t k = 1; whole && k <= more; ++k) whole = (static_cast<unsigned char>(code[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            characters = 0;
+            break;
+        }
+        i += more + 1;
+    }
+    if (!code.empty() && characters == 0)
+        problem = "is not UTF-8 text";
+    else if (characters < Remote_code_shortest)
+        problem = "is shorter than " + std::to_string(Remote_code_shortest) + " characters";
+    else if (code.size() > Remote_code_longest)
+        problem = "is longer than " + std::to_string(Remote_code_longest) + " bytes";
+    else if (control)
+        problem = "has a control character in it";
+    else if (code.front() == ' ' || code.back() == ' ')
+        problem = "begins or ends with a blank";
+    else
+        return true;
+    return false;
+}
+
+bool read_credentials(const std::string& path, Config& config, std::string& error, const std::string& setting,
+                      uid_t owner) {
+    const std::string what = setting + " " + shown(path);
+    std::string text;
+    if (!read_secret_file(path, owner, what, "name a file holding the user and the password",
+                          " is too large to be a login: it holds the user on its first line and the password on the "
+                          "second",
+                          text, error))
+        return false;
+    size_t pos = 0;
+    std::string user = take_line(text, pos);
+    std::string password = take_line(text, pos);
     if (user.empty() || user.find('\0') != std::string::npos || password.find('\0') != std::string::npos) {
         error = what + " holds no user: put the user on its first line and the password on the second";
         return false;
@@ -219,7 +309,7 @@ bool read_credentials(const std::string& path, Config& config, std::string& erro
     return true;
 }
 
-bool read_config(const Environment& env, std::optional<Config>& config, std::string& error) {
+bool read_config(const Environment& env, std::optional<Config>& config, std::string& error, uid_t owner) {
     config.reset();
     const char* url = env("HOUSECTL_MQTT");
     if (!url || !*url) return true;
@@ -230,14 +320,26 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
     if (const char* prefix = env("HOUSECTL_MQTT_TOPIC"); prefix && *prefix) c.prefix = prefix;
     if (!check_prefix(c.prefix, error)) return false;
 
-    if (const char* path = env("HOUSECTL_MQTT_CREDENTIALS"); path && *path) {
-        if (!read_credentials(path, c, error)) return false;
-    } else if (const char* dir = env("CREDENTIALS_DIRECTORY"); dir && *dir) {
-        // The service manager's credential "mqtt" (LoadCredential=mqtt:...),
-        // when the service has one.
-        std::string path = std::string(dir) + "/mqtt";
+    // Without a file named, the service manager's credential of that name
+    // (LoadCredential=NAME:...), when the service has one.
+    const char* dir = env("CREDENTIALS_DIRECTORY");
+    auto credential = [dir](const char* name, std::string& path) {
+        path = dir && *dir ? std::string(dir) + "/" + name : "";
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && !read_credentials(path, c, error, "the credential mqtt")) return false;
+        return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    };
+    std::string path;
+    if (const char* file = env("HOUSECTL_MQTT_CREDENTIALS"); file && *file) {
+        if (!read_credentials(file, c, error, "HOUSECTL_MQTT_CREDENTIALS", owner)) return false;
+    } else if (credential(Login_credential, path) &&
+               !read_credentials(path, c, error, std::string("the credential ") + Login_credential, owner)) {
+        return false;
+    }
+    if (const char* file = env("HOUSECTL_MQTT_REMOTE_CLEAR"); file && *file) {
+        if (!read_remote_clear(file, owner, c, error, "HOUSECTL_MQTT_REMOTE_CLEAR")) return false;
+    } else if (credential(Remote_clear_credential, path) &&
+               !read_remote_clear(path, owner, c, error, std::string("the credential ") + Remote_clear_credential)) {
+        return false;
     }
 
     if (const char* ca = env("HOUSECTL_MQTT_CA"); ca && *ca) {

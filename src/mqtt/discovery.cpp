@@ -17,7 +17,8 @@ bool plain_level(const std::string& level) {
     return true;
 }
 
-// homeassistant/<sensor, binary_sensor or event>/<node>/<object>/config, the only
+// homeassistant/<component>/<node>/<object>/config of a component the bridge
+// announces (sensor, binary_sensor, event, alarm_control_panel), the only
 // lines the record may hold: a file that is something else names nothing
 // to take back. `node` is set for such a line.
 bool discovery_topic(const std::string& line, std::string& node) {
@@ -27,7 +28,9 @@ bool discovery_topic(const std::string& line, std::string& node) {
         levels.push_back(line.substr(start, slash - start));
     levels.push_back(line.substr(start));
     bool ok = levels.size() == 5 && levels[0] == "homeassistant" &&
-              (levels[1] == "sensor" || levels[1] == "binary_sensor" || levels[1] == "event") && plain_level(levels[2]) &&
+              (levels[1] == "sensor" || levels[1] == "binary_sensor" || levels[1] == "event" ||
+               levels[1] == "alarm_control_panel") &&
+              plain_level(levels[2]) &&
               plain_level(levels[3]) && levels[4] == "config";
     if (ok) node = levels[2];
     return ok;

@@ -115,6 +115,7 @@ std::string state_topic(const std::string& prefix) { return prefix + "/state"; }
 std::string temperature_topic(const std::string& prefix) { return prefix + "/temperature"; }
 std::string status_topic(const std::string& prefix) { return prefix + "/status"; }
 std::string dropped_topic(const std::string& prefix) { return prefix + "/dropped"; }
+std::string command_topic(const std::string& prefix) { return prefix + "/command"; }
 
 std::string utf8(const std::string& cp437) {
     std::string out;
@@ -267,10 +268,10 @@ namespace {
 
 // Every entity of `prefix` given to `take` with what its document has
 // after its start, made only when asked for.
-template <class Take> void each_entity(const std::string& prefix, Places places, Take take) {
+template <class Take> void each_entity(const std::string& prefix, Places places, AlarmPanel panel, Take take) {
     const std::string state = state_topic(prefix), health = health_topic(prefix);
     using Members = std::function<Json()>;
-    for (const AlarmEntity& a : {house_alarm(prefix), rehearsal_alarm(prefix)})
+    for (const AlarmEntity& a : {house_alarm(prefix, panel), rehearsal_alarm(prefix)})
         take(a.entity, Members([a] { return alarm_members(a); }));
     // A hub keeps the last value it got when a template gives nothing, so
     // no cause is a word of its own.
@@ -325,17 +326,21 @@ template <class Take> void each_entity(const std::string& prefix, Places places,
 
 }  // namespace
 
-std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
+std::vector<Message> discovery_messages(const std::string& prefix, Places places, AlarmPanel panel) {
     std::vector<Message> out;
-    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>& members) {
+    each_entity(prefix, places, panel, [&](const Entity& e, const std::function<Json()>& members) {
         out.push_back({discovery_topic(prefix, e), json_text(entity_document(prefix, e, members())), true});
     });
     return out;
 }
 
+std::vector<Message> discovery_messages(const std::string& prefix, Places places) {
+    return discovery_messages(prefix, places, AlarmPanel::read_only);
+}
+
 std::vector<std::string> discovery_topics(const std::string& prefix, Places places) {
     std::vector<std::string> out;
-    each_entity(prefix, places, [&](const Entity& e, const std::function<Json()>&) {
+    each_entity(prefix, places, AlarmPanel::read_only, [&](const Entity& e, const std::function<Json()>&) {
         out.push_back(discovery_topic(prefix, e));
     });
     return out;

@@ -27,6 +27,8 @@ std::string state_topic(const std::string& prefix);
 std::string temperature_topic(const std::string& prefix);
 std::string status_topic(const std::string& prefix);
 std::string dropped_topic(const std::string& prefix);
+// The one topic the bridge subscribes to, with the remote clear on.
+std::string command_topic(const std::string& prefix);
 
 // A text of the controller (code page 437) as UTF-8, what a JSON string holds.
 std::string utf8(const std::string& cp437);
@@ -95,11 +97,15 @@ std::string temperature_json(const Controller& c);
 using Places = std::bitset<8>;
 Places measured_places(const Controller& c);
 
-// The retained discovery documents: the house's alarm and the rehearsal's,
-// the cause, the test flag, armed, the alarm level, the eight sensors, the
-// outputs and fans, the log's events, the problem and fault count of the
-// health report, and the temperatures of `places`, each reading a topic
-// under `prefix`; and their topics alone, without building a document.
+// The retained discovery documents: the house's alarm (a read-only sensor
+// unless `panel` says otherwise) and the rehearsal's, the cause, the test
+// flag, armed, the alarm level, the eight sensors, the outputs and fans,
+// the log's events, the problem and fault count of the health report, and
+// the temperatures of `places`, each reading a topic under `prefix`; and
+// the topics of the read-only ones alone, without building a document
+// (what a release without the record may have announced).
+enum class AlarmPanel;
+std::vector<Message> discovery_messages(const std::string& prefix, Places places, AlarmPanel panel);
 std::vector<Message> discovery_messages(const std::string& prefix, Places places);
 std::vector<std::string> discovery_topics(const std::string& prefix, Places places);
 // The node level of the discovery topics of `prefix`: its letters and

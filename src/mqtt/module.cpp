@@ -5,8 +5,8 @@
 #include "mqtt/module.h"
 
 extern "C" Publisher* housectl_mqtt_start(const mqtt::Config& config, std::string& error, Files& files,
-                                          SystemLog* log) {
-    return mqtt::Bridge::start(config, error, files, mqtt::Bridge::Default_capacity, log).release();
+                                          SystemLog* log, RemoteClear* remote) {
+    return mqtt::Bridge::start(config, error, files, mqtt::Bridge::Default_capacity, log, 1, remote).release();
 }
 
 // Checked against the loader's type.

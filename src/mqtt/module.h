@@ -8,14 +8,18 @@
 #include "health/publisher.h"
 #include "mqtt/config.h"
 #include "platform/files.h"
+#include "platform/remote_clear.h"
 #include "platform/system_log.h"
 
 namespace mqtt {
 
 // The module's one entry point: the bridge started from `config`, keeping
-// its discovery record in `files` and telling `log` (when given) of the
-// broker, or null with `error` set. The caller owns what it returns.
-using StartFunction = Publisher* (*)(const Config& config, std::string& error, Files& files, SystemLog* log);
+// its discovery record in `files`, telling `log` (when given) of the broker
+// and, with the remote clear's code in `config`, asking `remote` for the
+// clears; or null with `error` set. The caller owns what it returns;
+// `remote` must outlive it (and its thread).
+using StartFunction = Publisher* (*)(const Config& config, std::string& error, Files& files, SystemLog* log,
+                                     RemoteClear* remote);
 constexpr const char* Start_symbol = "housectl_mqtt_start";
 constexpr const char* Module_name = "housectl-mqtt.so";
 
@@ -27,6 +31,6 @@ std::string find_module(const std::string& program_dir);
 // The module at `path` loaded and its bridge started; null with `error`
 // naming what is missing.
 std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error,
-                                       Files& files, SystemLog* log);
+                                       Files& files, SystemLog* log, RemoteClear* remote);
 
 }  // namespace mqtt

@@ -25,7 +25,7 @@ std::string find_module(const std::string& program_dir) {
 }
 
 std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error,
-                                       Files& files, SystemLog* log) {
+                                       Files& files, SystemLog* log, RemoteClear* remote) {
     const std::string missing = "HOUSECTL_MQTT is set, but the MQTT bridge cannot be loaded: ";
     if (path.empty()) {
         error = missing + Module_name + " is not installed beside housectl, in " HOUSECTL_MODULE_SUBDIR
@@ -44,7 +44,7 @@ std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& co
         error = missing + path + " has no entry point " + Start_symbol;
         return nullptr;
     }
-    return std::unique_ptr<Publisher>(start(config, error, files, log));
+    return std::unique_ptr<Publisher>(start(config, error, files, log, remote));
 }
 
 }  // namespace mqtt

@@ -7,11 +7,13 @@
 namespace mqtt {
 
 Session::Session(BrokerLink& link, const std::string& prefix, const std::string& name, size_t capacity,
-                 SystemLog* log, double backoff_divisor)
+                 SystemLog* log, double backoff_divisor, RemoteClearGate* gate)
     : link_(link),
       prefix_(prefix),
       name_(name),
       log_(log),
+      gate_(gate),
+      command_topic_(command_topic(prefix)),
       first_backoff_(First_backoff / backoff_divisor),
       longest_backoff_(Longest_backoff / backoff_divisor),
       outbox_(capacity),
@@ -98,6 +100,8 @@ bool Session::send_plan() {
 // What the new session owes first, then the queue, while room in flight.
 bool Session::send_pending() {
     if (fresh_) {
+        // Listening before the hub hears that the controller is online.
+        if (gate_ && !link_.subscribe(command_topic_)) return false;
         // A controller that has stalled meanwhile is not online.
         bool stalled = stalled_at(link_.now());
         if (!publish({status_topic(prefix_), stalled ? "offline" : "online", true}, Sent::other)) return false;
@@ -188,6 +192,14 @@ void Session::on_event(const BrokerEvent& e) {
             return;
         case Kind::woken:
             return;
+        case Kind::message:
+            if (gate_ && e.topic == command_topic_) gate_->take(e.payload, e.retained, link_.now());
+            return;
+        case Kind::subscription_refused:
+            if (log_)
+                log_->write(LogSeverity::warning,
+                            name_ + ": the subscription to " + e.topic + " is refused, so no remote clear can come");
+            return;
     }
 }
 
@@ -227,6 +239,12 @@ void Session::goodbye_step(double now) {
 }
 
 double Session::step(double now) {
+    double next = phase_step(now);
+    if (!gate_ || phase_ == Phase::finished) return next;
+    return std::min(next, gate_->step(now));
+}
+
+double Session::phase_step(double now) {
     if (!goodbye_) {
         std::lock_guard<std::mutex> lock(mutex_);
         goodbye_ = stopping_;

@@ -5,7 +5,9 @@
 // queue with a bounded number of messages in flight (those unacknowledged
 // when a connection is lost go out again on the next one), the
 // controller's heartbeat ("offline" while its signs of life have stopped),
-// and the goodbye. Nothing here waits: `step` does what is due and says
+// the goodbye, and with the remote clear on the subscription to the
+// command topic on each connection, its messages handed to the gate.
+// Nothing here waits: `step` does what is due and says
 // when it next needs a step; the events of the link come through
 // `on_event`. The bridge's thread steps it against the real link in real
 // time, the simulated house against a simulated broker in virtual time.
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "mqtt/outbox.h"
+#include "mqtt/remote_clear.h"
 #include "platform/broker_link.h"
 #include "platform/system_log.h"
 
@@ -40,8 +43,10 @@ public:
 
     // `name` is the broker as the system log names it ("MQTT broker
     // host:port"); `backoff_divisor` shortens the backoff (tests only).
+    // With `gate` (the remote clear on) the command topic is subscribed to
+    // and its messages go to the gate, which the link's side alone uses.
     Session(BrokerLink& link, const std::string& prefix, const std::string& name, size_t capacity, SystemLog* log,
-            double backoff_divisor = 1);
+            double backoff_divisor = 1, RemoteClearGate* gate = nullptr);
 
     // The controller's side.
     void push(Message m);
@@ -75,6 +80,8 @@ private:
         uint64_t sequence = 0;  // the order it was sent in
     };
 
+    // The step of the connection's phase, without the gate's.
+    double phase_step(double now);
     bool publish(const Message& m, Sent kind, uint64_t count = 0, int* mid = nullptr);
     bool send_plan();
     bool send_pending();
@@ -96,6 +103,8 @@ private:
     BrokerLink& link_;
     std::string prefix_, name_;
     SystemLog* log_;
+    RemoteClearGate* gate_;
+    std::string command_topic_;
     double first_backoff_, longest_backoff_;
 
     // Shared with the controller's thread.

@@ -9,7 +9,7 @@
 namespace mqtt {
 
 std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, Files& files, size_t capacity,
-                                      SystemLog* log, double backoff_divisor) {
+                                      SystemLog* log, double backoff_divisor, RemoteClear* remote) {
     // The settings read the CA file; it is parsed here, where the TLS
     // libraries are.
     if (!config.ca_pem.empty() && readable_certificates(config.ca_pem) == 0) {
@@ -29,7 +29,7 @@ std::unique_ptr<Bridge> Bridge::start(const Config& config, std::string& error, 
     if (!link) return nullptr;
     std::unique_ptr<Bridge> bridge;
     posix::without_signals(
-        [&] { bridge = threaded(config, std::move(link), files, capacity, log, backoff_divisor); });
+        [&] { bridge = threaded(config, std::move(link), files, capacity, log, backoff_divisor, remote); });
     return bridge;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The bridge's connection to an MQTT broker: connect, publish with a
-// message id, and the events that come back (connection made, refused or
-// lost, a message acknowledged), told to a listener. The bridge's thread
+// message id, subscribe, and the events that come back (connection made,
+// refused or lost, a message acknowledged, a message of a topic subscribed
+// to, a subscription refused), told to a listener. The bridge's thread
 // waits on the link, bounded by time, and another thread may wake it; a
 // simulated link delivers its events as its virtual time comes instead, and
 // a wait there only books a wake-up.
@@ -24,10 +25,15 @@ struct BrokerSettings {
 };
 
 struct BrokerEvent {
-    enum class Kind { connected, refused, lost, acknowledged, woken };
+    enum class Kind { connected, refused, lost, acknowledged, woken, message, subscription_refused };
     Kind kind = Kind::woken;
     int mid = 0;      // acknowledged: the message's id
     std::string why;  // refused, lost: the reason, when one is known
+    // message: what another client published, as it came (retained: sent
+    // because the broker kept it, not because it was just published);
+    // subscription_refused: its topic.
+    std::string topic{}, payload{};
+    bool retained = false;
 };
 
 class BrokerLink {
@@ -41,6 +47,9 @@ public:
     // Handed to the connection with its id, acknowledged later by an event;
     // false when there is no connection to take it.
     virtual bool publish(const std::string& topic, const std::string& payload, bool retain, int& mid) = 0;
+    // The messages of `topic` (no wildcards) told from now on, for this
+    // connection alone; false when there is no connection to take it.
+    virtual bool subscribe(const std::string& topic) = 0;
     // The goodbye: the connection closed, the last will not sent.
     virtual void disconnect() = 0;
     // Seconds on the link's own clock.

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
+#include "platform/remote_clear.h"
 #include "platform/serial.h"
 #include "platform/shell.h"
 #include "platform/speaker.h"
@@ -30,4 +31,6 @@ struct Platform {
     Shell* shell = nullptr;
     SystemLog* system_log = nullptr;
     Supervisor* supervisor = nullptr;
+    // The remote clear, when the owner has turned it on; none otherwise.
+    RemoteClear* remote_clear = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 
 constexpr int Trapped_key_count = 29;
+// F9, the clear: the one key the remote clear presses from outside.
+constexpr int Clear_key = 9;
 // The ordinary key buffer holds as many keys as the PC's; a key that finds
 // it full is dropped and counted.
 constexpr size_t Key_buffer_size = 15;
@@ -37,6 +39,9 @@ struct KeyState {
     std::array<bool, Trapped_key_count + 1> pending{};
     // Some key is pending: the loop's boundaries look at this one flag.
     bool any_pending = false;
+    // The pending F9 was pressed from the hub (the remote clear) and not at
+    // the console since: its reset is the hub's.
+    bool clear_from_hub = false;
     // Keys that matched no trapped key: the ordinary keyboard buffer.
     std::deque<KeyPress> buffer;
     // Ordinary keys dropped because the buffer was full, since the start.

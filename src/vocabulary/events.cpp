@@ -56,7 +56,9 @@ const Cause Causes[] = {
     {"season", "start-up run again for the new season"},
     {"quiet_delay", "reset by the controller after the quiet delay"},
     {"f9", "reset by F9 on the console"},
+    {"hub", "reset by the remote clear from the hub (F9 pressed from outside)"},
 };
+static_assert(std::size(Causes) == static_cast<size_t>(ResetCause::hub) + 1);
 
 Event from_row(const Row& r) {
     Event e;

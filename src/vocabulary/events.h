@@ -42,8 +42,9 @@ constexpr SirenStageSet stage_bit(SirenStage stage) {
                : 0;
 }
 
-// Why the controller reset itself: a new row here is a new cause.
-enum class ResetCause : uint8_t { none, start, restart, season, quiet_delay, f9 };
+// Why the controller reset itself: a new row here is a new cause. `hub`:
+// the remote clear, the F9 key pressed from the hub.
+enum class ResetCause : uint8_t { none, start, restart, season, quiet_delay, f9, hub };
 const char* reset_cause_name(ResetCause why);  // "start", ...; "-" for none
 ResetCause reset_cause_named(std::string_view name);  // ResetCause::none for an unknown name
 // What the cause means, for people: "F9 on the console".

@@ -290,6 +290,12 @@ TEST(SimulatedBrokerScenario, BadBrokerLinesAreNamed) {
         {"broker slow", "missing value"},
         {"broker slow -1", "is not a number of seconds"},
         {"broker slow 3601", "is not a number of seconds"},
+        {"broker publish", "missing value: expected 'broker publish [retained] TOPIC [PAYLOAD...]'"},
+        {"broker publish retained", "missing value"},
+        {"broker publish housectl/+ x", "no topic to publish on"},
+        {"broker publish $SYS/x x", "no topic to publish on"},
+        {"broker remote-clear", "expected 'broker remote-clear CODE'"},
+        {"broker remote-clear 123", "the code is shorter than 4 characters"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.line);
@@ -300,11 +306,15 @@ TEST(SimulatedBrokerScenario, BadBrokerLinesAreNamed) {
         EXPECT_EQ(problems[0].line, 2);
         EXPECT_NE(problems[0].text.find(k.problem), std::string::npos) << problems[0].text;
     }
-    // Discovery is the bridge's setting: given before the bridge is made.
-    std::istringstream late("start 01-15-2025 12:00:00\nbroker up\nbroker discovery\nrun 1\n");
-    sim::Scenario s;
-    std::vector<sim::ScenarioProblem> problems = sim::parse_scenario(late, s);
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].line, 3);
-    EXPECT_NE(problems[0].text.find("before every other broker line"), std::string::npos) << problems[0].text;
+    // Discovery and the remote clear are the bridge's settings: given before
+    // the bridge is made.
+    for (const char* setting : {"broker discovery", "broker remote-clear 2468"}) {
+        SCOPED_TRACE(setting);
+        std::istringstream late(std::string("start 01-15-2025 12:00:00\nbroker up\n") + setting + "\nrun 1\n");
+        sim::Scenario s;
+        std::vector<sim::ScenarioProblem> problems = sim::parse_scenario(late, s);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].line, 3);
+        EXPECT_NE(problems[0].text.find("before every other broker line"), std::string::npos) << problems[0].text;
+    }
 }

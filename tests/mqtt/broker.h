@@ -247,6 +247,29 @@ private:
     std::vector<Received> messages_;
 };
 
+// `payload` published on `topic` by another client (the hub), not
+// retained, with QoS 1; true once the broker has it.
+inline bool publish(const Broker& broker, const std::string& topic, const std::string& payload) {
+    mosquitto_lib_init();
+    mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+    bool done = false;
+    mosquitto_user_data_set(m, &done);
+    mosquitto_publish_callback_set(m, [](mosquitto*, void* obj, int) { *static_cast<bool*>(obj) = true; });
+    if (broker.tls()) {
+        mosquitto_username_pw_set(m, Broker::User, Broker::Password);
+        mosquitto_tls_set(m, broker.ca().c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+    std::string host = broker.tls() ? "localhost" : "127.0.0.1";
+    bool ok = mosquitto_connect(m, host.c_str(), broker.port(), 10) == MOSQ_ERR_SUCCESS &&
+              mosquitto_publish(m, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                                false) == MOSQ_ERR_SUCCESS;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ok && !done && std::chrono::steady_clock::now() < end) ok = mosquitto_loop(m, 100, 1) == MOSQ_ERR_SUCCESS;
+    mosquitto_disconnect(m);
+    mosquitto_destroy(m);
+    return ok && done;
+}
+
 // HOUSE.LOG's lines, in the working directory, as the event topic carries them.
 inline std::vector<std::string> logged_events() {
     std::ifstream in("house.log", std::ios::binary);

@@ -256,3 +256,103 @@ TEST(MqttConfig, PrefixCaAndDiscoveryTaken) {
     EXPECT_EQ(c->ca_file, "ca.pem");
     EXPECT_TRUE(c->discovery);
 }
+
+// The remote clear's code file is checked as the login's is (and the same
+// for both: whose it is, who can read it); a file that cannot be used
+// refuses the start, naming it and never the code.
+TEST(MqttConfig, RemoteClearCodeFileCheckedAsTheLoginIs) {
+    WorkDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        mode_t mode;
+        const char* code;  // nullptr: refused
+        const char* said;
+    };
+    const Case cases[] = {
+        {"digits", "24680\n", 0600, "24680", ""},
+        {"a phrase, CR LF", "open sesame\r\n", 0400, "open sesame", ""},
+        {"no line end", "24680", 0600, "24680", ""},
+        {"group may read", "24680\n", 0640, nullptr, "can be read by others (mode 0640)"},
+        {"others may read", "24680\n", 0604, nullptr, "can be read by others"},
+        {"empty", "", 0600, nullptr, "holds no code"},
+        {"too short", "246\n", 0600, nullptr, "shorter than 4 characters"},
+        {"too long", std::string(65, '7') + "\n", 0600, nullptr, "longer than 64 bytes"},
+        {"a second line", "24680\nmore\n", 0600, nullptr, "holds more than a code"},
+        {"a blank at its end", "24680 \n", 0600, nullptr, "begins or ends with a blank"},
+        {"a control character", "246\t80\n", 0600, nullptr, "has a control character"},
+        {"not UTF-8", "2468\xff\n", 0600, nullptr, "is not UTF-8 text"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_file("code", k.text, k.mode);
+        std::optional<mqtt::Config> c;
+        std::string error;
+        bool ok = read({{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_REMOTE_CLEAR", "code"}}, c, error);
+        ASSERT_EQ(ok, k.code != nullptr) << error;
+        if (ok) {
+            EXPECT_EQ(c->remote_clear_code, k.code);
+        } else {
+            EXPECT_EQ(error.rfind("HOUSECTL_MQTT_REMOTE_CLEAR code ", 0), 0u) << error;
+            EXPECT_NE(error.find(k.said), std::string::npos) << error;
+            EXPECT_EQ(error.find("2468"), std::string::npos) << error;
+        }
+        ::unlink("code");
+    }
+    std::optional<mqtt::Config> c;
+    std::string error;
+    // Not a file, or missing.
+    ASSERT_EQ(::mkdir("folder", 0700), 0);
+    EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_REMOTE_CLEAR", "folder"}}, c, error));
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"HOUSECTL_MQTT_REMOTE_CLEAR", "missing"}}, c, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    // Without the setting the remote clear is off.
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}}, c, error)) << error;
+    EXPECT_TRUE(c->remote_clear_code.empty());
+    // A file of another user than the one housectl runs as (or root): the
+    // code and the login alike.
+    write_file("code", "24680\n", 0600);
+    write_file("login", "house\nhunter2\n", 0600);
+    for (const char* setting : {"HOUSECTL_MQTT_REMOTE_CLEAR", "HOUSECTL_MQTT_CREDENTIALS"}) {
+        SCOPED_TRACE(setting);
+        const std::string file = setting == std::string("HOUSECTL_MQTT_CREDENTIALS") ? "login" : "code";
+        Vars vars{{"HOUSECTL_MQTT", "mqtt://b"}, {setting, file}};
+        auto env = [&vars](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+        uid_t mine = ::geteuid();
+        EXPECT_TRUE(mqtt::read_config(env, c, error, mine)) << error;
+        // Root's file is good for any user; as root, the file is given away.
+        uid_t other = mine + 1;
+        if (mine == 0) {
+            other = 12345;
+            ASSERT_EQ(::chown(file.c_str(), other, 0), 0);
+        }
+        EXPECT_FALSE(mqtt::read_config(env, c, error, mine == 0 ? 0 : other));
+        EXPECT_NE(error.find("belongs to another user (uid "), std::string::npos) << error;
+    }
+}
+
+TEST(MqttConfig, RemoteClearCodeFromTheServiceManagersCredentialUnlessAFileIsNamed) {
+    WorkDir dir;
+    ASSERT_EQ(::mkdir("creds", 0700), 0);
+    write_file("creds/mqtt-remote-clear", "13579\n", 0400);
+    write_file("code", "24680\n", 0600);
+    std::optional<mqtt::Config> c;
+    std::string error;
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error)) << error;
+    EXPECT_EQ(c->remote_clear_code, "13579");
+    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"},
+                      {"HOUSECTL_MQTT_REMOTE_CLEAR", "code"}},
+                     c, error))
+        << error;
+    EXPECT_EQ(c->remote_clear_code, "24680");
+    ASSERT_EQ(::chmod("creds/mqtt-remote-clear", 0644), 0);
+    EXPECT_FALSE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error));
+    EXPECT_NE(error.find("the credential mqtt-remote-clear creds/mqtt-remote-clear can be read by others"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("13579"), std::string::npos) << error;
+}

@@ -75,6 +75,8 @@ TEST(HousectlMqtt, BadSettingsEndStartUpWithOneLineAndNoSecret) {
          "HOUSECTL_MQTT_CREDENTIALS missing-login"},
         {{{"HOUSECTL_MQTT", "mqtts://broker"}, {"HOUSECTL_MQTT_CA", "open-login"}}, "HOUSECTL_MQTT_CA"},
         {{{"HOUSECTL_MQTT", "mqtt://broker"}, {"HOUSECTL_MQTT_TOPIC", "a/#"}}, "HOUSECTL_MQTT_TOPIC"},
+        {{{"HOUSECTL_MQTT", "mqtt://broker"}, {"HOUSECTL_MQTT_REMOTE_CLEAR", "open-login"}},
+         "HOUSECTL_MQTT_REMOTE_CLEAR open-login"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.names);
@@ -147,6 +149,48 @@ TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffl
     EXPECT_EQ(p.finish(5), 128 + SIGKILL);
     ASSERT_TRUE(sub.wait_for("test/house/status", "offline", 10));
     EXPECT_EQ(sub.payloads("test/house/status"), (std::vector<std::string>{"online", "offline"}));
+}
+
+// The remote clear on the real broker: the hub's panel announced with its
+// command topic, and its disarm with the right code, as the hub renders
+// it, silences an alarm as F9 does.
+TEST(HousectlMqtt, TheHubsPanelDisarmWithTheCodeIsTheClear) {
+    std::string why = testbroker::missing(false);
+    if (!why.empty()) GTEST_SKIP() << why;
+    WorkDir dir;
+    give_to_controller_user(dir.path());
+    std::ofstream("code") << "2468\n";
+    ::chmod("code", 0600);
+    Broker broker(dir.path() + "/broker", false);
+    Subscriber sub(broker, "test/house/#");
+    Subscriber docs(broker, "homeassistant/alarm_control_panel/#");
+    Env env = bridge_env(broker);
+    env["HOUSECTL_MQTT_REMOTE_CLEAR"] = "code";
+    env["HOUSECTL_MQTT_DISCOVERY"] = "1";
+    Staged staged{HOUSECTL_PATH, Bridge_module};
+    spawn::OnTerminal p({staged[HOUSECTL_PATH]}, on_the_simulated_house(env));
+    ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
+    const std::string panel = "homeassistant/alarm_control_panel/test_house/alarm/config";
+    ASSERT_TRUE(Subscriber::wait([&] { return !docs.payloads(panel).empty(); }, 15));
+    EXPECT_NE(docs.payloads(panel).back().find("\"command_topic\":\"test/house/command\""), std::string::npos);
+
+    p.type(Cursor_right);
+    ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
+    p.type(Alt_2);
+    auto last_state_has = [&](const std::string& part) {
+        return Subscriber::wait([&] {
+            auto s = sub.payloads("test/house/state");
+            return !s.empty() && s.back().find(part) != std::string::npos;
+        }, 15);
+    };
+    ASSERT_TRUE(last_state_has("\"bell\":true"));
+    p.type(Alt_2);
+    ASSERT_TRUE(testbroker::publish(broker, "test/house/command", "{\"action\":\"DISARM\",\"code\":\"2468\"}"));
+    EXPECT_TRUE(last_state_has("\"bell\":false"));
+    EXPECT_TRUE(wait_for_file("house.log", "System reset.", 5, 2));  // start-up's and the hub's
+    p.type(F10);
+    EXPECT_EQ(p.finish(10), 0);
+    EXPECT_EQ(p.standard_error().find("2468"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, HousectlMqttOver, ::testing::Values(false, true),

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """hub_render.py HOUSESIM: the bridge's discovery documents and payloads as
-the most used open-source home-automation hub takes them, for three
+the most used open-source home-automation hub takes them, for four
 rehearsals in housesim with the simulated broker: a rehearsal under
-simulate I/O, a real alarm, and a fault with its end.
+simulate I/O, a real alarm, a fault with its end, and a real alarm
+silenced from the hub's alarm panel (the remote clear: its disarm rendered
+with the code as the hub renders it, published to the command topic).
 
 Each document is checked against the hub's MQTT integration's schemas for
-its component (sensor, binary_sensor, event: the keys it takes, the ones it
+its component (sensor, binary_sensor, event, alarm_control_panel: the keys it takes, the ones it
 requires, the device and origin blocks, the rules of enum and measurement
 sensors), and each value template and attribute template is rendered with
 Jinja2, in a sandbox as the hub renders them, against every payload its
@@ -43,8 +45,14 @@ OWN = {
                "suggested_display_precision", "state_class", "unit_of_measurement"},
     "binary_sensor": {"device_class", "expire_after", "force_update", "off_delay", "payload_on", "payload_off"},
     "event": {"device_class", "event_types"},
+    "alarm_control_panel": {"command_topic", "command_template", "code", "code_arm_required", "code_disarm_required",
+                            "code_trigger_required", "payload_arm_away", "payload_arm_home", "payload_arm_night",
+                            "payload_arm_vacation", "payload_arm_custom_bypass", "payload_disarm", "payload_trigger",
+                            "retain", "supported_features"},
 }
-REQUIRED = {"sensor": {"state_topic"}, "binary_sensor": {"state_topic"}, "event": {"state_topic", "event_types"}}
+REQUIRED = {"sensor": {"state_topic"}, "binary_sensor": {"state_topic"}, "event": {"state_topic", "event_types"},
+            "alarm_control_panel": {"state_topic", "command_topic"}}
+PANEL_FEATURES = {"arm_home", "arm_away", "arm_night", "arm_vacation", "arm_custom_bypass", "trigger"}
 SENSOR_CLASSES_USED = {"enum", "temperature"}
 BINARY_CLASSES = {
     "battery", "battery_charging", "carbon_monoxide", "cold", "connectivity", "door", "garage_door", "gas", "heat",
@@ -69,7 +77,8 @@ def fail(what):
 
 
 def check_document(topic, doc):
-    m = re.fullmatch(r"homeassistant/(sensor|binary_sensor|event)/([A-Za-z0-9_]+)/([a-z0-9_]+)/config", topic)
+    m = re.fullmatch(r"homeassistant/(sensor|binary_sensor|event|alarm_control_panel)/([A-Za-z0-9_]+)/([a-z0-9_]+)/config",
+                     topic)
     if not m:
         return fail(f"{topic}: not a discovery topic of a component the bridge announces")
     component = m.group(1)
@@ -105,6 +114,12 @@ def check_document(topic, doc):
             fail(f"{where} device_class {cls}")
         if not isinstance(doc.get("event_types"), list) or not all(isinstance(t, str) for t in doc["event_types"]):
             fail(f"{where} event_types {doc.get('event_types')}")
+    if component == "alarm_control_panel":
+        features = doc.get("supported_features")
+        if not isinstance(features, list) or set(features) - PANEL_FEATURES:
+            fail(f"{where} supported_features {features}")
+        if doc.get("code") not in (None, "REMOTE_CODE", "REMOTE_CODE_TEXT") and not isinstance(doc.get("code"), str):
+            fail(f"{where} code {doc.get('code')}")
     return component
 
 
@@ -127,6 +142,10 @@ class Entity:
         except Exception as e:  # the hub logs a template error and keeps its state
             fail(f"{self.doc['name']}: {template} on {payload}: {e}")
             return None
+
+    def command(self, action, code):
+        """What the hub publishes on the command topic for `action` with the code typed."""
+        return self.env.from_string(self.doc["command_template"]).render(action=action, code=code)
 
     def take(self, payload, retained, topic):
         doc = self.doc
@@ -159,6 +178,10 @@ class Entity:
                     float(out)
                 except ValueError:
                     return fail(f"{doc['name']}: {out!r} is no number")
+            self.state = out
+        elif self.component == "alarm_control_panel":
+            if out not in PANEL_STATES:
+                return fail(f"{doc['name']}: {out!r} is no state of the hub's alarm panel")
             self.state = out
         elif self.component == "event":
             if retained:
@@ -300,6 +323,27 @@ def main():
     gone = [json.loads(p)["devices"]["COM2"]["state"] for _, t, p, _ in messages
             if t == "housectl/health" and json.loads(p)["faults"] > 0]
     expect(f"{name}: COM2 while in the fault", gone, ["gone"])
+    every_event_reaches_the_hub(name, hub, messages)
+
+    # The remote clear: the alarm as the hub's panel; its disarm with the
+    # code typed, as the hub renders the command, silences the alarm.
+    name = "remote clear"
+    alarm = START.replace("broker discovery\n", "broker discovery\nbroker remote-clear 2468\n") + \
+        "sensors 0xFD\nrun 20\nsensors 0xFF\nrun 5\n"
+    hub = Hub(rehearse(housesim, alarm))
+    panel = hub.entities["alarm"]
+    expect(f"{name}: the alarm's component", panel.component, "alarm_control_panel")
+    expect(f"{name}: its arming", (panel.doc.get("supported_features"), panel.doc.get("code_arm_required")), ([], False))
+    sent = panel.command(panel.doc.get("payload_disarm", "DISARM"), "2468")
+    messages = rehearse(housesim, alarm + f"broker publish {panel.doc['command_topic']} {sent}\nrun 10\n")
+    hub = Hub(messages)
+    all_documents_valid(name, hub)
+    expect(f"{name}: the house's alarm", hub.states("alarm"), ["armed_away", "pending", "triggered", "armed_away"])
+    published = [s for s, t, _, _ in messages if t == panel.doc["command_topic"]]
+    silenced = [s for s, state in hub.history["alarm"] if state == "armed_away"][-1:]
+    if len(published) != 1 or not silenced or not 0 <= silenced[0] - published[0] <= 2:
+        fail(f"{name}: the disarm sent at {published}, the alarm over at {silenced}: not within two cycles")
+    expect(f"{name}: the bell", hub.states("bell"), [False, True, False])
     every_event_reaches_the_hub(name, hub, messages)
 
     if failures:

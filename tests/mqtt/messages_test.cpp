@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -467,4 +468,49 @@ TEST(MqttMessages, DiscoveryAnnouncesOnlyTheMeasuredPlaces) {
         EXPECT_EQ(d["availability_topic"], "home/house-1/status");
     }
     EXPECT_EQ(ids.size(), docs.size());
+}
+
+// With the remote clear on, the house's alarm is the hub's alarm panel on
+// the same state: its disarm asks for the code (on a keypad for digits)
+// and is sent through the template to the command topic; it offers no
+// arming. Every other document is the same as with the setting off.
+TEST(MqttMessages, WithTheRemoteClearTheHousesAlarmIsThePanel) {
+    const std::string prefix = "home/house-1";
+    const std::string sensor = "homeassistant/sensor/home_house_1/alarm/config";
+    const std::string panel = "homeassistant/alarm_control_panel/home_house_1/alarm/config";
+    auto by_topic = [](const std::vector<mqtt::Message>& docs) {
+        std::map<std::string, std::string> out;
+        for (const mqtt::Message& m : docs) out[m.topic] = m.payload;
+        return out;
+    };
+    std::map<std::string, std::string> off = by_topic(mqtt::discovery_messages(prefix, mqtt::Places()));
+    EXPECT_EQ(by_topic(mqtt::discovery_messages(prefix, mqtt::Places(), mqtt::AlarmPanel::read_only)), off);
+    EXPECT_EQ(parsed(off.at(sensor)).value("command_topic", ""), "");
+    EXPECT_EQ(mqtt::panel_for_code(""), mqtt::AlarmPanel::read_only);
+    EXPECT_EQ(mqtt::panel_for_code("2468"), mqtt::AlarmPanel::keypad);
+    EXPECT_EQ(mqtt::panel_for_code("open sesame"), mqtt::AlarmPanel::text);
+    for (auto [p, code] : {std::pair{mqtt::AlarmPanel::keypad, "REMOTE_CODE"},
+                           std::pair{mqtt::AlarmPanel::text, "REMOTE_CODE_TEXT"}}) {
+        SCOPED_TRACE(code);
+        std::map<std::string, std::string> on = by_topic(mqtt::discovery_messages(prefix, mqtt::Places(), p));
+        ASSERT_EQ(on.count(sensor), 0u);
+        ASSERT_EQ(on.size(), off.size());
+        for (const auto& [topic, payload] : off) {
+            if (topic != sensor) { EXPECT_EQ(on.at(topic), payload) << topic; }
+        }
+        Json d = parsed(on.at(panel));
+        Json read_only = parsed(off.at(sensor));
+        for (const char* same : {"name", "unique_id", "state_topic", "value_template", "availability_topic", "icon",
+                                 "json_attributes_topic", "json_attributes_template", "device", "origin"})
+            EXPECT_EQ(d[same], read_only[same]) << same;
+        EXPECT_EQ(d["command_topic"], "home/house-1/command");
+        EXPECT_EQ(d["command_template"], "{\"action\":{{ action | tojson }},\"code\":{{ code | tojson }}}");
+        EXPECT_EQ(d["payload_disarm"], "DISARM");
+        EXPECT_EQ(d["code"], code);
+        EXPECT_EQ(d["code_arm_required"], false);
+        EXPECT_EQ(d["code_disarm_required"], true);
+        EXPECT_EQ(d["supported_features"], Json::array());
+        EXPECT_FALSE(d.contains("options"));
+        EXPECT_FALSE(d.contains("device_class"));
+    }
 }

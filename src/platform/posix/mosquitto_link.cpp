@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace posix {
@@ -47,8 +48,9 @@ public:
     // refuses one. A fresh one for each connection, so that nothing of the
     // last one is sent again behind the bridge's back.
     mosquitto* client(std::string& error) {
-        // A client id of the library's choosing, and a clean session:
-        // nothing is subscribed, so the broker has nothing to keep.
+        // A client id of the library's choosing, and a clean session: the
+        // broker keeps nothing between connections, and the one
+        // subscription there may be (the remote clear's) is made on each.
         mosquitto* m = mosquitto_new(nullptr, true, this);
         if (!m) {
             error = "cannot set up the MQTT client: out of memory";
@@ -75,6 +77,8 @@ public:
         }
         mosquitto_connect_callback_set(m, on_connect);
         mosquitto_publish_callback_set(m, on_publish);
+        mosquitto_message_callback_set(m, on_message);
+        mosquitto_subscribe_callback_set(m, on_subscribe);
         mosquitto_log_callback_set(m, on_log);
         return m;
     }
@@ -97,6 +101,7 @@ public:
         open_ = true;
         answered_ = false;
         unacknowledged_ = 0;
+        subscriptions_.clear();
         return true;
     }
 
@@ -106,6 +111,14 @@ public:
                                    retain);
         if (rc != MOSQ_ERR_SUCCESS) return false;
         ++unacknowledged_;
+        return true;
+    }
+
+    bool subscribe(const std::string& topic) override {
+        if (!open_) return false;
+        int mid = 0;
+        if (mosquitto_subscribe(mosq_, &mid, topic.c_str(), Qos) != MOSQ_ERR_SUCCESS) return false;
+        subscriptions_[mid] = topic;
         return true;
     }
 
@@ -202,6 +215,29 @@ private:
         l->tell({BrokerEvent::Kind::acknowledged, mid, ""});
     }
 
+    static void on_message(mosquitto*, void* obj, const mosquitto_message* m) {
+        BrokerEvent e{BrokerEvent::Kind::message, 0, ""};
+        e.topic = m->topic ? m->topic : "";
+        if (m->payload && m->payloadlen > 0)
+            e.payload.assign(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen));
+        e.retained = m->retain;
+        of(obj)->tell(e);
+    }
+
+    // 0x80 for a topic's granted QoS: the broker refuses the subscription.
+    static void on_subscribe(mosquitto*, void* obj, int mid, int count, const int* granted) {
+        MosquittoLink* l = of(obj);
+        auto it = l->subscriptions_.find(mid);
+        if (it == l->subscriptions_.end()) return;
+        std::string topic = std::move(it->second);
+        l->subscriptions_.erase(it);
+        if (count >= 1 && granted[0] == 0x80) {
+            BrokerEvent e{BrokerEvent::Kind::subscription_refused, 0, ""};
+            e.topic = std::move(topic);
+            l->tell(e);
+        }
+    }
+
     // The library names a failed handshake in its log: its own check of
     // the host name first, then OpenSSL's verdict on the certificate.
     static void on_log(mosquitto* mosq, void* obj, int, const char* text) {
@@ -224,6 +260,8 @@ private:
     bool told_ = false;      // an event told in this wait
     bool in_callback_ = false;
     int unacknowledged_ = 0;
+    // The subscriptions the broker has not yet answered, by message id.
+    std::map<int, std::string> subscriptions_;
     // Why the last TLS handshake failed, when the library said.
     std::string tls_failure_;
 };

@@ -14,6 +14,7 @@ void Broker::set_state(State state) {
 void Broker::close() {
     open_ = false;
     ++connection_;
+    subscribed_.clear();
 }
 
 void Broker::tell_later(double at, BrokerEvent e) {
@@ -45,6 +46,30 @@ bool Broker::publish(const std::string& topic, const std::string& payload, bool 
     take(topic, payload, retain);
     tell_later(clock_.elapsed() + slow_, {BrokerEvent::Kind::acknowledged, mid, ""});
     return true;
+}
+
+bool Broker::subscribe(const std::string& topic) {
+    if (!open_) return false;
+    subscribed_.insert(topic);
+    if (auto kept = kept_.find(topic); kept != kept_.end()) hand_over(topic, kept->second, true);
+    return true;
+}
+
+void Broker::publish_from_client(const std::string& topic, const std::string& payload, bool retained) {
+    take(topic, payload, retained);
+    if (retained && payload.empty()) kept_.erase(topic);
+    else if (retained) kept_[topic] = payload;
+    // To a subscription that stands the message goes at once, without the
+    // flag (a take-back too, empty).
+    if (open_ && subscribed_.count(topic)) hand_over(topic, payload, false);
+}
+
+void Broker::hand_over(const std::string& topic, const std::string& payload, bool retained) {
+    BrokerEvent e{BrokerEvent::Kind::message, 0, ""};
+    e.topic = topic;
+    e.payload = payload;
+    e.retained = retained;
+    tell_later(clock_.elapsed(), std::move(e));
 }
 
 void Broker::disconnect() {
