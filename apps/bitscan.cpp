@@ -19,16 +19,15 @@
 
 namespace {
 
-const cli::Command Command{
-    "bitscan",
-    "",
-    0,
-    0,
-    "Reads the I/O address pairs 0x20C/0x20D to 0x3FE/0x3FF once, shows each pair's\n"
-    "bits and appends one line per pair to showbits, to find the interface board.",
-    "It needs I/O port access (root or CAP_SYS_RAWIO); HOUSECTL_HARDWARE=sim scans\n"
-    "the simulated house's bus instead. See bitscan(8).",
-    {}};
+const cli::Command Command{"bitscan",
+                           "",
+                           0,
+                           0,
+                           "Reads the I/O address pairs 0x20C/0x20D to 0x3FE/0x3FF once, shows each pair's\n"
+                           "bits and appends one line per pair to showbits, to find the interface board.",
+                           "It needs I/O port access (root or CAP_SYS_RAWIO); HOUSECTL_HARDWARE=sim scans\n"
+                           "the simulated house's bus instead. See bitscan(8).",
+                           {}};
 
 int fail(const std::string& reason, int status = 2) {
     std::fprintf(stderr, "bitscan: %s\n", reason.c_str());

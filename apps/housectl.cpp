@@ -46,17 +46,16 @@
 
 namespace {
 
-const cli::Command Command{
-    "housectl",
-    "",
-    0,
-    0,
-    "Runs the house: lights on a seasonal timetable, the alarm, the logs, X-10 and\n"
-    "the serial lines, on one status screen commanded by single keys.",
-    "It takes no arguments; its files are kept in the working directory, one\n"
-    "housectl to a directory. HOUSECTL_HARDWARE=sim runs the simulated house,\n"
-    "unset or pc the real one. F10 ends it. See housectl(8).",
-    {}};
+const cli::Command Command{"housectl",
+                           "",
+                           0,
+                           0,
+                           "Runs the house: lights on a seasonal timetable, the alarm, the logs, X-10 and\n"
+                           "the serial lines, on one status screen commanded by single keys.",
+                           "It takes no arguments; its files are kept in the working directory, one\n"
+                           "housectl to a directory. HOUSECTL_HARDWARE=sim runs the simulated house,\n"
+                           "unset or pc the real one. F10 ends it. See housectl(8).",
+                           {}};
 
 // Lines on standard error: under the service, the journal takes each at
 // its priority.
@@ -258,8 +257,8 @@ int main(int argc, char** argv) {
     static RemoteClear remote_clear;
     const bool clear_from_hub = mqtt_config && !mqtt_config->remote_clear_code.empty();
     std::unique_ptr<Publisher> bridge;
-    if (mqtt_config && !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error, *files, system_log.get(),
-                                                    &remote_clear)))
+    if (mqtt_config &&
+        !(bridge = mqtt::load_bridge(bridge_module, *mqtt_config, error, *files, system_log.get(), &remote_clear)))
         return fail(error);
 
     // Failing file steps are skipped, so the controller runs on; this is
@@ -283,7 +282,8 @@ int main(int argc, char** argv) {
         // The simulated house has a speaker of its own where the PC has
         // none to play on: silent, and working.
         std::unique_ptr<Speaker> speaker;
-        if (kind == "sim" && speaker_device < 0) speaker = std::make_unique<sim::RecordedSpeaker>([](const std::string&) {});
+        if (kind == "sim" && speaker_device < 0)
+            speaker = std::make_unique<sim::RecordedSpeaker>([](const std::string&) {});
         else speaker = posix::make_speaker(speaker_device);
         auto shell = posix::make_shell(terminal, *console, lister);
 

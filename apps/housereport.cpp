@@ -38,11 +38,13 @@ const cli::Command Command{
     "is still used. Exit status 0 when the page is written, 1 when it cannot be,\n"
     "2 for bad arguments or a directory that cannot be read. See housereport(1).",
     {{"--output", 'o', "FILE", "the page to write (default: house-report.html; - for standard output)"},
-     {"--since", 0, "DATE", "only what happened on DATE or later, every day of it on the one page: YYYY-MM-DD or MM-DD-YYYY"},
+     {"--since", 0, "DATE",
+      "only what happened on DATE or later, every day of it on the one page: YYYY-MM-DD or MM-DD-YYYY"},
      {"--all", 0, "", "every day of the record on the one page, no page beside it"}}};
 
 int usage_error(const std::string& problem) {
-    std::fprintf(stderr, "housereport: %s (see housereport --help)\n%s\n", problem.c_str(), cli::usage(Command).c_str());
+    std::fprintf(stderr, "housereport: %s (see housereport --help)\n%s\n", problem.c_str(),
+                 cli::usage(Command).c_str());
     return 2;
 }
 
@@ -189,9 +191,10 @@ int main(int argc, char** argv) {
             years.push_back({year, year_page_name(output, *at)});
         }
         if (to_stdout)
-            std::fprintf(stderr, "housereport: standard output gets the days from %s on in full and each year before "
-                                 "them summed up; their own pages are written only beside a page in a file (-o FILE), "
-                                 "and --all puts every day on one page\n",
+            std::fprintf(stderr,
+                         "housereport: standard output gets the days from %s on in full and each year before "
+                         "them summed up; their own pages are written only beside a page in a file (-o FILE), "
+                         "and --all puts every day on one page\n",
                          date_text(date_of_day(from)).c_str());
         else
             for (const auto& [year, path] : years) {
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
         if (!has_content(data, year)) continue;
         plan.earlier_years.insert(plan.earlier_years.begin(), year_item(data, year, to_stdout ? "" : base_name(path)));
         if (to_stdout) continue;
-        if (!write_page(path, report_page(data, year), error)) return fail(1, "cannot write " + cli::shown(path) + ": " + error);
+        if (!write_page(path, report_page(data, year), error))
+            return fail(1, "cannot write " + cli::shown(path) + ": " + error);
         std::fprintf(stderr, "housereport: wrote %s, %s to %s\n", cli::shown(path).c_str(),
                      date_text(date_of_day(std::max(year.first_day, survey.first_day))).c_str(),
                      date_text(date_of_day(year.last_day)).c_str());
@@ -217,11 +221,13 @@ int main(int argc, char** argv) {
     read_days(logs, data, plan.first_day, plan.last_day);
     std::string page = report_page(data, plan);
     if (to_stdout) {
-        if (!write_all(STDOUT_FILENO, page)) return fail(1, std::string("cannot write the page to standard output: ") + std::strerror(errno));
+        if (!write_all(STDOUT_FILENO, page))
+            return fail(1, std::string("cannot write the page to standard output: ") + std::strerror(errno));
         return 0;
     }
     if (!write_page(output, page, error)) return fail(1, "cannot write " + cli::shown(output) + ": " + error);
-    if (!years.empty()) std::fprintf(stderr, "housereport: wrote %s, the days from %s on\n", cli::shown(output).c_str(),
-                                     date_text(date_of_day(from)).c_str());
+    if (!years.empty())
+        std::fprintf(stderr, "housereport: wrote %s, the days from %s on\n", cli::shown(output).c_str(),
+                     date_text(date_of_day(from)).c_str());
     return 0;
 }

@@ -15,19 +15,18 @@
 
 namespace {
 
-const cli::Command Command{
-    "housesim",
-    "SCENARIO",
-    1,
-    1,
-    "Runs the housectl controller against a simulated house in virtual time and\n"
-    "writes everything the house sees to standard output.",
-    "The SCENARIO - is read from standard input. The current directory is the\n"
-    "controller's working directory: house.log and the other files land there.\n"
-    "Bad lines of SCENARIO are reported as SCENARIO:LINE: problem (stdin:LINE for\n"
-    "-), and nothing runs. Exit status: 0 done, 1 failed while running, 2 bad\n"
-    "command line or scenario.",
-    {}};
+const cli::Command Command{"housesim",
+                           "SCENARIO",
+                           1,
+                           1,
+                           "Runs the housectl controller against a simulated house in virtual time and\n"
+                           "writes everything the house sees to standard output.",
+                           "The SCENARIO - is read from standard input. The current directory is the\n"
+                           "controller's working directory: house.log and the other files land there.\n"
+                           "Bad lines of SCENARIO are reported as SCENARIO:LINE: problem (stdin:LINE for\n"
+                           "-), and nothing runs. Exit status: 0 done, 1 failed while running, 2 bad\n"
+                           "command line or scenario.",
+                           {}};
 
 }  // namespace
 
@@ -58,7 +57,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!problems.empty()) {
-        for (const sim::ScenarioProblem& p : problems) std::fprintf(stderr, "%s:%d: %s\n", name, p.line, p.text.c_str());
+        for (const sim::ScenarioProblem& p : problems)
+            std::fprintf(stderr, "%s:%d: %s\n", name, p.line, p.text.c_str());
         return 2;
     }
 

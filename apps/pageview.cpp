@@ -13,17 +13,16 @@
 
 namespace {
 
-const cli::Command Command{
-    "PAGEVIEW",
-    "",
-    0,
-    0,
-    "Shows the screen snapshots menu0.log, menu1.log, ... of the current directory,\n"
-    "one per key, as the controller's screen was when each was saved.",
-    "The first missing number ends the sequence; at \"Repeat or exit? (r/e)\" r\n"
-    "starts again from menu0.log and anything else ends. It reads the snapshots\n"
-    "and writes nothing. See PAGEVIEW(1).",
-    {}};
+const cli::Command Command{"PAGEVIEW",
+                           "",
+                           0,
+                           0,
+                           "Shows the screen snapshots menu0.log, menu1.log, ... of the current directory,\n"
+                           "one per key, as the controller's screen was when each was saved.",
+                           "The first missing number ends the sequence; at \"Repeat or exit? (r/e)\" r\n"
+                           "starts again from menu0.log and anything else ends. It reads the snapshots\n"
+                           "and writes nothing. See PAGEVIEW(1).",
+                           {}};
 
 int fail(const std::string& reason) {
     std::fprintf(stderr, "PAGEVIEW: %s\n", reason.c_str());

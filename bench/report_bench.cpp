@@ -27,15 +27,20 @@ extern char** environ;
 namespace {
 
 const char* const Switch_lines[] = {
-    "Living room light on.", "Kitchen light on.",  "Back room light on.",  "Bed room light on.",
+    "Living room light on.",  "Kitchen light on.",  "Back room light on.",  "Bed room light on.",
     "Living room light off.", "Kitchen light off.", "Back room light off.", "Bed room light off.",
-    "Living rm fan on.", "Living rm fan off.", "Attic fan on.", "Attic fan off.",
+    "Living rm fan on.",      "Living rm fan off.", "Attic fan on.",        "Attic fan off.",
 };
 const char* const Day_lines[] = {"Kitchen Door UNLOCKED.", "Downstairs door/window OPEN.",
                                  "Downstairs doors/windows closed.", "Kitchen Door locked."};
-const char* const Alarm_lines[] = {"Downstairs door/window OPEN.", "Bell activated.", "Bell + Horn1 activated.",
-                                   "Bell + Horn1 + Horn2 activated.", "MOTION in living room.",
-                                   "Aux alarm activated.", "Cycle bell.", "System reset."};
+const char* const Alarm_lines[] = {"Downstairs door/window OPEN.",
+                                   "Bell activated.",
+                                   "Bell + Horn1 activated.",
+                                   "Bell + Horn1 + Horn2 activated.",
+                                   "MOTION in living room.",
+                                   "Aux alarm activated.",
+                                   "Cycle bell.",
+                                   "System reset."};
 
 // A year's working directory; `switchings` lines a day logged with log
 // lights on besides the house's own.
@@ -49,7 +54,8 @@ void write_year(const std::filesystem::path& dir, int switchings) {
             std::snprintf(line, sizeof line, "%s  [%c%d ]   %s    %s\r\n", time_text(seconds).c_str(),
                           random < 0 ? '-' : ' ', random < 0 ? -random : random, date_text(date).c_str(), text);
         else
-            std::snprintf(line, sizeof line, "%s  %s    %s\r\n", time_text(seconds).c_str(), date_text(date).c_str(), text);
+            std::snprintf(line, sizeof line, "%s  %s    %s\r\n", time_text(seconds).c_str(), date_text(date).c_str(),
+                          text);
         house << line;
     };
     for (int day = 0; day < 365; ++day) {
@@ -63,7 +69,8 @@ void write_year(const std::filesystem::path& dir, int switchings) {
         bool lights = switchings > 0;
         int random = (day * 7919) % 41 - 20;
         log(3600, date, "System OK", random, lights);
-        for (int i = 0; i < 10; ++i) log(7 * 3600 + i * 3000, date, Day_lines[i % 4 == 3 && i < 8 ? 2 : i % 4], random, lights);
+        for (int i = 0; i < 10; ++i)
+            log(7 * 3600 + i * 3000, date, Day_lines[i % 4 == 3 && i < 8 ? 2 : i % 4], random, lights);
         log(17 * 3600, date, "Kitchen Door locked.", random, lights);
         for (int i = 0; i < switchings; ++i)
             log(6 * 3600 + i * (16 * 3600 / switchings), date, Switch_lines[i % 12], random, lights);

@@ -20,7 +20,8 @@ constexpr double Longest_played = 120;
 
 std::FILE* transcript_sink() {
     static std::FILE* sink = [] {
-        std::filesystem::path dir = std::filesystem::temp_directory_path() / ("scenario-fuzz-" + std::to_string(getpid()));
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("scenario-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         static const std::filesystem::path made = dir;
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!problems.empty() || scenario.length > Longest_played) return 0;
     sim::run_scenario(scenario, transcript_sink());
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) std::filesystem::remove_all(entry.path(), ec);
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+        std::filesystem::remove_all(entry.path(), ec);
     return 0;
 }

@@ -16,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fields < 0 || fields > 20) std::abort();
     for (int f = 0; f < 20; ++f) {
         const ThermCalibration& c = k[static_cast<size_t>(f / 5 + 1)];
-        float v = f % 5 == 0 ? c.Res_offset : f % 5 == 1 ? c.Res_per_count : f % 5 == 2 ? c.SH_a : f % 5 == 3 ? c.SH_b : c.SH_c;
+        float v = f % 5 == 0   ? c.Res_offset
+                  : f % 5 == 1 ? c.Res_per_count
+                  : f % 5 == 2 ? c.SH_a
+                  : f % 5 == 3 ? c.SH_b
+                               : c.SH_c;
         if (!std::isfinite(v)) std::abort();
         if (f >= fields && v != -7) std::abort();
     }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int Rows = 25, Cols = 80, Row_bytes = Cols * 2;
 constexpr double Ticks_per_second = 18.2065;
-constexpr double Cycle_seconds = 18 / Ticks_per_second;  // the control cycle's pause
+constexpr double Cycle_seconds = 18 / Ticks_per_second;          // the control cycle's pause
 constexpr int Cycles = static_cast<int>(86400 / Cycle_seconds);  // 87,391
 
 using Page = std::array<uint8_t, Rows * Row_bytes>;

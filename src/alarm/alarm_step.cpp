@@ -60,12 +60,12 @@ ShownNumbers& shown() {
 // The blanks are in the colour the writer before them leaves: grey, and the
 // all-clear line's.
 struct FixedLines {
-    FixedText secure = fixed_text(Regions::house_secure, Regions::house_secure.colour,
-                                  "--- House Alarmed and Secure ---");
-    FixedText unsecured = fixed_text(Regions::house_secure, Regions::house_secure.other_colour,
-                                     " ****** HOUSE UNSECURED ******  ");
-    FixedText windows_off = fixed_text(Regions::window_sensors, Regions::window_sensors.other_colour,
-                                       "Window sensors inactive. ");
+    FixedText secure =
+        fixed_text(Regions::house_secure, Regions::house_secure.colour, "--- House Alarmed and Secure ---");
+    FixedText unsecured =
+        fixed_text(Regions::house_secure, Regions::house_secure.other_colour, " ****** HOUSE UNSECURED ******  ");
+    FixedText windows_off =
+        fixed_text(Regions::window_sensors, Regions::window_sensors.other_colour, "Window sensors inactive. ");
     FixedText windows_blank = blanks(Regions::window_sensors, Colour::grey);
     FixedText shutoff_blank = blanks(Regions::shutoff_seconds, Regions::all_clear.colour);
     FixedText shutoff_label = fixed_text(Regions::shutoff_delay, Regions::all_clear.colour, "Alarm shutoff delay ");
@@ -131,10 +131,17 @@ void evaluate(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
     decide_level(c, active);
     switch (a.Alarm_level_flag) {
-        case 1: level1_timer(c); break;
-        case 2: level2_timer(c); break;
-        case 3: level3_timer(c); break;
-        default: break;
+        case 1:
+            level1_timer(c);
+            break;
+        case 2:
+            level2_timer(c);
+            break;
+        case 3:
+            level3_timer(c);
+            break;
+        default:
+            break;
     }
 
     if (a.All_clear_flag == 0 && !(active & Motion)) {

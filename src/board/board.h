@@ -12,8 +12,8 @@ struct CoreState;
 // One output of the control byte (its bits in state/board_state.h).
 struct Output {
     int bit;
-    int row;       // of its marker pair and its test line on the status screen
-    int x10_unit;  // the X-10 module that mirrors it, on house C
+    int row;                             // of its marker pair and its test line on the status screen
+    int x10_unit;                        // the X-10 module that mirrors it, on house C
     const std::string CoreState::*tune;  // played in its place while simulating; none for the lights
 };
 // Outputs 0..7 in bit order: the living room, kitchen, back room and bed
@@ -74,7 +74,7 @@ void clear_markers(Controller& c, int bits);
 void sound_outputs(Controller& c, int bits);
 
 // Sensors (sensors.cpp)
-void read_sensors(Controller& c);        // the sensor reading step
+void read_sensors(Controller& c);          // the sensor reading step
 void detect_sensor_change(Controller& c);  // the sensor value line and change detection
 void sensor_changed(Controller& c);
 void flip_fake_sensor(Controller& c, int bit);  // Alt-1..Alt-8: bit 0..7

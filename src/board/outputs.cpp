@@ -17,9 +17,7 @@ const Output Outputs[8] = {
     {Horn2_bit, line_of(Regions::output_lines, 7).row, 11, &CoreState::Horn2_tune},
 };
 
-void read_back(Controller& c) {
-    c.board.Control_byte = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port));
-}
+void read_back(Controller& c) { c.board.Control_byte = c.io.ports->in(static_cast<uint16_t>(c.board.Board_port)); }
 
 void write_board(Controller& c) {
     c.io.ports->out(static_cast<uint16_t>(c.board.Board_port), static_cast<uint8_t>(c.board.Control_byte & 0xFF));
@@ -115,4 +113,3 @@ void show_control_status(Controller& c) {
         set_colour(c, Colour::grey);
     }
 }
-

@@ -27,8 +27,8 @@ namespace {
 // The lines that never change, built once into their cells: the header in
 // both modes, each sensor's quiet line and the door's unlocked one.
 struct FixedLines {
-    FixedText header = fixed_text(Regions::house_status, Regions::house_status.colour,
-                                  "-------- HOUSE STATUS --------- ");
+    FixedText header =
+        fixed_text(Regions::house_status, Regions::house_status.colour, "-------- HOUSE STATUS --------- ");
     FixedText fake_header =
         fixed_text(Regions::house_status, Regions::house_status.other_colour, "--- HOUSE STATUS, FAKE INPUT ---");
     FixedText quiet[8];

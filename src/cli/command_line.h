@@ -19,8 +19,8 @@ struct Command {
     std::string name;      // as the user types it: "housectl"
     std::string operands;  // the usage's operand part: "SCENARIO", "[DIR]", "" for none
     size_t min_operands = 0, max_operands = 0;
-    std::string summary;   // one line: what the program does
-    std::string details;   // the rest of the help, may be empty
+    std::string summary;  // one line: what the program does
+    std::string details;  // the rest of the help, may be empty
     std::vector<Option> options;
 };
 
@@ -51,8 +51,8 @@ struct Outcome {
 // checked first: anything not understood prints one line naming it and the
 // usage line to `err`. Then --help (or -h) prints the help to `out`, or
 // --version "NAME VERSION", whichever came first.
-Outcome parse(const Command& command, int argc, const char* const* argv, Arguments& arguments,
-              std::FILE* out = stdout, std::FILE* err = stderr);
+Outcome parse(const Command& command, int argc, const char* const* argv, Arguments& arguments, std::FILE* out = stdout,
+              std::FILE* err = stderr);
 
 // "usage: NAME [-o FILE] [--since DATE] OPERANDS": each option by its short
 // form where it has one.

@@ -8,8 +8,8 @@
 
 namespace {
 const float Seconds_per_hour = 3600.0f;
-const float Minutes_factor = 0.6f;  // 0.6000000238 as stored
-const float Test_origin = 46800.0f;   // 13:00
+const float Minutes_factor = 0.6f;   // 0.6000000238 as stored
+const float Test_origin = 46800.0f;  // 13:00
 const float Test_compression = 360.0f;
 const float Seconds_per_day = 86400.0f;
 
@@ -72,9 +72,7 @@ float to_seconds(float t) {
     return static_cast<float>(result);
 }
 
-float to_test_seconds(float s) {
-    return static_cast<float>((static_cast<double>(s) - Test_origin) / Test_compression);
-}
+float to_test_seconds(float s) { return static_cast<float>((static_cast<double>(s) - Test_origin) / Test_compression); }
 
 float clock_seconds(Controller& c) {
     // The PC clock counts whole ticks.

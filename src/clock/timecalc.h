@@ -12,9 +12,9 @@ float to_test_seconds(float s);
 int basic_int(double x);
 // Nearest integer, halves to the even neighbour.
 long round_even(double x);
-float clock_seconds(Controller& c);      // time of day, tick resolution
-std::string time_text(Controller& c);    // hh:mm:ss
-std::string date_text(Controller& c);    // mm-dd-yyyy
+float clock_seconds(Controller& c);          // time of day, tick resolution
+std::string time_text(Controller& c);        // hh:mm:ss
+std::string date_text(Controller& c);        // mm-dd-yyyy
 std::string short_time_text(Controller& c);  // hh:mm
 // time_text and date_text of one reading of the clock, good until the next
 // call.

@@ -16,8 +16,8 @@ constexpr uint8_t Shift_state = 3, Ctrl_state = 4, Alt_state = 8;
 int match_key(const Controller& c, const KeyPress& key) {
     const KeyState& k = c.keys;
     if (!k.installed || key.kind == KeyKind::Extended) return 0;  // no command: an ordinary key
-    uint8_t state = static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) |
-                                         (key.alt ? Alt_state : 0));
+    uint8_t state =
+        static_cast<uint8_t>((key.shift ? Shift_state : 0) | (key.ctrl ? Ctrl_state : 0) | (key.alt ? Alt_state : 0));
     for (int n = 1; n <= Trapped_key_count; ++n) {
         const KeyMatch& m = k.recognised[n];
         if (m.kind != key.kind || !k.enabled[n]) continue;

@@ -67,11 +67,11 @@ inline constexpr Region date{.row = 25, .col = 2, .colour = Colour::green};
 inline constexpr Region house_status{.row = 3, .col = 40, .colour = Colour::cyan, .other_colour = Colour::yellow};
 // Rows 5 to 12: sensor bits 0 to 7. A quiet sensor in the colour, an
 // active one in the other colour (blinking, with its time, but the door's).
-inline constexpr Region sensor_lines{.row = 5, .col = 40, .colour = Colour::light_green,
-                                     .other_colour = Colour::light_red};
+inline constexpr Region sensor_lines{
+    .row = 5, .col = 40, .colour = Colour::light_green, .other_colour = Colour::light_red};
 inline constexpr Region door_clearance{.row = 5, .col = 69, .colour = Colour::light_green};
-inline constexpr Region window_sensors{.row = 13, .col = 40, .width = 25, .colour = Colour::grey,
-                                       .other_colour = Colour::light_red};
+inline constexpr Region window_sensors{
+    .row = 13, .col = 40, .width = 25, .colour = Colour::grey, .other_colour = Colour::light_red};
 inline constexpr Region bell_countdown{.row = 13, .col = 65, .width = 5};
 inline constexpr Region sensor_status{.row = 14, .col = 40, .width = 34};
 inline constexpr Region x10_received{.row = 15, .col = 5, .width = 20, .colour = Colour::light_red};
@@ -86,8 +86,8 @@ inline constexpr Region shutoff_seconds{.row = 19, .col = 63, .width = 5};
 // Rows 20 to 22: levels 1 to 3.
 inline constexpr Region level_timers{.row = 20, .col = 5, .width = 27};
 inline constexpr Region test_ticks{.row = 24, .col = 11, .colour = Colour::light_magenta};
-inline constexpr Region house_secure{.row = 24, .col = 21, .colour = Colour::light_blue,
-                                     .other_colour = Colour::light_blue + Colour::blink};
+inline constexpr Region house_secure{
+    .row = 24, .col = 21, .colour = Colour::light_blue, .other_colour = Colour::light_blue + Colour::blink};
 
 // Rows 5 to 12: the outputs in bit order (the living room, kitchen, back
 // room and bed room lights, the aux alarm, the bell, horn 1, horn 2), each
@@ -104,11 +104,11 @@ inline constexpr Region control_events_count{.row = 18, .col = 26};
 inline constexpr Region xor_bits{.row = 15, .col = 40, .width = 27};
 inline constexpr Region alarmed_events_count{.row = 16, .col = 62, .width = 5};
 // The spinner in the colour, an answer's "x" in the other colour.
-inline constexpr Region x10_progress{.row = 1, .col = 1, .colour = Colour::light_green,
-                                     .other_colour = Colour::light_red};
+inline constexpr Region x10_progress{
+    .row = 1, .col = 1, .colour = Colour::light_green, .other_colour = Colour::light_red};
 // The samples of auto test; the redraw blanks more cells while it is off.
-inline constexpr Region test_samples{.row = 22, .col = 39, .width = 22, .colour = Colour::light_magenta,
-                                     .other_colour = Colour::light_red};
+inline constexpr Region test_samples{
+    .row = 22, .col = 39, .width = 22, .colour = Colour::light_magenta, .other_colour = Colour::light_red};
 inline constexpr Region test_samples_off = with_width(test_samples, 24);
 inline constexpr Region program_ended{.row = 23, .col = 2, .colour = Colour::light_red};
 
@@ -128,19 +128,18 @@ inline constexpr Region pad_keys{.row = 21, .col = 65, .colour = Colour::light_g
 
 inline constexpr ModeText temperature_source{{.row = 7, .col = 74}, "LM335", "Therm"};
 inline constexpr ModeText x10_mark{{.row = 15, .col = 1, .other_colour = Colour::light_red}, "x10>", "    "};
-inline constexpr ModeText test_menu_header{
-    {.row = 3, .col = 5, .colour = Colour::cyan, .other_colour = Colour::yellow},
-    "-- TEST MENU, FAKE OUTPUT --",
-    "-------- TEST MENU ---------"};
+inline constexpr ModeText test_menu_header{{.row = 3, .col = 5, .colour = Colour::cyan, .other_colour = Colour::yellow},
+                                           "-- TEST MENU, FAKE OUTPUT --",
+                                           "-------- TEST MENU ---------"};
 // Blanked by the A/D debug switch when it goes off.
-inline constexpr ModeText ad_debug_note{{.row = 2, .col = 33, .width = 9, .other_colour = Colour::yellow},
-                                        "A/D debug", ""};
-inline constexpr ModeText alt_legend_head{{.row = 4, .col = 35, .colour = Colour::yellow,
-                                           .other_colour = Colour::yellow},
-                                          "Alt", "   "};
+inline constexpr ModeText ad_debug_note{
+    {.row = 2, .col = 33, .width = 9, .other_colour = Colour::yellow}, "A/D debug", ""};
+inline constexpr ModeText alt_legend_head{
+    {.row = 4, .col = 35, .colour = Colour::yellow, .other_colour = Colour::yellow}, "Alt", "   "};
 // Black on black while off: there, but unseen.
 inline constexpr ModeText printer_note{{.row = 25, .col = 28, .colour = Colour::black, .other_colour = Colour::green},
-                                       "Logging to Printer ", "Logging to Printer "};
+                                       "Logging to Printer ",
+                                       "Logging to Printer "};
 // The helps of the cursor pad's keys: up, left, right, down, each after a
 // blank; in the other colour while its mode is on.
 inline constexpr Region pad_helps[4] = {

@@ -55,9 +55,7 @@ void put(Controller& c, int row, int col, int colour, std::string_view text) {
 
 void put(Controller& c, const Region& at, std::string_view text) { put(c, at, at.colour, text); }
 
-void put(Controller& c, const Region& at, int colour, std::string_view text) {
-    put(c, at.row, at.col, colour, text);
-}
+void put(Controller& c, const Region& at, int colour, std::string_view text) { put(c, at.row, at.col, colour, text); }
 
 void blank(Controller& c, const Region& at) {
     locate(c, at);
@@ -137,13 +135,9 @@ void put(Controller& c, std::span<const FixedText> texts) {
     c.screen.cursor = texts.back().end;
 }
 
-uint8_t cell_char(const Screen& s, int page, int row, int col) {
-    return s.pages[page][cell_offset(row, col)];
-}
+uint8_t cell_char(const Screen& s, int page, int row, int col) { return s.pages[page][cell_offset(row, col)]; }
 
-uint8_t cell_attr(const Screen& s, int page, int row, int col) {
-    return s.pages[page][cell_offset(row, col) + 1];
-}
+uint8_t cell_attr(const Screen& s, int page, int row, int col) { return s.pages[page][cell_offset(row, col) + 1]; }
 
 std::string row_text(const Screen& s, int page, int row) { return row_text(s.pages[page], row); }
 

@@ -59,14 +59,12 @@ void put(Controller& c, std::span<const FixedText> texts);
 // A field (see fixed_field) whose text is made from a few values: its cells
 // built again only when the values differ from the last ones. Made from the
 // values alone, so every controller may share one.
-template <typename Values>
-class FieldCells {
+template <typename Values> class FieldCells {
 public:
     FieldCells(int row, int col, int width, int colour) : row_(row), col_(col), width_(width), colour_(colour) {}
     explicit FieldCells(const Region& at) : FieldCells(at.row, at.col, at.width, at.colour) {}
     // `make_text()` gives the text of `values`; called only when they change.
-    template <typename MakeText>
-    const FixedText& of(const Values& values, MakeText make_text) {
+    template <typename MakeText> const FixedText& of(const Values& values, MakeText make_text) {
         if (!built_ || !(values == values_)) {
             cells_ = fixed_field(row_, col_, width_, colour_, make_text());
             values_ = values;

@@ -46,8 +46,9 @@ const float Season_times[18][4] = {
 // the alarm's.
 constexpr std::array<float, 12> timing_constants(std::array<float, 3> first, const AlarmTimings& a,
                                                  std::array<float, 2> last) {
-    return {first[0], first[1], first[2], a.bell_delay, a.horn1_delay, a.horn2_delay, a.aux_delay,
-            a.window_timeout, a.shutoff_delay, static_cast<float>(a.bell_cycle_passes), last[0], last[1]};
+    return {first[0],      first[1],    first[2],         a.bell_delay,    a.horn1_delay,
+            a.horn2_delay, a.aux_delay, a.window_timeout, a.shutoff_delay, static_cast<float>(a.bell_cycle_passes),
+            last[0],       last[1]};
 }
 constexpr std::array<float, 12> Normal_constants = timing_constants({10, 8, 60}, Normal_alarm_timings, {900, 60});
 constexpr std::array<float, 12> Test_constants = timing_constants({3, 3, 8}, Test_alarm_timings, {7, 2});
@@ -77,8 +78,7 @@ void season_entry(Controller& c) {
     }
     k.Test_schedule_constants[12] =
         static_cast<int16_t>(basic_int(to_test_seconds(86400.0f + to_seconds(k.Season_table[12]))));
-    k.Test_schedule_constants[13] =
-        static_cast<int16_t>(basic_int(1.0f + k.Season_table[13] / 0.06f));
+    k.Test_schedule_constants[13] = static_cast<int16_t>(basic_int(1.0f + k.Season_table[13] / 0.06f));
     for (int i = 1; i <= 12; ++i) k.Auto_test_constants[i] = Test_constants[i - 1];
 
     c.x10.Line_feed = std::string(1, '\n');

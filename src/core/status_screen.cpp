@@ -73,10 +73,9 @@ const FixedPart& fixed_part() {
 // The numbers of the redraw. A temperature's cells are blanked before it
 // is written, and "F" follows it.
 struct RedrawNumbers {
-    FieldCells<double> temperature[4] = {FieldCells<double>{line_of(Regions::temperatures, 0)},
-                                         FieldCells<double>{line_of(Regions::temperatures, 1)},
-                                         FieldCells<double>{line_of(Regions::temperatures, 2)},
-                                         FieldCells<double>{line_of(Regions::temperatures, 3)}};
+    FieldCells<double> temperature[4] = {
+        FieldCells<double>{line_of(Regions::temperatures, 0)}, FieldCells<double>{line_of(Regions::temperatures, 1)},
+        FieldCells<double>{line_of(Regions::temperatures, 2)}, FieldCells<double>{line_of(Regions::temperatures, 3)}};
     FieldCells<double> tests_done{Regions::tests_done};
     FieldCells<double> random_adjust{Regions::random_adjust};
     FieldCells<double> control_events{Regions::control_events};
@@ -144,8 +143,8 @@ void redraw_status_screen(Controller& c) {
     show(c, f.printer_note, c.log.Printer_flag == 1);
     alt_legend(c, f, t.Simulate_flag == 1);
 
-    put(c, shown().random_adjust.of(c.schedule.Random_adjust,
-                                    number_line("Random time adj. ", c.schedule.Random_adjust)));
+    put(c,
+        shown().random_adjust.of(c.schedule.Random_adjust, number_line("Random time adj. ", c.schedule.Random_adjust)));
     put(c, shown().control_events.of(c.schedule.Control_events,
                                      number_line("Daily control events ", c.schedule.Control_events)));
 

@@ -22,10 +22,10 @@ extern const char* const Absent;         // nothing on the bus where the card or
 // Looked for and never seen in this working directory: the house may have
 // none (the X-10 interface). No fault.
 extern const char* const Not_found;
-extern const char* const Stuck;          // a card that answers but never finishes
+extern const char* const Stuck;  // a card that answers but never finishes
 extern const char* const Not_writable;
 extern const char* const Full;
-extern const char* const Flooded;        // the keyboard: more keys than its buffer holds
+extern const char* const Flooded;  // the keyboard: more keys than its buffer holds
 }  // namespace health
 
 // What was just seen of `device`: health::Ok or a fault state. A fault is

@@ -107,7 +107,8 @@ public:
         if (cmd == "sensors") {
             long v;
             if (!count(n, 1, "sensors N")) return;
-            if (!parse_int(w[1], v) || v > 255) return fail("sensors: '" + w[1] + "' is not a byte (0..255 or 0x00..0xFF)");
+            if (!parse_int(w[1], v) || v > 255)
+                return fail("sensors: '" + w[1] + "' is not a byte (0..255 or 0x00..0xFF)");
             return add(Kind::Sensors, static_cast<int>(v));
         }
         if (cmd == "key") {
@@ -143,8 +144,9 @@ public:
         if (cmd == "x10") return x10(w);
         if (cmd == "disk") return disk(w);
         if (cmd == "adcard") return ad_card(w);
-        if (cmd == "lm335") return four(w, Kind::LM335, "lm335 OUTSIDE SECOND FIRST BASEMENT", Lowest_degrees,
-                                        Highest_degrees, "degrees F (whole, -100..200)");
+        if (cmd == "lm335")
+            return four(w, Kind::LM335, "lm335 OUTSIDE SECOND FIRST BASEMENT", Lowest_degrees, Highest_degrees,
+                        "degrees F (whole, -100..200)");
         if (cmd == "gameport")
             return four(w, Kind::GamePort, "gameport C1 C2 C3 C4", 0, Game_port_count_limit, "count (0..32767)");
         if (cmd == "clock") return clock(w);
@@ -189,7 +191,8 @@ private:
             if (!interface_) return fail("x10 " + sub + ": there is no X-10 interface (give x10 at ADDRESS first)");
             if (sub == "silent") return add(Kind::X10Silent);
             long house, key;
-            if (!parse_int(w[2], house) || house > 15) return fail("x10 receive: house value '" + w[2] + "' is not 0..15");
+            if (!parse_int(w[2], house) || house > 15)
+                return fail("x10 receive: house value '" + w[2] + "' is not 0..15");
             if (!parse_int(w[3], key) || key > 31) return fail("x10 receive: key value '" + w[3] + "' is not 0..31");
             return add(Kind::X10Receive, static_cast<int>(house), static_cast<int>(key));
         }
@@ -230,8 +233,10 @@ private:
     }
 
     void disk(const std::vector<std::string>& w) {
-        static const struct { const char* word; DiskState state; } states[] = {
-            {"full", DiskState::full}, {"readonly", DiskState::readonly}, {"ok", DiskState::ok}};
+        static const struct {
+            const char* word;
+            DiskState state;
+        } states[] = {{"full", DiskState::full}, {"readonly", DiskState::readonly}, {"ok", DiskState::ok}};
         if (w.size() == 2)
             for (const auto& s : states)
                 if (w[1] == s.word) return add(Kind::Disk, static_cast<int>(s.state));
@@ -303,7 +308,8 @@ private:
             if (w.size() <= at) return fail("missing value: expected 'broker publish [retained] TOPIC [PAYLOAD...]'");
             const std::string& topic = w[at];
             if (topic.find('+') != std::string::npos || topic.front() == '/' || topic.front() == '$')
-                return fail("broker publish: '" + topic + "' is no topic to publish on (no + and no / or $ at its start)");
+                return fail("broker publish: '" + topic +
+                            "' is no topic to publish on (no + and no / or $ at its start)");
             ScenarioStep step = make(Kind::Broker);
             step.a = 6;
             step.b = retained;
@@ -312,8 +318,9 @@ private:
             s_.steps.push_back(step);
             return;
         }
-        fail("broker: expected 'broker up', 'broker down', 'broker refuse', 'broker slow SECONDS', "
-             "'broker publish [retained] TOPIC [PAYLOAD...]', 'broker discovery' or 'broker remote-clear CODE'");
+        fail(
+            "broker: expected 'broker up', 'broker down', 'broker refuse', 'broker slow SECONDS', "
+            "'broker publish [retained] TOPIC [PAYLOAD...]', 'broker discovery' or 'broker remote-clear CODE'");
     }
 
     // clock forward S, clock back S: the operator sets the house's clock,
@@ -371,19 +378,39 @@ private:
 void apply(House& h, const ScenarioStep& step) {
     if (h.ended()) return;
     switch (step.kind) {
-        case Kind::Sensors: h.set_sensors(static_cast<uint8_t>(step.a)); break;
+        case Kind::Sensors:
+            h.set_sensors(static_cast<uint8_t>(step.a));
+            break;
         case Kind::Keys:
             for (const std::string& k : step.keys) h.press(k);
             break;
-        case Kind::Screen: h.record_screen(); break;
-        case Kind::X10Absent: h.x10_absent(); break;
-        case Kind::X10At: h.x10_at(static_cast<uint16_t>(step.a)); break;
-        case Kind::X10Receive: h.x10_receive(step.a, step.b); break;
-        case Kind::X10Silent: h.x10_silent(); break;
-        case Kind::Com2Absent: h.serial.com2_absent = true; break;
-        case Kind::PrinterAbsent: h.printer.absent = true; break;
-        case Kind::Disk: h.disk.set_state(static_cast<DiskState>(step.a)); break;
-        case Kind::ADCardAbsent: h.ad_card_absent(); break;
+        case Kind::Screen:
+            h.record_screen();
+            break;
+        case Kind::X10Absent:
+            h.x10_absent();
+            break;
+        case Kind::X10At:
+            h.x10_at(static_cast<uint16_t>(step.a));
+            break;
+        case Kind::X10Receive:
+            h.x10_receive(step.a, step.b);
+            break;
+        case Kind::X10Silent:
+            h.x10_silent();
+            break;
+        case Kind::Com2Absent:
+            h.serial.com2_absent = true;
+            break;
+        case Kind::PrinterAbsent:
+            h.printer.absent = true;
+            break;
+        case Kind::Disk:
+            h.disk.set_state(static_cast<DiskState>(step.a));
+            break;
+        case Kind::ADCardAbsent:
+            h.ad_card_absent();
+            break;
         case Kind::ADCardStuck:
             h.ad_card.stuck = true;
             h.ad_card_present();
@@ -396,13 +423,19 @@ void apply(House& h, const ScenarioStep& step) {
             h.lm335({static_cast<double>(step.values[0]), static_cast<double>(step.values[1]),
                      static_cast<double>(step.values[2]), static_cast<double>(step.values[3])});
             break;
-        case Kind::GamePort: h.game_port_counts(step.values); break;
-        case Kind::SerialGone: h.serial.lost[step.a] = step.b != 0; break;
+        case Kind::GamePort:
+            h.game_port_counts(step.values);
+            break;
+        case Kind::SerialGone:
+            h.serial.lost[step.a] = step.b != 0;
+            break;
         case Kind::Printer:
             h.printer.jammed = step.a != 0;
             if (!h.printer.jammed) h.printer.absent = false;
             break;
-        case Kind::Clock: h.set_clock_forward(step.seconds); break;
+        case Kind::Clock:
+            h.set_clock_forward(step.seconds);
+            break;
         case Kind::Power:
             if (step.a) h.power_cut();
             else h.power_on();
@@ -442,7 +475,8 @@ public:
             s_.keys_at_end = last_keys_at_ >= s_.length;
             return true;
         }
-        if (!started_ && !ended_) problems_.push_back({1, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
+        if (!started_ && !ended_)
+            problems_.push_back({1, "the scenario is empty: it needs 'start MM-DD-YYYY HH:MM:SS'"});
         ended_ = true;
         return false;
     }

@@ -15,9 +15,26 @@ class House;
 
 struct ScenarioStep {
     enum class Kind {
-        Sensors, Keys, Screen, X10Absent, X10At, X10Receive, X10Silent, Com2Absent, PrinterAbsent, Disk,
-        ADCardAbsent, ADCardStuck, ADCardInput, LM335, GamePort,
-        SerialGone, Printer, Clock, Power, Broker
+        Sensors,
+        Keys,
+        Screen,
+        X10Absent,
+        X10At,
+        X10Receive,
+        X10Silent,
+        Com2Absent,
+        PrinterAbsent,
+        Disk,
+        ADCardAbsent,
+        ADCardStuck,
+        ADCardInput,
+        LM335,
+        GamePort,
+        SerialGone,
+        Printer,
+        Clock,
+        Power,
+        Broker
     };
     Kind kind = Kind::Screen;
     int line = 0;
@@ -39,9 +56,9 @@ struct Scenario {
     int year = 0, month = 0, day = 0;
     double start_seconds = 0;
     std::vector<ScenarioStep> steps;
-    double length = 0;  // seconds of simulated time the scenario covers
+    double length = 0;         // seconds of simulated time the scenario covers
     bool keys_at_end = false;  // keys pressed at the very last moment
-    uint64_t seed = 1;  // draws what a power cut leaves on the disk
+    uint64_t seed = 1;         // draws what a power cut leaves on the disk
 };
 
 struct ScenarioProblem {

@@ -32,7 +32,8 @@ AlarmFigures figures_of(const Controller& c) {
     };
     AlarmFigures f;
     f.alarm = word(a.Door_step, a.Alarm_level_flag, a.Door_opened_flag, a.Window_sensors_off_flag);
-    f.house = word(c.board.Sensor_byte, static_cast<int16_t>(sirens_on(c)), c.test.Simulate_flag, c.test.Auto_test_flag);
+    f.house =
+        word(c.board.Sensor_byte, static_cast<int16_t>(sirens_on(c)), c.test.Simulate_flag, c.test.Auto_test_flag);
     return f;
 }
 
@@ -126,8 +127,13 @@ void record_event(Controller& c, const Event& event) {
     observe_alarm(c);
     AlarmStatus s = r.now;
     s.stages |= stage_bit(event.stage);
-    write_line(c, {moment(c), {}, event.stage == SirenStage::bell_cycle ? AlarmChange::bell_cycle : AlarmChange::stage, s,
-                   event.stage, ResetCause::none, 0});
+    write_line(c, {moment(c),
+                   {},
+                   event.stage == SirenStage::bell_cycle ? AlarmChange::bell_cycle : AlarmChange::stage,
+                   s,
+                   event.stage,
+                   ResetCause::none,
+                   0});
     r.now = s;
     follow_house(r);
 }

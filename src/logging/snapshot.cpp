@@ -17,8 +17,8 @@ namespace {
 // that sorts names as the moments go.
 std::string archive_moment(Controller& c) {
     const std::string d = date_text(c), t = time_text(c);  // mm-dd-yyyy, hh:mm:ss
-    return d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) + "_" + t.substr(0, 2) + "-" +
-           t.substr(3, 2) + "-" + t.substr(6, 2);
+    return d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) + "_" + t.substr(0, 2) + "-" + t.substr(3, 2) +
+           "-" + t.substr(6, 2);
 }
 
 // A name the archive gives its folders: a moment, and a number after it
@@ -70,7 +70,8 @@ void archive_snapshots(Controller& c) {
     std::string name = moment;
     // A moment that has its folder already (the clock was set back) gets
     // a number after it.
-    for (int n = 2; std::find(kept.begin(), kept.end(), name) != kept.end(); ++n) name = moment + "-" + std::to_string(n);
+    for (int n = 2; std::find(kept.begin(), kept.end(), name) != kept.end(); ++n)
+        name = moment + "-" + std::to_string(n);
     const std::string folder = std::string(Archive_folder) + "/" + name;
     if (!files.make_folder(folder)) return not_kept();
     int copied = 0;
@@ -82,5 +83,6 @@ void archive_snapshots(Controller& c) {
     }
     kept.push_back(name);
     std::sort(kept.begin(), kept.end());
-    for (size_t i = 0; i + Archive_most < kept.size(); ++i) files.remove_folder(std::string(Archive_folder) + "/" + kept[i]);
+    for (size_t i = 0; i + Archive_most < kept.size(); ++i)
+        files.remove_folder(std::string(Archive_folder) + "/" + kept[i]);
 }

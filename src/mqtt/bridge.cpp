@@ -69,10 +69,8 @@ struct Bridge::Network {
     std::condition_variable ended_cv;
 };
 
-
 std::unique_ptr<Bridge> Bridge::threaded(const Config& config, std::unique_ptr<BrokerLink> link, Files& files,
-                                         size_t capacity, SystemLog* log, double backoff_divisor,
-                                         RemoteClear* remote) {
+                                         size_t capacity, SystemLog* log, double backoff_divisor, RemoteClear* remote) {
     BrokerLink& l = *link;
     auto network = std::make_shared<Network>(std::move(link), l, config, capacity, log, backoff_divisor, remote);
     std::unique_ptr<Bridge> bridge(new Bridge(config, network, files));

@@ -53,8 +53,8 @@ bool valid_host(const std::string& host) {
 bool valid_ipv6(const std::string& host) {
     if (host.empty()) return false;
     for (char ch : host) {
-        bool ok = (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || (ch >= '0' && ch <= '9') || ch == ':' ||
-                  ch == '.';
+        bool ok =
+            (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || (ch >= '0' && ch <= '9') || ch == ':' || ch == '.';
         if (!ok) return false;
     }
     return host.find(':') != std::string::npos;
@@ -117,8 +117,9 @@ bool parse_url(const std::string& url, Config& config, std::string& error) {
     // A login in the URL would sit in the environment, where others may
     // read it: it is refused, and the URL is not repeated.
     if (rest.find('@') != std::string::npos) {
-        error = "HOUSECTL_MQTT holds a login: take it out of the URL and put the user and password in the file "
-                "named by HOUSECTL_MQTT_CREDENTIALS";
+        error =
+            "HOUSECTL_MQTT holds a login: take it out of the URL and put the user and password in the file "
+            "named by HOUSECTL_MQTT_CREDENTIALS";
         return false;
     }
     if (!rest.empty() && rest.back() == '/') rest.pop_back();
@@ -264,7 +265,11 @@ bool check_remote_code(const std::string& code, std::string& problem) {
     for (size_t i = 0; i < code.size(); ++characters) {
         auto ch = static_cast<unsigned char>(code[i]);
         control |= ch < 0x20 || ch == 0x7F;
-        size_t more = ch < 0x80 ? 0 : ch >= 0xC2 && ch < 0xE0 ? 1 : ch >= 0xE0 && ch < 0xF0 ? 2 : ch >= 0xF0 && ch < 0xF5 ? 3 : 4;
+        size_t more = ch < 0x80                 ? 0
+                      : ch >= 0xC2 && ch < 0xE0 ? 1
+                      : ch >= 0xE0 && ch < 0xF0 ? 2
+                      : ch >= 0xF0 && ch < 0xF5 ? 3
+                                                : 4;
         bool whole = more < 4 && more < code.size() - i;
         for (size_t k = 1; whole && k <= more; ++k) whole = (static_cast<unsigned char>(code[i + k]) & 0xC0) == 0x80;
         if (!whole) {
@@ -273,18 +278,14 @@ bool check_remote_code(const std::string& code, std::string& problem) {
         }
         i += more + 1;
     }
-    if (!code.empty() && characters == 0)
-        problem = "is not UTF-8 text";
+    if (!code.empty() && characters == 0) problem = "is not UTF-8 text";
     else if (characters < Remote_code_shortest)
         problem = "is shorter than " + std::to_string(Remote_code_shortest) + " characters";
     else if (code.size() > Remote_code_longest)
         problem = "is longer than " + std::to_string(Remote_code_longest) + " bytes";
-    else if (control)
-        problem = "has a control character in it";
-    else if (code.front() == ' ' || code.back() == ' ')
-        problem = "begins or ends with a blank";
-    else
-        return true;
+    else if (control) problem = "has a control character in it";
+    else if (code.front() == ' ' || code.back() == ' ') problem = "begins or ends with a blank";
+    else return true;
     return false;
 }
 
@@ -344,8 +345,9 @@ bool read_config(const Environment& env, std::optional<Config>& config, std::str
 
     if (const char* ca = env("HOUSECTL_MQTT_CA"); ca && *ca) {
         if (!c.tls) {
-            error = "HOUSECTL_MQTT_CA is set but HOUSECTL_MQTT is not an mqtts:// URL: use mqtts:// for TLS or unset "
-                    "HOUSECTL_MQTT_CA";
+            error =
+                "HOUSECTL_MQTT_CA is set but HOUSECTL_MQTT is not an mqtts:// URL: use mqtts:// for TLS or unset "
+                "HOUSECTL_MQTT_CA";
             return false;
         }
         std::string pem;

@@ -54,8 +54,7 @@ using Environment = std::function<const char*(const char*)>;
 // `config` empty when HOUSECTL_MQTT is unset or empty: no bridge. `owner`:
 // the user housectl runs as, who may own the files of secrets (as root
 // may).
-bool read_config(const Environment& env, std::optional<Config>& config, std::string& error,
-                 uid_t owner = ::geteuid());
+bool read_config(const Environment& env, std::optional<Config>& config, std::string& error, uid_t owner = ::geteuid());
 
 // The parts of read_config, for the URL and the credentials file.
 bool parse_url(const std::string& url, Config& config, std::string& error);

@@ -30,8 +30,7 @@ bool discovery_topic(const std::string& line, std::string& node) {
     bool ok = levels.size() == 5 && levels[0] == "homeassistant" &&
               (levels[1] == "sensor" || levels[1] == "binary_sensor" || levels[1] == "event" ||
                levels[1] == "alarm_control_panel") &&
-              plain_level(levels[2]) &&
-              plain_level(levels[3]) && levels[4] == "config";
+              plain_level(levels[2]) && plain_level(levels[3]) && levels[4] == "config";
     if (ok) node = levels[2];
     return ok;
 }

@@ -29,10 +29,14 @@ namespace {
 // the state's `sensors` true.
 const char* device_class(SensorKind kind) {
     switch (kind) {
-        case SensorKind::lock: return "lock";
-        case SensorKind::opening: return "opening";
-        case SensorKind::window: return "window";
-        case SensorKind::motion: break;
+        case SensorKind::lock:
+            return "lock";
+        case SensorKind::opening:
+            return "opening";
+        case SensorKind::window:
+            return "window";
+        case SensorKind::motion:
+            break;
     }
     return "motion";
 }
@@ -194,18 +198,19 @@ std::string state_json(const State& s) {
     for (size_t i = 0; i < std::size(Output_keys); ++i) outputs[Output_keys[i].key] = bool(s.outputs[i]);
     Json sensors = Json::object();
     for (size_t i = 0; i < 8; ++i) sensors[sensor_name(static_cast<int>(i))] = bool(s.sensors[i]);
-    return json_text({{"alarm", panel_state(s.alarm)},
-                      {"test", s.test},
-                      {"alarm_cause", names_of(s.alarm_cause)},
-                      {"watched", s.watched},
-                      {"rehearsal", {{"alarm", panel_state(s.rehearsal)}, {"alarm_cause", names_of(s.rehearsal_cause)}}},
-                      {"armed", s.armed},
-                      {"alarm_level", s.alarm_level},
-                      {"outputs", std::move(outputs)},
-                      {"door_step", s.door_step},
-                      {"loops_given_up", s.loops_given_up},
-                      {"alarmed_events", s.alarmed_events},
-                      {"sensors", std::move(sensors)}});
+    return json_text(
+        {{"alarm", panel_state(s.alarm)},
+         {"test", s.test},
+         {"alarm_cause", names_of(s.alarm_cause)},
+         {"watched", s.watched},
+         {"rehearsal", {{"alarm", panel_state(s.rehearsal)}, {"alarm_cause", names_of(s.rehearsal_cause)}}},
+         {"armed", s.armed},
+         {"alarm_level", s.alarm_level},
+         {"outputs", std::move(outputs)},
+         {"door_step", s.door_step},
+         {"loops_given_up", s.loops_given_up},
+         {"alarmed_events", s.alarmed_events},
+         {"sensors", std::move(sensors)}});
 }
 
 std::string state_json(const Controller& c) { return state_json(state_of(c)); }
@@ -277,20 +282,29 @@ template <class Take> void each_entity(const std::string& prefix, Places places,
     // no cause is a word of its own.
     take({"sensor", "alarm_cause", "Alarm cause", state,
           "{{ value_json.alarm_cause | join(', ') if value_json.alarm_cause else 'none' }}"},
-         Members([] { return Json{{"icon", "mdi:alarm-light-outline"}}; }));
-    take({"binary_sensor", "test", "Test mode", state, on_off("value_json.test")},
-         Members([] { return Json{{"entity_category", "diagnostic"}, {"icon", "mdi:test-tube"}}; }));
-    take({"sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}"},
-         Members([] { return Json{{"entity_category", "diagnostic"}, {"state_class", "measurement"}}; }));
-    take({"binary_sensor", "armed", "Armed", state, on_off("value_json.armed")}, Members([] { return Json::object(); }));
+         Members([] {
+             return Json{{"icon", "mdi:alarm-light-outline"}};
+         }));
+    take({"binary_sensor", "test", "Test mode", state, on_off("value_json.test")}, Members([] {
+             return Json{{"entity_category", "diagnostic"}, {"icon", "mdi:test-tube"}};
+         }));
+    take({"sensor", "alarm_level", "Alarm level", state, "{{ value_json.alarm_level }}"}, Members([] {
+             return Json{{"entity_category", "diagnostic"}, {"state_class", "measurement"}};
+         }));
+    take({"binary_sensor", "armed", "Armed", state, on_off("value_json.armed")},
+         Members([] { return Json::object(); }));
     // The object ids are the flags' names, as the entities were first
     // announced; the state names the sensors.
     for (const SensorWords& s : Sensor_words)
         take({"binary_sensor", s.flag_name, s.title, state, on_off(std::string("value_json.sensors.") + s.name)},
-             Members([&s] { return Json{{"device_class", device_class(s.kind)}}; }));
+             Members([&s] {
+                 return Json{{"device_class", device_class(s.kind)}};
+             }));
     for (const OutputKey& o : Output_keys)
         take({"binary_sensor", o.key, o.title, state, on_off(std::string("value_json.outputs.") + o.key)},
-             Members([&o] { return Json{{"icon", o.icon}}; }));
+             Members([&o] {
+                 return Json{{"icon", o.icon}};
+             }));
     // Every line of the log, its kind the event's type.
     take({"event", "log", "Log", event_topic(prefix),
           "{{ {'event_type': value_json.kind, 'text': value_json.text, 'sensors': value_json.sensors} | tojson }}"},
@@ -300,8 +314,9 @@ template <class Take> void each_entity(const std::string& prefix, Places places,
              return Json{{"event_types", std::move(kinds)}, {"icon", "mdi:text-box-outline"}};
          }));
     // The health report: a problem while any device or file is in a fault.
-    take({"binary_sensor", "problem", "Problem", health, on_off("value_json.faults > 0")},
-         Members([] { return Json{{"device_class", "problem"}}; }));
+    take({"binary_sensor", "problem", "Problem", health, on_off("value_json.faults > 0")}, Members([] {
+             return Json{{"device_class", "problem"}};
+         }));
     take({"sensor", "faults", "Faults", health, "{{ value_json.faults }}"}, Members([health] {
              return Json{{"entity_category", "diagnostic"},
                          {"state_class", "measurement"},
@@ -319,7 +334,9 @@ template <class Take> void each_entity(const std::string& prefix, Places places,
                  Members([] {
                      return Json{{"device_class", "temperature"},
                                  {"state_class", "measurement"},
-                                 {"unit_of_measurement", "\xC2\xB0" "F"}};
+                                 {"unit_of_measurement",
+                                  "\xC2\xB0"
+                                  "F"}};
                  }));
         }
 }
@@ -340,9 +357,8 @@ std::vector<Message> discovery_messages(const std::string& prefix, Places places
 
 std::vector<std::string> discovery_topics(const std::string& prefix, Places places) {
     std::vector<std::string> out;
-    each_entity(prefix, places, AlarmPanel::read_only, [&](const Entity& e, const std::function<Json()>&) {
-        out.push_back(discovery_topic(prefix, e));
-    });
+    each_entity(prefix, places, AlarmPanel::read_only,
+                [&](const Entity& e, const std::function<Json()>&) { out.push_back(discovery_topic(prefix, e)); });
     return out;
 }
 

@@ -4,8 +4,8 @@
 #include "mqtt/bridge.h"
 #include "mqtt/module.h"
 
-extern "C" Publisher* housectl_mqtt_start(const mqtt::Config& config, std::string& error, Files& files,
-                                          SystemLog* log, RemoteClear* remote) {
+extern "C" Publisher* housectl_mqtt_start(const mqtt::Config& config, std::string& error, Files& files, SystemLog* log,
+                                          RemoteClear* remote) {
     return mqtt::Bridge::start(config, error, files, mqtt::Bridge::Default_capacity, log, 1, remote).release();
 }
 

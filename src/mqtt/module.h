@@ -30,7 +30,7 @@ constexpr const char* Module_name = "housectl-mqtt.so";
 std::string find_module(const std::string& program_dir);
 // The module at `path` loaded and its bridge started; null with `error`
 // naming what is missing.
-std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error,
-                                       Files& files, SystemLog* log, RemoteClear* remote);
+std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error, Files& files,
+                                       SystemLog* log, RemoteClear* remote);
 
 }  // namespace mqtt

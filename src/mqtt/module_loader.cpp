@@ -24,11 +24,12 @@ std::string find_module(const std::string& program_dir) {
     return "";
 }
 
-std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error,
-                                       Files& files, SystemLog* log, RemoteClear* remote) {
+std::unique_ptr<Publisher> load_bridge(const std::string& path, const Config& config, std::string& error, Files& files,
+                                       SystemLog* log, RemoteClear* remote) {
     const std::string missing = "HOUSECTL_MQTT is set, but the MQTT bridge cannot be loaded: ";
     if (path.empty()) {
-        error = missing + Module_name + " is not installed beside housectl, in " HOUSECTL_MODULE_SUBDIR
+        error = missing + Module_name +
+                " is not installed beside housectl, in " HOUSECTL_MODULE_SUBDIR
                 " of the prefix housectl is installed in, nor in " HOUSECTL_MODULE_DIR
                 " (from the Debian packages: install housectl-mqtt)";
         return nullptr;

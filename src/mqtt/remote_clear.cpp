@@ -68,8 +68,8 @@ void RemoteClearGate::wrong(const char* what, double now) {
     while (!wrong_at_.empty() && wrong_at_.front() <= now - Wrong_window) wrong_at_.pop_front();
     wrong_at_.push_back(now);
     say(LogSeverity::warning, std::string("clear from the hub refused: ") + what + " (" +
-                                  std::to_string(wrong_at_.size()) + " of " + std::to_string(Wrong_codes) +
-                                  " within " + minutes(Wrong_window) + ")");
+                                  std::to_string(wrong_at_.size()) + " of " + std::to_string(Wrong_codes) + " within " +
+                                  minutes(Wrong_window) + ")");
     if (wrong_at_.size() < static_cast<size_t>(Wrong_codes)) return;
     wrong_at_.clear();
     locked_until_ = now + Lockout;

@@ -40,10 +40,10 @@ bool same_code(std::string_view given, std::string_view code);
 
 class RemoteClearGate {
 public:
-    static constexpr int Wrong_codes = 3;         // the wrong codes that lock it
-    static constexpr double Wrong_window = 600;   // within this many seconds
-    static constexpr double Lockout = 600;        // locked for this long
-    static constexpr double Refusals_told = 60;   // refusals told at most this often
+    static constexpr int Wrong_codes = 3;        // the wrong codes that lock it
+    static constexpr double Wrong_window = 600;  // within this many seconds
+    static constexpr double Lockout = 600;       // locked for this long
+    static constexpr double Refusals_told = 60;  // refusals told at most this often
     static constexpr double Never = std::numeric_limits<double>::infinity();
 
     // `code`: the owner's; a right one asks `clear` for the clear.

@@ -6,8 +6,8 @@
 
 namespace mqtt {
 
-Session::Session(BrokerLink& link, const std::string& prefix, const std::string& name, size_t capacity,
-                 SystemLog* log, double backoff_divisor, RemoteClearGate* gate)
+Session::Session(BrokerLink& link, const std::string& prefix, const std::string& name, size_t capacity, SystemLog* log,
+                 double backoff_divisor, RemoteClearGate* gate)
     : link_(link),
       prefix_(prefix),
       name_(name),
@@ -63,8 +63,7 @@ void Session::note_broker(const std::string& state) {
     if (state == broker_state_) return;
     if (log_ && state == "ok" && !broker_state_.empty())
         log_->write(LogSeverity::notice, name_ + ": ok again (" + broker_state_ + ")");
-    else if (log_ && state != "ok")
-        log_->write(LogSeverity::warning, name_ + ": " + state);
+    else if (log_ && state != "ok") log_->write(LogSeverity::warning, name_ + ": " + state);
     broker_state_ = state;
 }
 

@@ -75,8 +75,8 @@ private:
     enum class Sent { queued, dropped_count, other };
     struct InFlight {
         Sent kind;
-        Message message;  // queued: the message itself
-        uint64_t count = 0;  // dropped_count: the count it carries
+        Message message;        // queued: the message itself
+        uint64_t count = 0;     // dropped_count: the count it carries
         uint64_t sequence = 0;  // the order it was sent in
     };
 
@@ -115,7 +115,7 @@ private:
     uint64_t plan_generation_ = 0;
     std::atomic<uint64_t> confirmed_generation_{0};
     std::atomic<bool> session_{false};
-    std::atomic<double> last_alive_{-1};  // -1: no sign of life yet
+    std::atomic<double> last_alive_{-1};     // -1: no sign of life yet
     std::atomic<bool> said_stalled_{false};  // what this connection's status says
 
     // The link's side's own.

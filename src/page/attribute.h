@@ -7,8 +7,8 @@
 // text blink: 28 is blinking light red.
 namespace Colour {
 constexpr int black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, grey = 7;
-constexpr int dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11, light_red = 12,
-              light_magenta = 13, yellow = 14, white = 15;
+constexpr int dark_grey = 8, light_blue = 9, light_green = 10, light_cyan = 11, light_red = 12, light_magenta = 13,
+              yellow = 14, white = 15;
 constexpr int blink = 16;
 }  // namespace Colour
 

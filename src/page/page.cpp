@@ -65,9 +65,9 @@ void fill_cells(uint8_t* __restrict cell, const char* __restrict text, size_t n,
     if (n >= 8) {
         const __m128i blanks = _mm_unpacklo_epi8(_mm_set1_epi8(' '), attributes);
         auto eight = [&](size_t i) {
-            __m128i cells = text ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i)),
-                                                     attributes)
-                                 : blanks;
+            __m128i cells =
+                text ? _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i)), attributes)
+                     : blanks;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), cells);
         };
         size_t i = 0;

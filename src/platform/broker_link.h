@@ -13,7 +13,7 @@ struct BrokerSettings {
     std::string host;
     int port = 0;
     bool tls = false;
-    std::string ca_file;  // with TLS: empty for the system's certificates
+    std::string ca_file;         // with TLS: empty for the system's certificates
     std::string user, password;  // no user: no login
     // A client gone without closing its connection (hung, its machine off
     // or cut off) is given up by the broker after one and a half

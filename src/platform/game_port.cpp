@@ -4,7 +4,7 @@ std::array<int16_t, 4> GamePortJoystick::read() {
     std::array<int16_t, 4> counts{};
     // All four bits set before the one-shots are fired: no game port on the
     // bus (it reads 255), or every input open. Nothing would drop.
-    if ((ports_.in(Game_port) & 0x0F) == 0x0F) return counts;
+    if ((ports_.in(Game_port)&0x0F) == 0x0F) return counts;
     ports_.out(Game_port, 0);
     int high[4] = {};
     unsigned pending = 0x0F;

@@ -5,7 +5,11 @@
 
 int scan_code_of(int ch, bool* needs_shift) {
     // US layout, rows of the PC keyboard with their first make codes.
-    struct Row { const char* plain; const char* shifted; int first; };
+    struct Row {
+        const char* plain;
+        const char* shifted;
+        int first;
+    };
     static const Row rows[] = {
         {"1234567890-=", "!@#$%^&*()_+", 2},
         {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},

@@ -10,14 +10,13 @@ enum class KeyKind : uint8_t { Char, Function, Up, Left, Right, Down, Extended }
 
 // PC make codes of the extended keys.
 namespace Scan {
-constexpr int Home = 0x47, Page_up = 0x49, Centre = 0x4C, End = 0x4F, Page_down = 0x51, Insert = 0x52,
-              Delete = 0x53;
+constexpr int Home = 0x47, Page_up = 0x49, Centre = 0x4C, End = 0x4F, Page_down = 0x51, Insert = 0x52, Delete = 0x53;
 }
 
 struct KeyPress {
     KeyKind kind = KeyKind::Char;
-    int code = 0;      // Char: the character (CP437 byte); Function: 1..12
-    int scan = 0;      // PC make code of the key for Char and Extended presses, 0 if none
+    int code = 0;  // Char: the character (CP437 byte); Function: 1..12
+    int scan = 0;  // PC make code of the key for Char and Extended presses, 0 if none
     bool shift = false;
     bool ctrl = false;
     bool alt = false;

@@ -33,13 +33,21 @@ std::vector<Tone> parse_tune(const std::string& tune) {
         } else if ((c >= 'a' && c <= 'g') || c == 'p') {
             int note = c == 'p' ? -1 : semitone[c - 'a'];
             if (note >= 0 && i < tune.size()) {
-                if (tune[i] == '-') { --note; ++i; }
-                else if (tune[i] == '+' || tune[i] == '#') { ++note; ++i; }
+                if (tune[i] == '-') {
+                    --note;
+                    ++i;
+                } else if (tune[i] == '+' || tune[i] == '#') {
+                    ++note;
+                    ++i;
+                }
             }
             int len = read_number(tune, i, length);
             if (len < 1 || len > 64) len = length;
             double ms = 60000.0 * 4.0 / tempo / len;
-            while (i < tune.size() && tune[i] == '.') { ms *= 1.5; ++i; }
+            while (i < tune.size() && tune[i] == '.') {
+                ms *= 1.5;
+                ++i;
+            }
             int hz = 0;
             if (c != 'p') {
                 // Octave 3 starts at middle C, as on the PC; its a is 440 Hz.

@@ -101,7 +101,8 @@ std::string text_at(double x, double y, const char* anchor, const std::string& t
 }
 
 std::string vertical(const Scale& s, double x) {
-    return "<line x1=\"" + num(x) + "\" x2=\"" + num(x) + "\" y1=\"" + num(s.l.top) + "\" y2=\"" + num(s.l.bottom) + "\"/>";
+    return "<line x1=\"" + num(x) + "\" x2=\"" + num(x) + "\" y1=\"" + num(s.l.top) + "\" y2=\"" + num(s.l.bottom) +
+           "\"/>";
 }
 
 // Grid, axis texts and frame.
@@ -119,7 +120,8 @@ std::string frame(const Scale& s, int step) {
         for (long h : {1, 2, 3, 4, 6, 12, 24})
             if ((hours = h) * 3600 * l.time_marks >= span) break;
         for (long t = (s.t0 / (hours * 3600) + 1) * hours * 3600; t <= s.t1; t += hours * 3600)
-            out += vertical(s, s.x(t)) + text_at(s.x(t), below, "middle", time_text(static_cast<int>(t % 86400)).substr(0, 5));
+            out += vertical(s, s.x(t)) +
+                   text_at(s.x(t), below, "middle", time_text(static_cast<int>(t % 86400)).substr(0, 5));
     } else {
         long days = std::max(1L, (span / 86400 + l.time_marks - 1) / l.time_marks);
         for (long day = s.t0 / 86400 + 1; day * 86400 <= s.t1; day += days) {
@@ -160,8 +162,8 @@ std::string legend(const Layout& l, const std::vector<Entry>& entries, double& h
 
 std::string svg_open(const Layout& l, double height, const char* form, const std::string& title) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart " + std::string(form) + "\" viewBox=\"0 0 " +
-           num(l.width) + " " + num(std::ceil(height)) + "\" role=\"img\" style=\"font-size:" +
-           std::to_string(l.font) + "px\"><title>" + title + "</title>\n";
+           num(l.width) + " " + num(std::ceil(height)) + "\" role=\"img\" style=\"font-size:" + std::to_string(l.font) +
+           "px\"><title>" + title + "</title>\n";
 }
 
 std::vector<const TempRecord*> in_time_order(const std::vector<TempRecord>& unsorted) {
@@ -211,8 +213,7 @@ std::string temperature_chart(const std::vector<TempRecord>& unsorted, const Mea
     std::vector<Entry> entries;
     for (int set = 0; set < 2; ++set)
         for (int p = 0; p < Temp_places; ++p)
-            if ((set ? shown.lm335 : shown.therm)[p])
-                entries.push_back({p, set == 1, series_name(p, set == 1)});
+            if ((set ? shown.lm335 : shown.therm)[p]) entries.push_back({p, set == 1, series_name(p, set == 1)});
     int lo = 1 << 20, hi = -(1 << 20);
     for (const TempRecord* r : records)
         for (const Entry& e : entries) {
@@ -225,9 +226,9 @@ std::string temperature_chart(const std::vector<TempRecord>& unsorted, const Mea
     Scale s{l, moment(*records.front()), moment(*records.back()), axis_lo, axis_hi};
     double height = l.bottom + l.font * 2;
     std::string key = with_legend ? legend(l, entries, height) : "";
-    std::string out = svg_open(l, height, form_name(form),
-                               "Temperatures in degrees F, " + date_text(records.front()->date) + " to " +
-                                   date_text(records.back()->date));
+    std::string out = svg_open(
+        l, height, form_name(form),
+        "Temperatures in degrees F, " + date_text(records.front()->date) + " to " + date_text(records.back()->date));
     out += frame(s, step);
     for (const Entry& e : entries)
         out += std::string("<path class=\"p") + std::to_string(e.place) + (e.lm335 ? " lm335" : " therm") + "\" d=\"" +
@@ -240,8 +241,7 @@ std::string temperature_bands(const std::vector<TempRecord>& records, const Meas
     MeasuredSeries one = one_set_per_place(shown);
     std::vector<Entry> entries;
     for (int p = 0; p < Temp_places; ++p)
-        if (one.lm335[p] || one.therm[p])
-            entries.push_back({p, one.lm335[p], series_name(p, one.lm335[p])});
+        if (one.lm335[p] || one.therm[p]) entries.push_back({p, one.lm335[p], series_name(p, one.lm335[p])});
     struct Daily {
         int low = 1 << 20, high = -(1 << 20);
         long sum = 0, count = 0;
@@ -300,7 +300,8 @@ std::string temperature_bands(const std::vector<TempRecord>& records, const Meas
         }
         flush();
         std::string cls = "p" + std::to_string(e.place) + (e.lm335 ? " lm335" : " therm");
-        out += "<path class=\"band " + cls + "\" d=\"" + band + "\"/>\n<path class=\"" + cls + "\" d=\"" + mean + "\"/>\n";
+        out +=
+            "<path class=\"band " + cls + "\" d=\"" + band + "\"/>\n<path class=\"" + cls + "\" d=\"" + mean + "\"/>\n";
     }
     return out + key + "</svg>\n";
 }

@@ -103,7 +103,8 @@ bool parse_house_line(std::string_view line, HouseEvent& event, std::string& wha
     for (size_t i = at; i < line.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(line[i]);
         if (byte < 0x20 || byte == 0x7F) {
-            what = "control byte in the text at column " + std::to_string(i + 1) + ": " + quote_for_problem(line.substr(at));
+            what = "control byte in the text at column " + std::to_string(i + 1) + ": " +
+                   quote_for_problem(line.substr(at));
             return false;
         }
     }

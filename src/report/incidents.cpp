@@ -137,7 +137,8 @@ void LogIncidents::take(const HouseEvent& e) {
             incidents_.back().started_by = sensors_in(tripped);
             named_ = tripped;
         } else if (open_) {
-            for (int n : sensors_in(static_cast<SensorSet>(tripped & ~named_))) incidents_.back().joined.push_back({n, t});
+            for (int n : sensors_in(static_cast<SensorSet>(tripped & ~named_)))
+                incidents_.back().joined.push_back({n, t});
             named_ |= tripped;
         } else if (alarms) {
             begin(t, tripped, clearance);
@@ -156,13 +157,13 @@ void LogIncidents::take(const HouseEvent& e) {
             // in the cycle of the change that raised it.
             if (last_opening_ && t - last_opening_at_ <= static_cast<long>(Normal_alarm_timings.window_timeout))
                 begin(last_opening_at_, last_opening_, Clearance::none);
-            else
-                begin(t, 0, latch_sounds ? Clearance::counting : Clearance::none);
+            else begin(t, 0, latch_sounds ? Clearance::counting : Clearance::none);
         }
         Incident& i = incidents_.back();
         // The bell and both horns at once while the clearance counted: the
         // entry latched.
-        if (latch_sounds && i.clearance == Clearance::counting && t - i.start <= 1) i.without_clearance = latched_ = true;
+        if (latch_sounds && i.clearance == Clearance::counting && t - i.start <= 1)
+            i.without_clearance = latched_ = true;
         add_stage(i, ev.stage, t);
         last_activity_ = t;
     } else if (ev.kind == EventKind::reset && open_) {

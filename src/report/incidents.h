@@ -25,26 +25,26 @@ enum class IncidentEnd {
 };
 
 struct Incident {
-    long start = 0;                 // the moment it began
-    long end = 0;                   // the moment it ended, or the record's last while still on
-    std::vector<int> started_by;    // the sensors that started it, in bit order; none when a stage came first
+    long start = 0;               // the moment it began
+    long end = 0;                 // the moment it ended, or the record's last while still on
+    std::vector<int> started_by;  // the sensors that started it, in bit order; none when a stage came first
     struct Joined {
         int sensor;
         long at;
     };
-    std::vector<Joined> joined;     // the sensors that joined, each at its first trip
+    std::vector<Joined> joined;  // the sensors that joined, each at its first trip
     struct Reached {
         SirenStage stage;
         long at;
     };
-    std::vector<Reached> stages;    // each siren stage at its first sounding, in order
-    long bell_cycles = 0;           // the loops were given up
-    int highest_level = 0;          // 0 where HOUSE.LOG alone cannot tell
-    bool without_clearance = false; // an entry without clearance latched
+    std::vector<Reached> stages;     // each siren stage at its first sounding, in order
+    long bell_cycles = 0;            // the loops were given up
+    int highest_level = 0;           // 0 where HOUSE.LOG alone cannot tell
+    bool without_clearance = false;  // an entry without clearance latched
     // Where the door clearance stood when it began: none with the door
     // locked, counting before "OK", ok as it showed "OK".
     Clearance clearance = Clearance::none;
-    bool rehearsal = false;         // a test mode was on
+    bool rehearsal = false;  // a test mode was on
     IncidentEnd end_by = IncidentEnd::still_on;
     ResetCause why = ResetCause::none;
     // Told from HOUSE.LOG: the cause of its reset reckoned from the times

@@ -12,7 +12,8 @@ void LineProblems::add(long line, std::string what) {
 void LineReader::line_done(std::string_view text, const char* fault) {
     ++number_;
     take_(number_, text);
-    if (overlong_) problems_.add(number_, "longer than " + std::to_string(Longest_line) + " bytes: the rest is left out");
+    if (overlong_)
+        problems_.add(number_, "longer than " + std::to_string(Longest_line) + " bytes: the rest is left out");
     if (fault) problems_.add(number_, fault);
     overlong_ = false;
 }

@@ -43,8 +43,8 @@ bool parse_date_text(std::string_view text, LogDate& date) {
 
 bool parse_iso_date_text(std::string_view text, LogDate& date) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-    std::string as_logged = std::string(text.substr(5, 2)) + "-" + std::string(text.substr(8, 2)) + "-" +
-                            std::string(text.substr(0, 4));
+    std::string as_logged =
+        std::string(text.substr(5, 2)) + "-" + std::string(text.substr(8, 2)) + "-" + std::string(text.substr(0, 4));
     return parse_date_text(as_logged, date);
 }
 

@@ -5,9 +5,11 @@
 #include "report/report.h"
 
 void page_open(std::string& out, std::string_view title, std::string_view styles) {
-    out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
-           "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>";
+    out +=
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n<meta "
+        "charset=\"utf-8\"/>\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+        "<meta name=\"color-scheme\" content=\"light dark\"/>\n<title>";
     out += title;
     out += "</title>\n<style>";
     out += styles;
@@ -52,6 +54,8 @@ void snapshot_figure(std::string& out, const Snapshot& s) {
     append_escaped(out, s.name);
     out += " \u2014 " + time_text(s.seconds) + " " + date_text(s.date);
     out += s.clock_from_screen ? " (the screen's clock)" : " (the file's time: the screen shows no clock)";
-    out += "</figcaption><p class=\"shows\">" + screen_summary(s.page) + "</p><div class=\"box\" tabindex=\"0\" role=\"region\" "
-           "aria-labelledby=\"" + caption + "\">" + screen_html(s.page) + "</div></figure>";
+    out += "</figcaption><p class=\"shows\">" + screen_summary(s.page) +
+           "</p><div class=\"box\" tabindex=\"0\" role=\"region\" "
+           "aria-labelledby=\"" +
+           caption + "\">" + screen_html(s.page) + "</div></figure>";
 }

@@ -43,7 +43,7 @@ void take_record_line(AlarmRecordData& record, long number, std::string_view lin
 // HOUSE.LOG, then TEMP.LOG) with none of its lines kept: what the pages say
 // of all of it.
 struct RecordSurvey {
-    LogFacts house;         // every HOUSE.LOG event
+    LogFacts house;  // every HOUSE.LOG event
     long temp_records = 0;
     // The first and the last day of the logs' lines and alarms, and the
     // years among them (a snapshot without a clock is dated by its file,
@@ -55,7 +55,7 @@ struct RecordSurvey {
     // on, from HOUSE.LOG before it (all of them in a directory of an older
     // release, which has no record). Filled by finish_survey.
     std::vector<Incident> incidents;
-    LogIncidents told;      // the alarms of HOUSE.LOG, while it is read
+    LogIncidents told;  // the alarms of HOUSE.LOG, while it is read
 
     void take_date(const LogDate& date) { take_day(day_number(date), date.year); }
     void take_day(long day, int year);
@@ -68,11 +68,11 @@ struct RecordSurvey {
 struct ReportData {
     std::string dir;
     std::string house_name, temp_name, record_name;  // the files read, empty when missing
-    HouseLog house;         // the events of the days read (read_days), in file order
-    TempLog temps;          // the records of the days read
+    HouseLog house;                                  // the events of the days read (read_days), in file order
+    TempLog temps;                                   // the records of the days read
     AlarmRecordData record;
-    std::vector<Snapshot> snapshots;    // by number
-    std::vector<Snapshot> archived;     // archive/<folder>/menu<n>.log, by folder and number
+    std::vector<Snapshot> snapshots;         // by number
+    std::vector<Snapshot> archived;          // archive/<folder>/menu<n>.log, by folder and number
     std::vector<std::string> file_problems;  // whole files skipped or read in part
     RecordSurvey survey;
 };

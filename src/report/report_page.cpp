@@ -33,15 +33,22 @@ std::string count_text(size_t n, const char* one, const char* more) {
 Kind kind_of(std::string_view text) {
     Event e = classify(text);
     switch (e.kind) {
-        case EventKind::alarm: return Kind::alarm;
-        case EventKind::reset: return Kind::reset;
-        case EventKind::door: return Kind::door;
-        case EventKind::sensor: return Kind::sensor;
+        case EventKind::alarm:
+            return Kind::alarm;
+        case EventKind::reset:
+            return Kind::reset;
+        case EventKind::door:
+            return Kind::door;
+        case EventKind::sensor:
+            return Kind::sensor;
         case EventKind::schedule:
-            return e.which == EventText::all_lights_off || e.which == EventText::system_ok ? Kind::daily : Kind::switching;
-        case EventKind::temperature: return Kind::switching;
+            return e.which == EventText::all_lights_off || e.which == EventText::system_ok ? Kind::daily
+                                                                                           : Kind::switching;
+        case EventKind::temperature:
+            return Kind::switching;
         case EventKind::test:
-        case EventKind::system: break;
+        case EventKind::system:
+            break;
     }
     return Kind::other;
 }
@@ -52,9 +59,9 @@ struct Day {
     LogDate date;
     std::vector<const HouseEvent*> events;  // file order
     std::vector<const Snapshot*> snapshots;
-    std::vector<TempRecord> temps;          // only over many days: the day's own chart
+    std::vector<TempRecord> temps;  // only over many days: the day's own chart
     int counts[7] = {};
-    bool incident = false;                  // an alarm started that day
+    bool incident = false;  // an alarm started that day
 };
 
 void event_line(std::string& out, const HouseEvent& e, Kind k) {
@@ -80,7 +87,8 @@ void snapshot_block(std::string& out, const Snapshot& s, const Day& day, size_t 
 void day_section(std::string& out, const Day& day, bool open, const MeasuredSeries& shown) {
     std::string parts;
     for (int k = 0; k < 7; ++k)
-        if (day.counts[k]) parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
+        if (day.counts[k])
+            parts += (parts.empty() ? "" : ", ") + count_text(day.counts[k], Kinds[k].one, Kinds[k].more);
     if (!day.snapshots.empty())
         parts += (parts.empty() ? "" : ", ") + count_text(day.snapshots.size(), "snapshot", "snapshots");
     if (parts.empty()) parts = "no events logged";
@@ -91,10 +99,12 @@ void day_section(std::string& out, const Day& day, bool open, const MeasuredSeri
 
     // Each snapshot goes before the first line logged at or after its moment.
     std::vector<const Snapshot*> shots = day.snapshots;
-    std::stable_sort(shots.begin(), shots.end(), [](const Snapshot* a, const Snapshot* b) { return a->seconds < b->seconds; });
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Snapshot* a, const Snapshot* b) { return a->seconds < b->seconds; });
     size_t next_shot = 0;
     for (size_t i = 0; i <= day.events.size(); ++i) {
-        while (next_shot < shots.size() && (i == day.events.size() || day.events[i]->seconds >= shots[next_shot]->seconds))
+        while (next_shot < shots.size() &&
+               (i == day.events.size() || day.events[i]->seconds >= shots[next_shot]->seconds))
             snapshot_block(out, *shots[next_shot++], day, i);
         if (i == day.events.size()) break;
         Kind k = kind_of(day.events[i]->text);
@@ -123,7 +133,8 @@ void problems_section(std::string& out, const ReportData& data) {
         out += "</li>\n";
     }
     size_t summary = 0;
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems},
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems},
+                                         {&data.temp_name, &data.temps.problems},
                                          {&data.record_name, &data.record.problems}}) {
         if (problems->empty()) continue;
         out += "<li>";
@@ -158,7 +169,8 @@ std::string unmeasured_note(const MeasuredSeries& m) {
                (missing == Temp_places ? "of all four places" : places);
     }
     if (out.empty()) return "";
-    return "<p class=\"note\">Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): " + out + ".</p>\n";
+    return "<p class=\"note\">Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): " + out +
+           ".</p>\n";
 }
 
 void temperature_table(std::string& out, const std::vector<TempRecord>& records, const MeasuredSeries& m) {
@@ -213,18 +225,22 @@ void temperature_section(std::string& out, const ReportData& data, const Measure
     section_open(out, "temperatures", "Temperatures");
     const auto& records = data.temps.records;
     if (data.temp_name.empty() || records.empty()) {
-        out += data.temp_name.empty() ? "<p>No temp.log.</p>" : "<p>No temperature records in " + data.temp_name + ".</p>";
+        out +=
+            data.temp_name.empty() ? "<p>No temp.log.</p>" : "<p>No temperature records in " + data.temp_name + ".</p>";
         out += "</section>\n";
         return;
     }
     out += unmeasured_note(m);
     if (!m.any()) {
-        out += "<p>Nothing to draw: " + count_text(records.size(), "record", "records") + " without a measurement.</p></section>\n";
+        out += "<p>Nothing to draw: " + count_text(records.size(), "record", "records") +
+               " without a measurement.</p></section>\n";
         return;
     }
     if (by_day) {
-        out += "<p class=\"note\">Over more than 14 days: each place's band runs from its lowest to its highest reading "
-               "of the day, the line is the day's mean; each day's own readings are drawn in its section below, in the same styles.</p>\n";
+        out +=
+            "<p class=\"note\">Over more than 14 days: each place's band runs from its lowest to its highest reading "
+            "of the day, the line is the day's mean; each day's own readings are drawn in its section below, in the "
+            "same styles.</p>\n";
         out += temperature_bands(records, m, ChartForm::wide) + temperature_bands(records, m, ChartForm::narrow);
         daily_table(out, records, m);
     } else {
@@ -272,9 +288,9 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
     const auto& records = data.temps.records;
     bool by_day = false;
     if (!records.empty()) {
-        auto [lo, hi] = std::minmax_element(records.begin(), records.end(), [](const TempRecord& a, const TempRecord& b) {
-            return day_number(a.date) < day_number(b.date);
-        });
+        auto [lo, hi] = std::minmax_element(
+            records.begin(), records.end(),
+            [](const TempRecord& a, const TempRecord& b) { return day_number(a.date) < day_number(b.date); });
         by_day = day_number(hi->date) - day_number(lo->date) + 1 > 14;
     }
 
@@ -303,14 +319,15 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
     append_escaped(title, data.dir);
     if (plan.year) title += ", " + year;
     page_open(out, title, Page_style + screen_styles(data.snapshots, data.archived));
-    out += plan.year ? "<h1>House report: " + year + "</h1>\n<p class=\"summary\">" : "<h1>House report</h1>\n<p class=\"summary\">";
+    out += plan.year ? "<h1>House report: " + year + "</h1>\n<p class=\"summary\">"
+                     : "<h1>House report</h1>\n<p class=\"summary\">";
     append_escaped(out, data.dir);
     out += ": ";
     if (data.house_name.empty()) out += "no house.log";
     else append_escaped(out, data.house_name + ", " + count_text(told.events, "event", "events"));
     if (plan.many_years())
-        out += " on " + count_text(told.days.size(), "day", "days") + ", " + date_text(date_of_day(data.survey.first_day)) +
-               " to " + date_text(date_of_day(data.survey.last_day));
+        out += " on " + count_text(told.days.size(), "day", "days") + ", " +
+               date_text(date_of_day(data.survey.first_day)) + " to " + date_text(date_of_day(data.survey.last_day));
     else if (!days.empty())
         out += " on " + count_text(days.size(), "day", "days") + ", " + date_text(days.begin()->second.date) + " to " +
                date_text(days.rbegin()->second.date);
@@ -319,16 +336,18 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
     out += "; ";
     if (data.temp_name.empty()) out += "no temp.log";
     else
-        append_escaped(out, data.temp_name + ", " +
-                                count_text(plan.many_years() ? data.survey.temp_records : static_cast<long>(records.size()),
-                                           "temperature record", "temperature records"));
+        append_escaped(out,
+                       data.temp_name + ", " +
+                           count_text(plan.many_years() ? data.survey.temp_records : static_cast<long>(records.size()),
+                                      "temperature record", "temperature records"));
     out += ".</p>\n";
     if (plan.many_years())
         out += "<p class=\"summary\">The days from " + date_text(date_of_day(plan.first_day)) +
                " on are drawn in full below; each year before them is summed up under What happened" +
                (plan.year_pages ? ", with a page of its own." : ".") + "</p>\n";
     if (plan.year) {
-        out += "<p class=\"summary\">One year of the record: the report, <a href=\"" + file_href(plan.main_page) + "\">";
+        out +=
+            "<p class=\"summary\">One year of the record: the report, <a href=\"" + file_href(plan.main_page) + "\">";
         append_escaped(out, plan.main_page);
         out += "</a>, draws the last year in full and sums up each year before it.</p>\n";
     }
@@ -338,11 +357,12 @@ std::string report_page(const ReportData& data, const PagePlan& plan) {
     temperature_section(out, data, measured, by_day);
 
     section_open(out, "events", "Events, newest day first");
-    out += "<p class=\"key\"><span class=\"k alarm\">alarm "
-           "stages</span> <span class=\"k reset\">resets</span> <span class=\"k door\">the kitchen door</span> "
-           "<span class=\"k sensor\">sensors</span>; a day\u2019s switchings and its daily line are folded under "
-           "it. While log lights is on a line carries the random adjustment [n], and in auto test the ticks (n) "
-           "before it.</p>\n";
+    out +=
+        "<p class=\"key\"><span class=\"k alarm\">alarm "
+        "stages</span> <span class=\"k reset\">resets</span> <span class=\"k door\">the kitchen door</span> "
+        "<span class=\"k sensor\">sensors</span>; a day\u2019s switchings and its daily line are folded under "
+        "it. While log lights is on a line carries the random adjustment [n], and in auto test the ticks (n) "
+        "before it.</p>\n";
     if (days.empty()) out += "<p>Nothing logged.</p>\n";
     bool newest = true;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {

@@ -65,10 +65,18 @@ void append_escaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char byte = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 if (byte >= 0x20 && byte < 0x7F) out += ch;
                 else out += cp437_to_utf8(byte);
@@ -87,7 +95,8 @@ std::string screen_html(const PageImage& page) {
                 uint8_t ch = page[cell_offset(row, col)];
                 // Glyphs outside ASCII keep the width of one cell whatever
                 // font draws them, so the columns stay aligned.
-                if (ch >= 0x20 && ch < 0x7F) append_escaped(out, std::string_view(reinterpret_cast<const char*>(&ch), 1));
+                if (ch >= 0x20 && ch < 0x7F)
+                    append_escaped(out, std::string_view(reinterpret_cast<const char*>(&ch), 1));
                 else out += "<i>" + cp437_to_utf8(ch) + "</i>";
             }
             out += "</span>";
@@ -108,7 +117,12 @@ std::string screen_styles(const std::vector<Snapshot>& snapshots, const std::vec
         const char* bg = Palette[background_of(a)];
         css.append(".").append(name).append("{color:").append(readable(Palette[foreground_of(a)], bg));
         css.append(";background:").append(bg).append("}\n");
-        if (background_of(a) == 0) paper.append(".").append(name).append("{color:").append(Print_palette[foreground_of(a)]).append(";background:#FFFFFF}");
+        if (background_of(a) == 0)
+            paper.append(".")
+                .append(name)
+                .append("{color:")
+                .append(Print_palette[foreground_of(a)])
+                .append(";background:#FFFFFF}");
         if (!blinks(a)) continue;
         if (!blinking.empty()) blinking.append(",");
         blinking.append(".screen .").append(name);

@@ -37,9 +37,12 @@ std::string end_text(const Incident& i) {
             // Told from HOUSE.LOG, a reset sooner than the quiet delay is taken for F9.
             if (i.from_log && i.why == ResetCause::f9) return "reset before the quiet delay had passed: F9";
             return reset_cause_text(i.why);
-        case IncidentEnd::disarmed: return "the house disarmed by its clearance, no siren sounding";
-        case IncidentEnd::new_record: return "the logs started anew (Alt-0)";
-        case IncidentEnd::still_on: return "still on at the end of the record";
+        case IncidentEnd::disarmed:
+            return "the house disarmed by its clearance, no siren sounding";
+        case IncidentEnd::new_record:
+            return "the logs started anew (Alt-0)";
+        case IncidentEnd::still_on:
+            return "still on at the end of the record";
     }
     return "";
 }
@@ -55,26 +58,31 @@ std::string started_text(const Incident& i) {
 }
 
 std::string clearance_note(const Incident& i) {
-    if (i.without_clearance) return " (an entry without clearance: the door opened as the clearance showed 4, before \u201cOK\u201d)";
-    if (i.clearance == Clearance::counting) return " (the door unlocked, and opened before its clearance showed \u201cOK\u201d)";
-    if (i.clearance == Clearance::ok) return " (the door unlocked, and opened in the cycle its clearance showed \u201cOK\u201d)";
+    if (i.without_clearance)
+        return " (an entry without clearance: the door opened as the clearance showed 4, before \u201cOK\u201d)";
+    if (i.clearance == Clearance::counting)
+        return " (the door unlocked, and opened before its clearance showed \u201cOK\u201d)";
+    if (i.clearance == Clearance::ok)
+        return " (the door unlocked, and opened in the cycle its clearance showed \u201cOK\u201d)";
     return "";
 }
 
 void incident_entry(std::string& out, const Incident& i, const ReportData& data, const PagePlan& plan) {
     LogDate day = date_of_moment(i.start);
-    out += std::string("<li class=\"incident") + (i.end_by == IncidentEnd::still_on ? " on" : "") + "\"><p><a href=\"#" +
-           day_anchor(day) + "\">" + weekday_name(day) + " " + date_text(day) + " " +
+    out += std::string("<li class=\"incident") + (i.end_by == IncidentEnd::still_on ? " on" : "") +
+           "\"><p><a href=\"#" + day_anchor(day) + "\">" + weekday_name(day) + " " + date_text(day) + " " +
            time_text(seconds_of_moment(i.start)) + "</a>, " + duration_text(i.end - i.start) + ": " + started_text(i) +
            clearance_note(i) + (i.rehearsal ? " \u2014 a rehearsal (a test mode on)" : "") + "</p><ul>\n";
     if (!i.joined.empty()) {
         out += "<li>Joined by: ";
         for (size_t n = 0; n < i.joined.size(); ++n)
-            out += (n ? "; " : "") + escaped(Sensor_words[i.joined[n].sensor].active_event) + " " + at(i.joined[n].at, i.start);
+            out += (n ? "; " : "") + escaped(Sensor_words[i.joined[n].sensor].active_event) + " " +
+                   at(i.joined[n].at, i.start);
         out += "</li>\n";
     }
     out += "<li>Stages: ";
-    if (i.stages.empty()) out += "none reached" + (i.highest_level ? " at alarm level " + std::to_string(i.highest_level) : "");
+    if (i.stages.empty())
+        out += "none reached" + (i.highest_level ? " at alarm level " + std::to_string(i.highest_level) : "");
     for (size_t n = 0; n < i.stages.size(); ++n)
         out += (n ? "; " : "") + escaped(stage_event(i.stages[n].stage).text) + " " + at(i.stages[n].at, i.start);
     if (i.bell_cycles)
@@ -111,9 +119,13 @@ std::string source_text(const ReportData& data, const std::vector<Incident>& inc
            time_text(seconds_of_moment(first)) + ", and from the alarm record, " + record + ", since.";
 }
 
-std::string moment_text(long moment) { return date_text(date_of_moment(moment)) + " " + time_text(seconds_of_moment(moment)); }
+std::string moment_text(long moment) {
+    return date_text(date_of_moment(moment)) + " " + time_text(seconds_of_moment(moment));
+}
 
-std::string plural(long n, const char* one, const char* more) { return std::to_string(n) + " " + (n == 1 ? one : more); }
+std::string plural(long n, const char* one, const char* more) {
+    return std::to_string(n) + " " + (n == 1 ? one : more);
+}
 
 // "Upstairs window OPEN. (36), MOTION in kitchen. (1)": each text with how
 // often it came, most often first.
@@ -132,7 +144,8 @@ std::string tally_text(const std::vector<std::string>& texts) {
 
 // The alarms' count, with those without clearance.
 std::string alarms_text(const std::vector<Incident>& incidents) {
-    long without = std::count_if(incidents.begin(), incidents.end(), [](const Incident& i) { return i.without_clearance; });
+    long without =
+        std::count_if(incidents.begin(), incidents.end(), [](const Incident& i) { return i.without_clearance; });
     return plural(static_cast<long>(incidents.size()), "alarm", "alarms") +
            (without ? ", " + std::to_string(without) + " of them an entry without clearance" : "");
 }

@@ -70,12 +70,15 @@ bool parse_record(std::string_view line, TempRecord& record, std::string& what) 
         what = "field 2 is not a quoted date mm-dd-yyyy: " + quote_for_problem(fields[1]);
         return false;
     }
-    const struct { size_t field; const char* tag; std::array<int, Temp_places>* values; } sets[] = {
-        {2, "therm", &record.therm}, {7, "LM335", &record.lm335}};
+    const struct {
+        size_t field;
+        const char* tag;
+        std::array<int, Temp_places>* values;
+    } sets[] = {{2, "therm", &record.therm}, {7, "LM335", &record.lm335}};
     for (const auto& set : sets) {
         if (!string_field(fields[set.field], text) || text != set.tag) {
-            what = "field " + std::to_string(set.field + 1) + " is not \"" + set.tag + "\": " +
-                   quote_for_problem(fields[set.field]);
+            what = "field " + std::to_string(set.field + 1) + " is not \"" + set.tag +
+                   "\": " + quote_for_problem(fields[set.field]);
             return false;
         }
         for (int place = 0; place < Temp_places; ++place) {

@@ -59,7 +59,8 @@ int open_regular(int dir_fd, const std::string& name, struct stat& st, std::vect
     bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular && st.st_nlink == 1) return fd;
     if (fd >= 0) ::close(fd);
-    problems.push_back(named + (regular ? ": has another name (a hard link), skipped" : ": not a regular file, skipped"));
+    problems.push_back(named +
+                       (regular ? ": has another name (a hard link), skipped" : ": not a regular file, skipped"));
     return -1;
 }
 
@@ -187,7 +188,9 @@ void reread(const DirectoryLogs::Log& log, long first, long last, const LineRead
     LineProblems said_before;
     LineReader reader(said_before, take, number);
     std::string why;
-    if (read_pieces(log.fd, to - from, [&](std::string_view piece) { reader.feed(piece); }, why)) reader.finish();
+    if (read_pieces(
+            log.fd, to - from, [&](std::string_view piece) { reader.feed(piece); }, why))
+        reader.finish();
 }
 
 void file_moment(const struct stat& st, Snapshot& shot) {
@@ -199,13 +202,14 @@ void file_moment(const struct stat& st, Snapshot& shot) {
 
 // The snapshot `name` of the folder `dir_fd`, named `shown` on the page,
 // into `into`.
-void read_snapshot(int dir_fd, int number, const std::string& name, const std::string& shown, std::vector<Snapshot>& into,
-                   std::vector<std::string>& problems) {
+void read_snapshot(int dir_fd, int number, const std::string& name, const std::string& shown,
+                   std::vector<Snapshot>& into, std::vector<std::string>& problems) {
     struct stat st {};
     int fd = open_regular(dir_fd, name, st, problems, shown);
     if (fd < 0) return;
     std::string bytes, why;
-    bool ok = read_pieces(fd, Menu_file_bytes, [&](std::string_view piece) { bytes.append(piece); }, why);
+    bool ok = read_pieces(
+        fd, Menu_file_bytes, [&](std::string_view piece) { bytes.append(piece); }, why);
     ::close(fd);
     if (!ok) {
         problems.push_back(shown + ": cannot be read: " + why);
@@ -250,7 +254,8 @@ void read_archive(int dir_fd, ReportData& data) {
         return;
     }
     std::vector<std::string> names, folders;
-    if (!entries_of(archive, names)) problems.push_back(std::string("archive: cannot be read: ") + std::strerror(errno));
+    if (!entries_of(archive, names))
+        problems.push_back(std::string("archive: cannot be read: ") + std::strerror(errno));
     for (const std::string& name : names) {
         struct stat st {};
         if (::fstatat(archive, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -405,7 +410,8 @@ bool read_working_directory(const std::string& dir, ReportData& data, std::strin
 
 std::vector<std::string> problem_summaries(const ReportData& data) {
     std::vector<std::string> out;
-    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems}, {&data.temp_name, &data.temps.problems},
+    for (const auto& [name, problems] : {std::pair{&data.house_name, &data.house.problems},
+                                         {&data.temp_name, &data.temps.problems},
                                          {&data.record_name, &data.record.problems}}) {
         if (problems->empty()) continue;
         const LineProblem& first = problems->first.front();
@@ -415,4 +421,3 @@ std::vector<std::string> problem_summaries(const ReportData& data) {
     }
     return out;
 }
-

@@ -36,8 +36,7 @@ void fire(Controller& c, int n) {
 // Every time at which something can happen, as an open interval: an event
 // is due strictly inside its window, the all-off event re-armed strictly
 // inside its own.
-template <typename F>
-void each_window(const ScheduleState& s, F f) {
+template <typename F> void each_window(const ScheduleState& s, F f) {
     for (int n = 1; n <= 18; ++n) f(s.Event_time[n], s.Event_time[n] + s.Event_window);
     f(s.All_off_time, s.All_off_time + s.Event_window);
     f(s.All_off_time + 1.5f * s.Event_window, s.All_off_time + 2.0f * s.Event_window);

@@ -106,9 +106,7 @@ void clear_fans(Controller& c) {
     s.Fan_test_flag = 0;
 }
 
-void clear_fan_note(Controller& c) {
-    blank(c, Regions::fan_note);
-}
+void clear_fan_note(Controller& c) { blank(c, Regions::fan_note); }
 
 void all_lights_off(Controller& c) {
     ScheduleState& s = c.schedule;

@@ -57,12 +57,10 @@ void rearm_schedule(Controller& c) {
     // minute. Now_seconds is the schedule's last reading, 0 before the first
     // cycle, so a start inside the window still runs the step.
     float now = c.core.Now_seconds;
-    bool done_tonight =
-        s.All_off_enable == 0 && s.All_off_time <= now && now <= s.All_off_time + 1.5f * s.Event_window;
+    bool done_tonight = s.All_off_enable == 0 && s.All_off_time <= now && now <= s.All_off_time + 1.5f * s.Event_window;
     if (!done_tonight) rearm_all_off(c);
 }
 
 void rearm_all_off(Controller& c) { c.schedule.All_off_enable = 1; }
 
 void clear_control_events(Controller& c) { c.schedule.Control_events = 0; }
-

@@ -7,8 +7,14 @@
 
 // Control byte bits.
 enum OutputBit : int16_t {
-    Living_light_bit = 1, Kitchen_light_bit = 2, Backroom_light_bit = 4, Bedroom_light_bit = 8,
-    Aux_bit = 16, Bell_bit = 32, Horn1_bit = 64, Horn2_bit = 128,
+    Living_light_bit = 1,
+    Kitchen_light_bit = 2,
+    Backroom_light_bit = 4,
+    Bedroom_light_bit = 8,
+    Aux_bit = 16,
+    Bell_bit = 32,
+    Horn1_bit = 64,
+    Horn2_bit = 128,
 };
 constexpr int Light_bits = Living_light_bit | Kitchen_light_bit | Backroom_light_bit | Bedroom_light_bit;
 constexpr int Siren_bits = Aux_bit | Bell_bit | Horn1_bit | Horn2_bit;

@@ -33,7 +33,7 @@ struct Viewer {
     int16_t Snapshot_number = 0;  // the next snapshot to show
     PageImage screen{};           // the page on the screen
     PageCursor cursor;
-    bool on_view = false;         // the screen was before the user's eyes at the last look
+    bool on_view = false;  // the screen was before the user's eyes at the last look
 };
 
 // Show the snapshots until the operator answers the prompt with anything

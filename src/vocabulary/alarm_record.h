@@ -105,8 +105,8 @@ struct AlarmRecordLine {
     LocalTime local;   // read back from it
     AlarmChange change = AlarmChange::reset;
     AlarmStatus status;
-    SirenStage stage = SirenStage::none;          // of a stage or bell cycle line
-    ResetCause why = ResetCause::none;  // of a reset line
+    SirenStage stage = SirenStage::none;  // of a stage or bell cycle line
+    ResetCause why = ResetCause::none;    // of a reset line
     long lost = 0;
 };
 

@@ -15,7 +15,8 @@ struct Row {
 const Row Rows[] = {
     {EventText::bell_activated, EventKind::alarm, SirenStage::bell, "Bell activated.", nullptr},
     {EventText::bell_horn1_activated, EventKind::alarm, SirenStage::bell_horn1, "Bell + Horn1 activated.", nullptr},
-    {EventText::bell_horns_activated, EventKind::alarm, SirenStage::bell_horns, "Bell + Horn1 + Horn2 activated.", nullptr},
+    {EventText::bell_horns_activated, EventKind::alarm, SirenStage::bell_horns, "Bell + Horn1 + Horn2 activated.",
+     nullptr},
     {EventText::aux_activated, EventKind::alarm, SirenStage::aux_alarm, "Aux alarm activated.", nullptr},
     {EventText::cycle_bell, EventKind::alarm, SirenStage::bell_cycle, "Cycle bell.", nullptr},
     {EventText::system_reset, EventKind::reset, SirenStage::none, "System reset.", nullptr},

@@ -22,17 +22,18 @@ enum class EventKind : uint8_t {
     test,         // auto test and simulate I/O on or off
     system,       // the rest: new logs, X-10 codes received
 };
-inline constexpr EventKind Event_kinds[] = {EventKind::alarm,    EventKind::reset,       EventKind::door,
-                                            EventKind::sensor,   EventKind::schedule,    EventKind::temperature,
-                                            EventKind::test,     EventKind::system};
+inline constexpr EventKind Event_kinds[] = {EventKind::alarm,  EventKind::reset,    EventKind::door,
+                                            EventKind::sensor, EventKind::schedule, EventKind::temperature,
+                                            EventKind::test,   EventKind::system};
 const char* kind_name(EventKind kind);
 
 // The alarm's siren stages, and the bell's short cycle once the door and
 // window loops are given up. The first four are the alarm state's stages,
 // in the order of their Stage_logged flags.
 enum class SirenStage : uint8_t { none, bell, bell_horn1, bell_horns, aux_alarm, bell_cycle };
-inline constexpr SirenStage Siren_stages[] = {SirenStage::bell, SirenStage::bell_horn1, SirenStage::bell_horns, SirenStage::aux_alarm};
-const char* stage_name(SirenStage stage);  // "bell", "bell_horn1", ...; "-" for none
+inline constexpr SirenStage Siren_stages[] = {SirenStage::bell, SirenStage::bell_horn1, SirenStage::bell_horns,
+                                              SirenStage::aux_alarm};
+const char* stage_name(SirenStage stage);       // "bell", "bell_horn1", ...; "-" for none
 SirenStage stage_named(std::string_view name);  // SirenStage::none for an unknown name
 // The stages as a set: bit n for Siren_stages[n].
 using SirenStageSet = uint8_t;
@@ -45,7 +46,7 @@ constexpr SirenStageSet stage_bit(SirenStage stage) {
 // Why the controller reset itself: a new row here is a new cause. `hub`:
 // the remote clear, the F9 key pressed from the hub.
 enum class ResetCause : uint8_t { none, start, restart, season, quiet_delay, f9, hub };
-const char* reset_cause_name(ResetCause why);  // "start", ...; "-" for none
+const char* reset_cause_name(ResetCause why);         // "start", ...; "-" for none
 ResetCause reset_cause_named(std::string_view name);  // ResetCause::none for an unknown name
 // What the cause means, for people: "F9 on the console".
 const char* reset_cause_text(ResetCause why);
@@ -60,18 +61,34 @@ struct TestModes {
 
 // The rows of the table of logged texts.
 enum class EventText : uint8_t {
-    bell_activated, bell_horn1_activated, bell_horns_activated, aux_activated, cycle_bell,
+    bell_activated,
+    bell_horn1_activated,
+    bell_horns_activated,
+    aux_activated,
+    cycle_bell,
     system_reset,
-    living_light_on, living_light_off, kitchen_light_on, kitchen_light_off,
-    backroom_light_on, backroom_light_off, bedroom_light_on, bedroom_light_off,
-    living_fan_on, living_fan_off, attic_fan_on, attic_fan_off,
+    living_light_on,
+    living_light_off,
+    kitchen_light_on,
+    kitchen_light_off,
+    backroom_light_on,
+    backroom_light_off,
+    bedroom_light_on,
+    bedroom_light_off,
+    living_fan_on,
+    living_fan_off,
+    attic_fan_on,
+    attic_fan_off,
     all_lights_off,  // "All lights turned off.  " + count + " cycles", while log lights is on
     system_ok,       // the daily line otherwise
-    auto_test_on, auto_test_off, simulate_on, simulate_off,
+    auto_test_on,
+    auto_test_off,
+    simulate_on,
+    simulate_off,
     new_logs,
-    x10_received,    // the time, the device and the function heard
-    sensors,         // sensor texts, one or several joined by a blank
-    other,           // a text of no row (read from a file)
+    x10_received,  // the time, the device and the function heard
+    sensors,       // sensor texts, one or several joined by a blank
+    other,         // a text of no row (read from a file)
 };
 
 // One logged event.

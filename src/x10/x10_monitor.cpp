@@ -145,16 +145,25 @@ void poll_x10_monitor(Controller& c) {
 
 std::string x10_house_name(int value) {
     static const char* const names[16] = {"M", "N", "O", "P", "C", "D", "Xmas lights", "Garage light",
-                                          "E", "F", "G",  "H", "K", "L", "I",          "J"};
+                                          "E", "F", "G", "H", "K", "L", "I",           "J"};
     return value >= 0 && value < 16 ? names[value] : "";
 }
 
 bool x10_function_word(int value, std::string& word) {
     switch (value) {
-        case 16: word = "all off"; return true;
-        case 24: word = "all on"; return true;
-        case 20: word = "on"; return true;
-        case 28: word = "off"; return true;
-        default: return false;
+        case 16:
+            word = "all off";
+            return true;
+        case 24:
+            word = "all on";
+            return true;
+        case 20:
+            word = "on";
+            return true;
+        case 28:
+            word = "off";
+            return true;
+        default:
+            return false;
     }
 }

@@ -48,11 +48,19 @@ TEST(AlarmLevels, EachStageComesInTheFirstCyclePastItsDelayAndIsLoggedOnce) {
     };
     const Case cases[] = {
         {"upstairs window", Noon, Upstairs_open, 1, {Bell}, "Alarm Condition. 12:00 01-15-2025"},
-        {"downstairs door and motion", Noon, Downstairs_open & Living_motion, 2, {Bell, Horn1, Horns, Aux},
+        {"downstairs door and motion",
+         Noon,
+         Downstairs_open & Living_motion,
+         2,
+         {Bell, Horn1, Horns, Aux},
          "Alarm Condition. 12:00 01-15-2025"},
         {"motion alone", Noon, Kitchen_motion, 0, {}, ""},
         // Opened three seconds before midnight: every stage falls after it.
-        {"door and motion at midnight", 86400 - 13, Downstairs_open & Living_motion, 2, {Bell, Horn1, Horns, Aux},
+        {"door and motion at midnight",
+         86400 - 13,
+         Downstairs_open & Living_motion,
+         2,
+         {Bell, Horn1, Horns, Aux},
          "Alarm Condition. 23:59 01-15-2025"},
     };
     for (const Case& k : cases) {

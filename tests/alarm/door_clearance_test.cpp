@@ -185,8 +185,7 @@ TEST(DoorClearance, EntryWithoutClearanceSurvivesTheShutoffUntilF9) {
     // The step count runs on through the entry; the shutoff sets it back to
     // 0, so the unlocked door goes through the sequence again, and F9 puts
     // it at "OK" once more.
-    EXPECT_EQ(door_messages(h),
-              (std::vector<std::string>{Wait, Ok, Welcome, Warning, Wait, Ok, Welcome, Welcome}));
+    EXPECT_EQ(door_messages(h), (std::vector<std::string>{Wait, Ok, Welcome, Warning, Wait, Ok, Welcome, Welcome}));
 }
 
 // Locking with a window open after a disarmed period: the alarm is timed

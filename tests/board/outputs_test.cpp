@@ -49,8 +49,8 @@ TEST_F(Outputs, LightTestsUseTheLastKnownByteAlarmTestsReadTheLatch) {
 }
 
 TEST_F(Outputs, EachKeySwitchesItsOwnBitAndTuneAndMarksItsOwnRow) {
-    const char* const tunes[8] = {"", "", "", "", "t200 l32 O3dgdgdgdg", "t240 l64 O4cc.cc.cc.cc.", "t200 l8 O3gc",
-                                  "t200 l8 O3a-d-"};
+    const char* const tunes[8] = {
+        "", "", "", "", "t200 l32 O3dgdgdgdg", "t240 l64 O4cc.cc.cc.cc.", "t200 l8 O3gc", "t200 l8 O3a-d-"};
     for (int simulating = 0; simulating <= 1; ++simulating) {
         for (int key = 1; key <= 8; ++key) {
             SCOPED_TRACE("F" + std::to_string(key) + (simulating ? " simulating" : ""));

@@ -134,7 +134,12 @@ namespace {
 // The parser on a command of its own with options of every kind: a short
 // and long one with a value, a long one with a value, two switches, and two
 // long forms that begin alike.
-const cli::Command Sample{"sample", "[FILE]", 0, 1, "Does nothing.", "",
+const cli::Command Sample{"sample",
+                          "[FILE]",
+                          0,
+                          1,
+                          "Does nothing.",
+                          "",
                           {{"--output", 'o', "FILE", "where to"},
                            {"--since", 0, "DATE", "from when"},
                            {"--sort", 0, "", "in order"},

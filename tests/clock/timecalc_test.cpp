@@ -4,10 +4,15 @@
 #include "state/controller.h"
 
 TEST(TimeArithmetic, ToSecondsKeepsSinglePrecision) {
-    struct Case { float t; float seconds; int offset; };
+    struct Case {
+        float t;
+        float seconds;
+        int offset;
+    };
     const Case cases[] = {
-        {16.00f, 57600.0f, 30},        {19.30f, 70199.9921875f, 64}, {18.30f, 66599.9921875f, 54},
-        {17.30f, 62999.99609375f, 44}, {21.45f, 78300.0078125f, 87}, {23.00f, 82800.0f, 100},
+        {16.00f, 57600.0f, 30},       {19.30f, 70199.9921875f, 64},
+        {18.30f, 66599.9921875f, 54}, {17.30f, 62999.99609375f, 44},
+        {21.45f, 78300.0078125f, 87}, {23.00f, 82800.0f, 100},
         {0.0f, 0.0f, -130},
     };
     for (const Case& k : cases) {

@@ -24,13 +24,15 @@ protected:
 
 TEST_F(Keys, TableMatchesWhateverTheModifiersOfFixedKeys) {
     house.run(1);
-    struct Case { const char* name; int number; };
+    struct Case {
+        const char* name;
+        int number;
+    };
     const Case cases[] = {
-        {"F1", 1},        {"F8", 8},        {"F10", 10},     {"shift-F10", 10}, {"up", 11},
-        {"left", 12},     {"right", 13},    {"down", 14},    {"alt-1", 15},     {"alt-8", 22},
-        {"alt-h", 23},    {"alt-0", 24},    {"alt-j", 25},   {"alt-p", 26},     {"alt-x", 27},
-        {"alt-t", 28},    {"alt-k", 29},    {"ctrl-alt-1", 0}, {"shift-alt-1", 0}, {"1", 0},
-        {"h", 0},         {"alt-9", 0},     {"alt-q", 0},    {"enter", 0},
+        {"F1", 1},          {"F8", 8},     {"F10", 10},   {"shift-F10", 10}, {"up", 11},    {"left", 12},
+        {"right", 13},      {"down", 14},  {"alt-1", 15}, {"alt-8", 22},     {"alt-h", 23}, {"alt-0", 24},
+        {"alt-j", 25},      {"alt-p", 26}, {"alt-x", 27}, {"alt-t", 28},     {"alt-k", 29}, {"ctrl-alt-1", 0},
+        {"shift-alt-1", 0}, {"1", 0},      {"h", 0},      {"alt-9", 0},      {"alt-q", 0},  {"enter", 0},
     };
     for (const Case& k : cases) EXPECT_EQ(match_key(house.controller, key(k.name)), k.number) << k.name;
 
@@ -51,9 +53,7 @@ TEST_F(Keys, TableMatchesWhateverTheModifiersOfFixedKeys) {
     for (const KeyPress& k : {f11, f12, home, alt_delete}) EXPECT_EQ(match_key(house.controller, k), 0);
 }
 
-TEST_F(Keys, NothingIsTrappedBeforeTheKeysAreInstalled) {
-    EXPECT_EQ(match_key(house.controller, key("F1")), 0);
-}
+TEST_F(Keys, NothingIsTrappedBeforeTheKeysAreInstalled) { EXPECT_EQ(match_key(house.controller, key("F1")), 0); }
 
 TEST_F(Keys, PressesBeforeTheKeysAreInstalledArePlainKeys) {
     house.press("F1");

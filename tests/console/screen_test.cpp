@@ -9,7 +9,9 @@ Platform no_devices;
 
 TEST(ScreenPrimitives, PrintZonesAreFourteenColumnsWide) {
     Controller c(no_devices);
-    struct Case { int from, to; };
+    struct Case {
+        int from, to;
+    };
     const Case cases[] = {{1, 15}, {5, 15}, {14, 15}, {15, 29}, {16, 29}, {29, 43}};
     for (const Case& k : cases) {
         locate(c, 3, k.from);

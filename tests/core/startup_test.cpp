@@ -16,8 +16,11 @@ struct Started {
 }  // namespace
 
 TEST(StartUp, SeasonFollowsTheMonth) {
-    struct Case { int month; const char* season; };
-    const Case cases[] = {{1, "-Winter-"}, {2, "-Spring-"}, {4, "-Spring-"}, {5, "-Summer-"}, {7, "-Summer-"},
+    struct Case {
+        int month;
+        const char* season;
+    };
+    const Case cases[] = {{1, "-Winter-"}, {2, "-Spring-"}, {4, "-Spring-"},  {5, "-Summer-"}, {7, "-Summer-"},
                           {8, "-Fall-"},   {10, "-Fall-"},  {11, "-Winter-"}, {12, "-Winter-"}};
     for (const Case& k : cases) {
         Started s(k.month, 15);
@@ -30,10 +33,10 @@ TEST(StartUp, FanRowsAndTestOffsetsFollowTheSeason) {
     Started winter(12, 1);
     for (int row = 14; row <= 18; ++row) EXPECT_EQ(winter.core().Season_table[row], 0.0f) << row;
     for (int row : {14, 15, 16, 17}) EXPECT_EQ(winter.core().Test_schedule_constants[row], -130) << row;
-    EXPECT_EQ(winter.core().Test_schedule_constants[1], 30);   // 16.00
-    EXPECT_EQ(winter.core().Test_schedule_constants[2], 64);   // 19.30 loses a second
-    EXPECT_EQ(winter.core().Test_schedule_constants[6], 54);   // 18.30
-    EXPECT_EQ(winter.core().Test_schedule_constants[4], 87);   // 21.45
+    EXPECT_EQ(winter.core().Test_schedule_constants[1], 30);    // 16.00
+    EXPECT_EQ(winter.core().Test_schedule_constants[2], 64);    // 19.30 loses a second
+    EXPECT_EQ(winter.core().Test_schedule_constants[6], 54);    // 18.30
+    EXPECT_EQ(winter.core().Test_schedule_constants[4], 87);    // 21.45
     EXPECT_EQ(winter.core().Test_schedule_constants[12], 120);  // 1.00 on the next day
     EXPECT_EQ(winter.core().Test_schedule_constants[13], 6);
 

@@ -22,7 +22,11 @@ protected:
 
 TEST_F(StatusScreen, FixedElementsStandWhereAndInTheColourTheyBelong) {
     house.run(Startup_seconds + 3);
-    struct Case { int row, col; const char* text; int attr; };
+    struct Case {
+        int row, col;
+        const char* text;
+        int attr;
+    };
     const Case cases[] = {
         {1, 5, "================= HOME CONTROL AND ALARM SYSTEM ==================", 9},
         {1, 73, "rev 18j ", 2},
@@ -128,6 +132,7 @@ TEST(StatusScreenClock, TheDateLineFollowsTheDay) {
     // Another house on another day, redrawn at the very same time of day.
     sim::House next{2026, 6, 2, 86400 - 4.0};
     next.run(8);
-    EXPECT_EQ(row_text(next.controller.screen, 0, 24).substr(1, 8), row_text(night.controller.screen, 0, 24).substr(1, 8));
+    EXPECT_EQ(row_text(next.controller.screen, 0, 24).substr(1, 8),
+              row_text(night.controller.screen, 0, 24).substr(1, 8));
     EXPECT_EQ(row_text(next.controller.screen, 0, 25).substr(1, 10), "06-03-2026");
 }

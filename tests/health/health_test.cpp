@@ -26,14 +26,14 @@ constexpr uint8_t Living_motion = 255 & ~16;
 
 const char* severity_name(LogSeverity s) {
     switch (s) {
-    case LogSeverity::alert:
-        return "alert";
-    case LogSeverity::error:
-        return "error";
-    case LogSeverity::warning:
-        return "warning";
-    case LogSeverity::notice:
-        return "notice";
+        case LogSeverity::alert:
+            return "alert";
+        case LogSeverity::error:
+            return "error";
+        case LogSeverity::warning:
+            return "warning";
+        case LogSeverity::notice:
+            return "notice";
     }
     return "?";
 }
@@ -84,7 +84,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          },
          [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
          {"error working directory: not writable", "error menu<n>.log: not writable", "error house.log: not writable",
-          "alert Bell activated. (started by downstairs_doors_windows)", "notice working directory: ok again (not writable" + since(12, 0, 10),
+          "alert Bell activated. (started by downstairs_doors_windows)",
+          "notice working directory: ok again (not writable" + since(12, 0, 10),
           "notice house.log: ok again, 3 lines lost (not writable" + since(12, 0, 30)},
          "working directory",
          "ok"},
@@ -95,22 +96,40 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
              h.at(20, [](sim::House& x) { x.set_sensors(Downstairs_open & Living_motion); });
          },
          nullptr,
-         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated. (started by downstairs_doors_windows)",
-          "alert Bell + Horn1 activated. (started by downstairs_doors_windows)", "alert Bell + Horn1 + Horn2 activated. (started by downstairs_doors_windows)", "alert Aux alarm activated. (started by downstairs_doors_windows)"},
+         {"error menu<n>.log: full", "error house.log: full",
+          "alert Bell activated. (started by downstairs_doors_windows)",
+          "alert Bell + Horn1 activated. (started by downstairs_doors_windows)",
+          "alert Bell + Horn1 + Horn2 activated. (started by downstairs_doors_windows)",
+          "alert Aux alarm activated. (started by downstairs_doors_windows)"},
          "house.log",
          "full"},
-        {"a FIFO in HOUSE.LOG's place", [](sim::House&) { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
-         [](sim::House&) {}, nullptr, {"error house.log: not a regular file"}, "house.log", "not a regular file"},
+        {"a FIFO in HOUSE.LOG's place",
+         [](sim::House&) { ASSERT_EQ(::mkfifo("house.log", 0644), 0); },
+         [](sim::House&) {},
+         nullptr,
+         {"error house.log: not a regular file"},
+         "house.log",
+         "not a regular file"},
         {"a second name for HOUSE.LOG",
          [](sim::House&) {
              std::ofstream("house.log") << "";
              ASSERT_EQ(::link("house.log", "elsewhere.log"), 0);
          },
-         [](sim::House&) {}, nullptr, {"error house.log: hard link refused"}, "house.log", "hard link refused"},
-        {"COM2 missing from the start", [](sim::House& h) { h.serial.com2_absent = true; }, [](sim::House&) {},
-         nullptr, {"warning COM2: missing"}, "COM2", "missing"},
+         [](sim::House&) {},
+         nullptr,
+         {"error house.log: hard link refused"},
+         "house.log",
+         "hard link refused"},
+        {"COM2 missing from the start",
+         [](sim::House& h) { h.serial.com2_absent = true; },
+         [](sim::House&) {},
+         nullptr,
+         {"warning COM2: missing"},
+         "COM2",
+         "missing"},
         // Each change of the door lock is logged and sent on COM2.
-        {"COM2 pulled and plugged back", [](sim::House&) {},
+        {"COM2 pulled and plugged back",
+         [](sim::House&) {},
          [](sim::House& h) {
              h.serial.lost[2] = true;
              h.at(20, [](sim::House& x) { x.set_sensors(255 & ~1); });
@@ -134,12 +153,20 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          {"warning printer: missing", "alert Bell activated. (started by downstairs_doors_windows)"},
          "printer",
          "missing"},
-        {"no speaker", [](sim::House& h) { h.speaker.absent = true; }, [](sim::House&) {}, nullptr,
-         {"warning speaker: missing"}, "speaker", "missing"},
+        {"no speaker",
+         [](sim::House& h) { h.speaker.absent = true; },
+         [](sim::House&) {},
+         nullptr,
+         {"warning speaker: missing"},
+         "speaker",
+         "missing"},
         // Read at start-up and then every 900 cycles.
-        {"A/D card missing at the start, put in later", [](sim::House& h) { h.ad_card_absent(); },
-         [](sim::House&) {}, [](sim::House& h) { h.ad_card_present(); },
-         {"warning A/D card: absent", "notice A/D card: ok again (absent" + since(12, 0, 2)}, "A/D card",
+        {"A/D card missing at the start, put in later",
+         [](sim::House& h) { h.ad_card_absent(); },
+         [](sim::House&) {},
+         [](sim::House& h) { h.ad_card_present(); },
+         {"warning A/D card: absent", "notice A/D card: ok again (absent" + since(12, 0, 2)},
+         "A/D card",
          "ok"},
         // The monitor polls it each cycle; silent at 10 s, answering at 200 s.
         {"X-10 interface falls silent, then answers again",
@@ -149,29 +176,45 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          },
          [](sim::House& h) { h.x10_silent(); },
          [](sim::House& h) { h.x10_at(0x378); },
-         {"warning X-10 interface: not answering",
-          "notice X-10 interface: ok again (not answering" + since(12, 0, 13)},
+         {"warning X-10 interface: not answering", "notice X-10 interface: ok again (not answering" + since(12, 0, 13)},
          "X-10 interface",
          "ok"},
         // An X-10 interface that this directory has never seen answer: a
         // house without one, no fault; one it has seen: a fault.
-        {"no X-10 interface, none ever here", [](sim::House& h) { h.x10_absent(); }, [](sim::House&) {}, nullptr,
-         {"notice X-10 interface: not found"}, "X-10 interface", "not found"},
+        {"no X-10 interface, none ever here",
+         [](sim::House& h) { h.x10_absent(); },
+         [](sim::House&) {},
+         nullptr,
+         {"notice X-10 interface: not found"},
+         "X-10 interface",
+         "not found"},
         {"no X-10 interface, one here before",
          [](sim::House& h) {
              h.x10_absent();
              std::ofstream(X10_memory_file) << "answered at 0x378\r\n";
          },
-         [](sim::House&) {}, nullptr, {"warning X-10 interface: absent"}, "X-10 interface", "absent"},
-        {"X-10 interface put in after the start", [](sim::House& h) { h.x10_absent(); },
+         [](sim::House&) {},
+         nullptr,
+         {"warning X-10 interface: absent"},
+         "X-10 interface",
+         "absent"},
+        {"X-10 interface put in after the start",
+         [](sim::House& h) { h.x10_absent(); },
          [](sim::House& h) {
              h.x10_at(0x278);
              h.press("f9");  // the reset's X-10 command probes first
          },
-         nullptr, {"notice X-10 interface: not found", "notice X-10 interface: ok again (not found" + since(12, 0, 2)},
-         "X-10 interface", "ok"},
-        {"a calibration and no game port", [](sim::House&) { write_temp_ini(); }, [](sim::House&) {}, nullptr,
-         {"warning game port: absent"}, "game port", "absent"},
+         nullptr,
+         {"notice X-10 interface: not found", "notice X-10 interface: ok again (not found" + since(12, 0, 2)},
+         "X-10 interface",
+         "ok"},
+        {"a calibration and no game port",
+         [](sim::House&) { write_temp_ini(); },
+         [](sim::House&) {},
+         nullptr,
+         {"warning game port: absent"},
+         "game port",
+         "absent"},
         {"disk full, then space again: the lines lost are counted",
          [](sim::House&) {},
          [](sim::House& h) {
@@ -182,7 +225,8 @@ TEST(Health, AFaultIsLoggedWhenItBeginsAndWhenItEndsNeverEachCycle) {
          [](sim::House& h) { h.disk.set_state(sim::DiskState::ok); },
          // The opening, the bell and the closing; the reset 300 s later is
          // written.
-         {"error menu<n>.log: full", "error house.log: full", "alert Bell activated. (started by downstairs_doors_windows)",
+         {"error menu<n>.log: full", "error house.log: full",
+          "alert Bell activated. (started by downstairs_doors_windows)",
           "notice house.log: ok again, 3 lines lost (full" + since(12, 0, 30)},
          "house.log",
          "ok"},
@@ -236,8 +280,8 @@ TEST(Health, AlarmStagesAtAlertTheResetAtNoticeARehearsalAtNotice) {
         h.run(130);
         std::vector<std::string> seen;
         for (const auto& l : h.system_log.lines) seen.push_back(std::string(severity_name(l.severity)) + " " + l.text);
-        std::string stage = std::string(rehearsal ? "notice" : "alert") +
-                            " Bell activated. (started by downstairs_doors_windows)";
+        std::string stage =
+            std::string(rehearsal ? "notice" : "alert") + " Bell activated. (started by downstairs_doors_windows)";
         // Start-up's reset, the bell, F9.
         EXPECT_EQ(seen, (std::vector<std::string>{"notice System reset.", stage, "notice System reset."}));
         // The journal's fields of the stage: its message id and the sensor.

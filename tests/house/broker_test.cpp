@@ -35,7 +35,8 @@ std::vector<std::string> taken(const std::vector<std::string>& transcript, const
         std::string rest = l.substr(sim::Stamp_width + 5);
         bool retained = rest.rfind("retained ", 0) == 0;
         if (retained) rest = rest.substr(9);
-        if (rest.rfind(topic + " ", 0) == 0) out.push_back((retained ? "retained " : "") + rest.substr(topic.size() + 1));
+        if (rest.rfind(topic + " ", 0) == 0)
+            out.push_back((retained ? "retained " : "") + rest.substr(topic.size() + 1));
     }
     return out;
 }
@@ -149,10 +150,12 @@ TEST_F(SteppedBridge, AnOutageCostsOnlyTheQueueBoundAndIsCounted) {
     pass(30);
     h.broker.set_state(sim::Broker::State::up);
     pass(15);
-    ASSERT_EQ(since(0), std::vector<std::string>{"housectl/event " + mqtt::event_json("09:00:00", "01-15-2025", classify("before the broker"))});
+    ASSERT_EQ(since(0), std::vector<std::string>{"housectl/event " + mqtt::event_json("09:00:00", "01-15-2025",
+                                                                                      classify("before the broker"))});
     const std::string name = "MQTT broker broker:1883: ";
-    EXPECT_EQ(system_log(), (std::vector<std::string>{"warning " + name + "unreachable (Connection refused)",
-                                                     "notice " + name + "ok again (unreachable (Connection refused))"}));
+    EXPECT_EQ(system_log(),
+              (std::vector<std::string>{"warning " + name + "unreachable (Connection refused)",
+                                        "notice " + name + "ok again (unreachable (Connection refused))"}));
 
     h.broker.set_state(sim::Broker::State::down);
     pass(1);
@@ -163,8 +166,8 @@ TEST_F(SteppedBridge, AnOutageCostsOnlyTheQueueBoundAndIsCounted) {
     h.broker.set_state(sim::Broker::State::up);
     pass(15);
     EXPECT_EQ(since(from), (std::vector<std::string>{"housectl/dropped 7", "housectl/event " + event(6),
-                                                    "housectl/event " + event(7), "housectl/event " + event(8),
-                                                    "housectl/event " + event(9), "housectl/state {\"s\":1}"}));
+                                                     "housectl/event " + event(7), "housectl/event " + event(8),
+                                                     "housectl/event " + event(9), "housectl/state {\"s\":1}"}));
 }
 
 // The times of the attempts: one second after a lost connection, doubling
@@ -175,7 +178,7 @@ TEST_F(SteppedBridge, ReconnectsWithBackoffAndRefusalsAreTriedAgain) {
     ASSERT_TRUE(bridge->connected());
     h.broker.set_state(sim::Broker::State::refusing);
     pass(1);
-    EXPECT_TRUE(bridge->connected());  // refusal is for new connections
+    EXPECT_TRUE(bridge->connected());              // refusal is for new connections
     h.broker.set_state(sim::Broker::State::down);  // at 12:00:02
     pass(40);
     h.broker.set_state(sim::Broker::State::refusing);
@@ -187,8 +190,8 @@ TEST_F(SteppedBridge, ReconnectsWithBackoffAndRefusalsAreTriedAgain) {
     EXPECT_EQ(stamps_of("housectl/status online"), (std::vector<std::string>{"12:00:00.00", "12:01:07.00"}));
     const std::string name = "MQTT broker broker:1883: ";
     EXPECT_EQ(system_log(), (std::vector<std::string>{"warning " + name + "unreachable (Connection refused)",
-                                                     "warning " + name + "not authorised",
-                                                     "notice " + name + "ok again (not authorised)"}));
+                                                      "warning " + name + "not authorised",
+                                                      "notice " + name + "ok again (not authorised)"}));
 }
 
 // Slow acknowledgements: at most 16 messages in flight; those the broker
@@ -241,7 +244,7 @@ TEST_F(SteppedBridge, WithoutASignOfLifeForEightSecondsTheControllerIsOfflineUnt
         if (l.find("MQTT retained housectl/status ") != std::string::npos)
             status.push_back(l.substr(0, sim::Stamp_width) + l.substr(l.rfind(' ') + 1));
     EXPECT_EQ(status, (std::vector<std::string>{"12:00:00.00 online", "12:00:38.00 offline", "12:00:49.00 offline",
-                                               "12:00:58.00 online"}));
+                                                "12:00:58.00 online"}));
 }
 
 // The goodbye: what is queued, then "offline", retained; with

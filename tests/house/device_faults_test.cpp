@@ -17,7 +17,7 @@
 namespace {
 
 struct Line {
-    double at;  // seconds of the day, from the stamp
+    double at;         // seconds of the day, from the stamp
     std::string text;  // the tag and its text
 };
 
@@ -126,15 +126,16 @@ TEST_F(DeviceFaults, AJammedPrinterMissesItsLinesAndPrintsAgainOnceCleared) {
 // after the jump; the house, quiet 5 s later, resets itself the shutoff
 // delay after that cycle, on the new clock.
 TEST_F(DeviceFaults, AnAlarmAcrossTheClockBeingSetEndsByTheNewClock) {
-    struct Jump { const char* command; double by; };
+    struct Jump {
+        const char* command;
+        double by;
+    };
     for (const Jump& j : {Jump{"clock forward 3600", 3600}, Jump{"clock back 3600", -3600},
                           Jump{"clock back 600", -600}, Jump{"clock forward 300", 300}}) {
         SCOPED_TRACE(j.command);
         out.clear();
         std::remove("house.log");
-        run(std::string(Break_in) +
-            "run 3\n" +
-            j.command + "\n" +
+        run(std::string(Break_in) + "run 3\n" + j.command + "\n" +
             "run 2\n"
             "screen\n"
             "run 3\n"

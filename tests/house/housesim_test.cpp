@@ -33,8 +33,7 @@ protected:
 
     // housesim with `args`; its standard input a pipe from `feed` when given.
     Result run_args(const std::string& args, const std::string& feed = "") {
-        std::string command =
-            (feed.empty() ? "" : feed + " | ") + std::string(HOUSESIM_PATH) + " " + args;
+        std::string command = (feed.empty() ? "" : feed + " | ") + std::string(HOUSESIM_PATH) + " " + args;
         return {run_shell(command)};
     }
     Result run(const std::string& scenario, const std::string& name = "test.scn") {
@@ -59,7 +58,11 @@ size_t code_points(const std::string& s) {
 }
 
 TEST_F(Housesim, BadScenariosAreRejectedBeforeAnythingRuns) {
-    struct Case { std::string text; int line; const char* problem; };
+    struct Case {
+        std::string text;
+        int line;
+        const char* problem;
+    };
     const Case cases[] = {
         {"start 03-15-2025 12:00:00\nrun 1\nfly away\n", 3, "unknown command"},
         {"start 02-29-2025 12:00:00\n", 1, "date"},
@@ -142,17 +145,17 @@ TEST_F(Housesim, ScreenIsTheStampThenTwentyFiveRowsBetweenBars) {
 }
 
 TEST_F(Housesim, HouseDevicesAndTimeCommands) {
-    Result r = run(
-        "start 03-15-2025 23:59:50   # just before midnight\n"
-        "x10 at 0x3BC\n"
-        "com2 absent\n"
-        "sensors 0xFE\n"
-        "run 2\n"
-        "key F1 F2\n"
-        "x10 receive 6 20\n"
-        "key alt-x\n"
-        "until 00:00:05\n"
-        "screen\n");
+    Result r =
+        run("start 03-15-2025 23:59:50   # just before midnight\n"
+            "x10 at 0x3BC\n"
+            "com2 absent\n"
+            "sensors 0xFE\n"
+            "run 2\n"
+            "key F1 F2\n"
+            "x10 receive 6 20\n"
+            "key alt-x\n"
+            "until 00:00:05\n"
+            "screen\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(tagged(r, "COM2").empty());
     auto x10 = tagged(r, "X10");
@@ -252,14 +255,14 @@ TEST_F(Housesim, ADashReadsTheScenarioFromStandardInput) {
 TEST_F(Housesim, EachNewDateIsNamedOnceAtItsMidnight) {
     // An alarm that sends a line every second, across a leap day, a clock
     // set back over midnight and one set forward by a whole day.
-    Result r = run(
-        "start 02-28-2024 23:59:50\n"
-        "sensors 0xFD            # locked, the downstairs door open\n"
-        "until 00:00:20\n"
-        "clock back 60           # 02-28 23:59:20\n"
-        "until 00:00:10\n"
-        "clock forward 86400     # 03-01 00:00:10\n"
-        "run 5\n");
+    Result r =
+        run("start 02-28-2024 23:59:50\n"
+            "sensors 0xFD            # locked, the downstairs door open\n"
+            "until 00:00:20\n"
+            "clock back 60           # 02-28 23:59:20\n"
+            "until 00:00:10\n"
+            "clock forward 86400     # 03-01 00:00:10\n"
+            "run 5\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> dates = tagged(r, "DATE");
     ASSERT_EQ(dates.size(), 4u) << r.out;
@@ -302,18 +305,18 @@ TEST(ScenarioRun, AScriptChangedAfterItsCheckIsNotRun) {
 }
 
 TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
-    Result r = run(
-        "start 03-15-2025 12:00:00\n"
-        "run 5                 # start-up shows the calibration for 2 s\n"
-        "key alt-p\n"
-        "disk full\n"
-        "sensors 0xFE          # unlocked: logged, printed, sent\n"
-        "run 3\n"
-        "key F2\n"
-        "run 2\n"
-        "disk ok\n"
-        "sensors 0xFF          # locked again\n"
-        "run 3\n");
+    Result r =
+        run("start 03-15-2025 12:00:00\n"
+            "run 5                 # start-up shows the calibration for 2 s\n"
+            "key alt-p\n"
+            "disk full\n"
+            "sensors 0xFE          # unlocked: logged, printed, sent\n"
+            "run 3\n"
+            "key F2\n"
+            "run 2\n"
+            "disk ok\n"
+            "sensors 0xFF          # locked again\n"
+            "run 3\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string log = file("house.log");
     EXPECT_EQ(log.find("UNLOCKED"), std::string::npos) << log;
@@ -340,19 +343,19 @@ TEST_F(Housesim, AFullDiskLosesLogLinesWholeAndTheHouseGoesOn) {
 }
 
 TEST_F(Housesim, AReadOnlyDiskKeepsEveryFileAsItWas) {
-    Result r = run(
-        "start 03-15-2025 12:00:00\n"
-        "sensors 0xFE\n"
-        "run 5\n"
-        "disk readonly\n"
-        "sensors 0xFC          # a window opens\n"
-        "run 2\n"
-        "key alt-0\n"
-        "run 2\n"
-        "sensors 0xFE          # the window closes\n"
-        "run 2\n"
-        "sensors 0xFF          # locked: the snapshots would go\n"
-        "run 2\n");
+    Result r =
+        run("start 03-15-2025 12:00:00\n"
+            "sensors 0xFE\n"
+            "run 5\n"
+            "disk readonly\n"
+            "sensors 0xFC          # a window opens\n"
+            "run 2\n"
+            "key alt-0\n"
+            "run 2\n"
+            "sensors 0xFE          # the window closes\n"
+            "run 2\n"
+            "sensors 0xFF          # locked: the snapshots would go\n"
+            "run 2\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string log = file("house.log");
     EXPECT_EQ(log.find("OPEN"), std::string::npos) << log;

@@ -73,9 +73,12 @@ TEST(PowerCut, InTheMiddleOfAnAlarmTheControllerStartsAgainOnWhatSurvived) {
     std::vector<std::string> log = lines_of(whole_file("house.log"), "\r\n");
     std::vector<std::string> texts;
     for (const std::string& l : log) texts.push_back(l.substr(24));
-    const std::vector<std::string> expected = {
-        "System reset.", "Kitchen Door UNLOCKED.", "Downstairs door/window OPEN.", "Bell + Horn1 + Horn2 activated.",
-        "System reset.", "Kitchen Door UNLOCKED. Downstairs door/window OPEN."};
+    const std::vector<std::string> expected = {"System reset.",
+                                               "Kitchen Door UNLOCKED.",
+                                               "Downstairs door/window OPEN.",
+                                               "Bell + Horn1 + Horn2 activated.",
+                                               "System reset.",
+                                               "Kitchen Door UNLOCKED. Downstairs door/window OPEN."};
     ASSERT_GE(texts.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 6), expected);
     EXPECT_EQ(log[4].substr(0, 8), "12:01:00");
@@ -98,7 +101,8 @@ TEST(PowerCut, TheSameScenarioAndSeedGiveTheSameBytes) {
     EXPECT_NE(first.first.find("POWER on"), std::string::npos);
     bool differs = false;
     for (int seed = 2; seed <= 6 && !differs; ++seed)
-        differs = run("start 03-15-2025 12:00:00\nseed " + std::to_string(seed) + script.substr(25)).second != first.second;
+        differs =
+            run("start 03-15-2025 12:00:00\nseed " + std::to_string(seed) + script.substr(25)).second != first.second;
     EXPECT_TRUE(differs) << "no seed changed what the cut left";
 }
 
@@ -176,8 +180,9 @@ TEST(PowerCut, ScenarioRules) {
     }
     // While the power is off the house itself goes on: sensors, devices
     // and the disk can change.
-    std::istringstream in("start 03-15-2025 12:00:00\nseed 9\nrun 1\npower cut\nsensors 0\nx10 at 0x378\ndisk full\n"
-                          "lm335 1 2 3 4\nrun 5\npower on\nkey F1\nrun 1\n");
+    std::istringstream in(
+        "start 03-15-2025 12:00:00\nseed 9\nrun 1\npower cut\nsensors 0\nx10 at 0x378\ndisk full\n"
+        "lm335 1 2 3 4\nrun 5\npower on\nkey F1\nrun 1\n");
     sim::Scenario s;
     EXPECT_TRUE(sim::parse_scenario(in, s).empty());
     EXPECT_EQ(s.seed, 9u);

@@ -28,7 +28,8 @@ std::vector<std::string> housesim_lines(const std::string& scenario) {
 std::vector<std::string> tagged(const std::vector<std::string>& lines, const std::string& tag) {
     std::vector<std::string> out;
     for (const std::string& l : lines)
-        if (l.compare(sim::Stamp_width, tag.size() + 1, tag + " ") == 0) out.push_back(l.substr(sim::Stamp_width + tag.size() + 1));
+        if (l.compare(sim::Stamp_width, tag.size() + 1, tag + " ") == 0)
+            out.push_back(l.substr(sim::Stamp_width + tag.size() + 1));
     return out;
 }
 
@@ -81,12 +82,12 @@ TEST(Rehearsal, SimulateIOAndAltKeysSoundTunesAndLeaveTheBoardAlone) {
     std::vector<std::string> events;
     for (const std::string& l : tagged(out, "COM2"))
         if (l != "\\n") events.push_back(l.substr(0, l.size() - 4));  // the outside temperature " 0 F"
-    EXPECT_EQ(events, (std::vector<std::string>{"", "System reset.", "System in simulate I/O test mode. ",
-                                                "Downstairs door/window OPEN.", "Bell activated.",
-                                                "MOTION in living room.", "Bell + Horn1 activated.",
-                                                "Bell + Horn1 + Horn2 activated.",
-                                                // Both back in one cycle: one change of two
-                                                // sensors, named by neither, and the alarm
-                                                // already over.
-                                                "System reset."}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"", "System reset.", "System in simulate I/O test mode. ",
+                                        "Downstairs door/window OPEN.", "Bell activated.", "MOTION in living room.",
+                                        "Bell + Horn1 activated.", "Bell + Horn1 + Horn2 activated.",
+                                        // Both back in one cycle: one change of two
+                                        // sensors, named by neither, and the alarm
+                                        // already over.
+                                        "System reset."}));
 }

@@ -68,10 +68,13 @@ Rehearsed rehearse(const std::string& code, const Script& script, double seconds
 // The downstairs door opens in the locked house at 12:00:05: the bell from
 // 12:00:10 on; at 12:00:30.5 `then` (F9 or a command from the hub).
 Rehearsed alarm_then(const std::string& code, const Script& then, double seconds = 40) {
-    return rehearse(code, [&](sim::House& h) {
-        h.at(5, [](sim::House& h) { h.set_sensors(0xFD); });
-        h.at(30.5, then);
-    }, seconds);
+    return rehearse(
+        code,
+        [&](sim::House& h) {
+            h.at(5, [](sim::House& h) { h.set_sensors(0xFD); });
+            h.at(30.5, then);
+        },
+        seconds);
 }
 
 Script publish(const std::string& payload, bool retained = false) {
@@ -122,7 +125,8 @@ TEST(RemoteClear, TheHubSeesTheResetInTheNextState) {
     for (const std::string& l : h.transcript) {
         if (l.compare(sim::Stamp_width, tag.size(), tag) != 0) continue;
         size_t at = l.find("\"alarm\":\"");
-        if (at != std::string::npos) alarms.push_back(l.substr(0, 8) + " " + l.substr(at + 9, l.find('"', at + 9) - at - 9));
+        if (at != std::string::npos)
+            alarms.push_back(l.substr(0, 8) + " " + l.substr(at + 9, l.find('"', at + 9) - at - 9));
     }
     ASSERT_GE(alarms.size(), 2u);
     EXPECT_EQ(alarms.back().substr(9), "armed_away") << alarms.back();
@@ -170,42 +174,47 @@ TEST(RemoteClear, AnythingButTheRightCodeChangesNothing) {
 // the subscription, flagged as kept: it is refused, and the next clear
 // sent as it happens is taken.
 TEST(RemoteClear, ACommandKeptOnTheBrokerIsNeverTaken) {
-    Rehearsed r = rehearse(Code, [](sim::House& h) {
-        h.broker_publish(Command, disarm(Code), true);
-        h.at(5, [](sim::House& h) { h.set_sensors(0xFD); });
-        h.at(30.5, publish(disarm(Code)));
-    }, 40);
+    Rehearsed r = rehearse(
+        Code,
+        [](sim::House& h) {
+            h.broker_publish(Command, disarm(Code), true);
+            h.at(5, [](sim::House& h) { h.set_sensors(0xFD); });
+            h.at(30.5, publish(disarm(Code)));
+        },
+        40);
     EXPECT_EQ(count_of(r.house_log, "System reset."), 2u);
     EXPECT_EQ(r.hub_lines(), (std::vector<std::string>{"warning command from the hub refused: retained (1 in all)",
-                                                      "notice clear from the hub"}));
+                                                       "notice clear from the hub"}));
 }
 
 // Three wrong codes within ten minutes lock the hub out for ten minutes,
 // the right code too; the lockout's start and end are said, and so are the
 // refusals during it (at once, then at most once a minute, counted).
 TEST(RemoteClear, ThreeWrongCodesLockTheHubOutForTenMinutes) {
-    Rehearsed r = rehearse(Code, [](sim::House& h) {
-        h.at(5, publish(disarm("1111")));
-        h.at(100, publish(disarm("2222")));
-        h.at(200, publish(disarm("3333")));     // locked until 200 + 600
-        h.at(300, [](sim::House& h) { h.set_sensors(0xFD); });
-        h.at(330, publish(disarm(Code)));       // refused
-        h.at(340, publish(disarm(Code)));       // refused, told later
-        h.at(799, publish(disarm(Code)));       // refused, still locked
-        h.at(801, publish(disarm(Code)));       // taken
-    }, 810);
-    EXPECT_EQ(r.hub_lines(),
-              (std::vector<std::string>{
-                  "warning clear from the hub refused: wrong code (1 of 3 within 10 minutes)",
-                  "warning clear from the hub refused: wrong code (2 of 3 within 10 minutes)",
-                  "warning clear from the hub refused: wrong code (3 of 3 within 10 minutes)",
-                  "warning commands from the hub locked out for 10 minutes after 3 wrong codes",
-                  "warning command from the hub refused: locked out (1 in all)",
-                  "warning commands from the hub refused: 1 more since the last line (2 in all)",
-                  "warning command from the hub refused: locked out (3 in all)",
-                  "warning commands from the hub taken again after the lockout (3 refused during it)",
-                  "notice clear from the hub",
-              }));
+    Rehearsed r = rehearse(
+        Code,
+        [](sim::House& h) {
+            h.at(5, publish(disarm("1111")));
+            h.at(100, publish(disarm("2222")));
+            h.at(200, publish(disarm("3333")));  // locked until 200 + 600
+            h.at(300, [](sim::House& h) { h.set_sensors(0xFD); });
+            h.at(330, publish(disarm(Code)));  // refused
+            h.at(340, publish(disarm(Code)));  // refused, told later
+            h.at(799, publish(disarm(Code)));  // refused, still locked
+            h.at(801, publish(disarm(Code)));  // taken
+        },
+        810);
+    EXPECT_EQ(r.hub_lines(), (std::vector<std::string>{
+                                 "warning clear from the hub refused: wrong code (1 of 3 within 10 minutes)",
+                                 "warning clear from the hub refused: wrong code (2 of 3 within 10 minutes)",
+                                 "warning clear from the hub refused: wrong code (3 of 3 within 10 minutes)",
+                                 "warning commands from the hub locked out for 10 minutes after 3 wrong codes",
+                                 "warning command from the hub refused: locked out (1 in all)",
+                                 "warning commands from the hub refused: 1 more since the last line (2 in all)",
+                                 "warning command from the hub refused: locked out (3 in all)",
+                                 "warning commands from the hub taken again after the lockout (3 refused during it)",
+                                 "notice clear from the hub",
+                             }));
     // The alarm of 12:05 is not cleared by the refused commands (the
     // controller's own shutoff comes at 12:10), the last one clears at once.
     std::vector<std::string> resets = r.stamps("COM1 System reset.");
@@ -217,12 +226,15 @@ TEST(RemoteClear, ThreeWrongCodesLockTheHubOutForTenMinutes) {
 
 // Wrong codes further apart than ten minutes never lock it.
 TEST(RemoteClear, WrongCodesOutsideTheWindowDoNotAddUp) {
-    Rehearsed r = rehearse(Code, [](sim::House& h) {
-        h.at(5, publish(disarm("1111")));
-        h.at(400, publish(disarm("2222")));
-        h.at(610, publish(disarm("3333")));  // the first has left the window
-        h.at(620, publish(disarm(Code)));
-    }, 630);
+    Rehearsed r = rehearse(
+        Code,
+        [](sim::House& h) {
+            h.at(5, publish(disarm("1111")));
+            h.at(400, publish(disarm("2222")));
+            h.at(610, publish(disarm("3333")));  // the first has left the window
+            h.at(620, publish(disarm(Code)));
+        },
+        630);
     std::vector<std::string> lines = r.hub_lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[2].find("(2 of 3"), std::string::npos) << lines[2];
@@ -244,11 +256,14 @@ TEST(RemoteClear, OffNothingIsSubscribedAndACommandIsNothing) {
 // does there: the rehearsal's alarm is reset, the same lines are logged.
 TEST(RemoteClear, DuringARehearsalItClearsAsF9Would) {
     auto rehearsal = [](const Script& then) {
-        return rehearse(Code, [then](sim::House& h) {
-            h.at(3, [](sim::House& h) { h.press("right"); });
-            h.at(6, [](sim::House& h) { h.press("alt-2"); });
-            h.at(25.5, then);
-        }, 35);
+        return rehearse(
+            Code,
+            [then](sim::House& h) {
+                h.at(3, [](sim::House& h) { h.press("right"); });
+                h.at(6, [](sim::House& h) { h.press("alt-2"); });
+                h.at(25.5, then);
+            },
+            35);
     };
     Rehearsed key = rehearsal([](sim::House& h) { h.press("F9"); });
     Rehearsed hub = rehearsal(publish(disarm(Code)));

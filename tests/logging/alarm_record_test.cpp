@@ -35,8 +35,9 @@ protected:
                 sensors += std::string(i ? "," : "") + Sensor_words[l.status.sensors[i]].name;
             out.push_back(std::string(change_name(l.change)) + " " + alarm_value_name(l.status.alarm) + " " +
                           std::to_string(l.status.level) + " " + (sensors.empty() ? "-" : sensors) + " " +
-                          stage_name(l.stage) + (l.why != ResetCause::none ? std::string(" ") + reset_cause_name(l.why) : "") +
-                          " " + l.time.substr(11, 8));
+                          stage_name(l.stage) +
+                          (l.why != ResetCause::none ? std::string(" ") + reset_cause_name(l.why) : "") + " " +
+                          l.time.substr(11, 8));
         }
         return out;
     }
@@ -45,7 +46,7 @@ protected:
 }  // namespace
 
 TEST_F(AlarmRecord, OneLinePerChangeAtTheMomentOfItsLogLine) {
-    house.at(5, [](sim::House& h) { h.set_sensors(255 & ~2); });        // the downstairs door opens
+    house.at(5, [](sim::House& h) { h.set_sensors(255 & ~2); });         // the downstairs door opens
     house.at(20, [](sim::House& h) { h.set_sensors(255 & ~2 & ~16); });  // motion in the living room
     house.at(30, [](sim::House& h) { h.set_sensors(255); });
     house.at(40, [](sim::House& h) { h.press("f9"); });
@@ -65,11 +66,10 @@ TEST_F(AlarmRecord, OneLinePerChangeAtTheMomentOfItsLogLine) {
                                   "reset armed 0 - - restart 10:00:46",
                               }));
     // Each line that goes with a logged one has its moment.
-    for (const char* logged : {"10:00:05  03-03-2025    Downstairs door/window OPEN.",
-                               "10:00:10  03-03-2025    Bell activated.",
-                               "10:00:20  03-03-2025    Bell + Horn1 + Horn2 activated.",
-                               "10:00:40  03-03-2025    System reset.",
-                               "10:00:45  03-03-2025    System in auto test mode. "})
+    for (const char* logged :
+         {"10:00:05  03-03-2025    Downstairs door/window OPEN.", "10:00:10  03-03-2025    Bell activated.",
+          "10:00:20  03-03-2025    Bell + Horn1 + Horn2 activated.", "10:00:40  03-03-2025    System reset.",
+          "10:00:45  03-03-2025    System in auto test mode. "})
         EXPECT_TRUE(has_line_ending(log_lines(), logged)) << logged;
     std::vector<AlarmRecordLine> lines = record();
     EXPECT_TRUE(lines.back().status.test.auto_test);
@@ -85,8 +85,9 @@ TEST_F(AlarmRecord, ALineItCouldNotWriteIsCountedOnTheNext) {
     house.at(25, [](sim::House& h) { h.set_sensors(254); });
     house.run(28);
     std::vector<AlarmRecordLine> lines = record();
-    ASSERT_EQ(told(lines), (std::vector<std::string>{"reset disarming 0 - - start 10:00:02", "locked armed 0 - - 10:00:03",
-                                                     "unlocked disarming 0 - - 10:00:25"}));
+    ASSERT_EQ(told(lines),
+              (std::vector<std::string>{"reset disarming 0 - - start 10:00:02", "locked armed 0 - - 10:00:03",
+                                        "unlocked disarming 0 - - 10:00:25"}));
     // Lost: the unlocking, "OK", the clearance done, the locking.
     EXPECT_EQ(lines[2].lost, 4);
     EXPECT_EQ(lines[1].lost, 0);

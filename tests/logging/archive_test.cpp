@@ -105,8 +105,8 @@ TEST_F(Archive, ALockWithoutAnAlarmSinceTheLastKeepsNothing) {
     house.at(90, [](sim::House& h) { h.set_sensors(255); });
     house.run(95);
     std::vector<std::string> log = log_lines();
-    auto locked =
-        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.find("locked.") != std::string::npos; });
+    auto locked = std::find_if(log.begin(), log.end(),
+                               [](const std::string& l) { return l.find("locked.") != std::string::npos; });
     ASSERT_NE(locked, log.end());
     EXPECT_EQ(archive_folders(), (std::vector<std::string>{folder_of_line(*locked)}));
     EXPECT_TRUE(menu_files().empty());
@@ -138,7 +138,11 @@ TEST_F(Archive, TheNewestHundredAlarmsAreKeptAndNothingElseInItIsTouched) {
 }
 
 TEST_F(Archive, ADiskThatCannotTakeTheCopyStillDeletesAsEver) {
-    const struct Case { const char* what; sim::DiskState state; bool deleted; } cases[] = {
+    const struct Case {
+        const char* what;
+        sim::DiskState state;
+        bool deleted;
+    } cases[] = {
         {"full", sim::DiskState::full, true},
         {"read-only", sim::DiskState::readonly, false},
     };
@@ -163,8 +167,8 @@ TEST_F(Archive, ADiskThatCannotTakeTheCopyStillDeletesAsEver) {
         EXPECT_EQ(deleted, k.deleted);
         EXPECT_TRUE(archive_folders().empty());
         EXPECT_TRUE(has_line_ending(log_lines(), "Upstairs window OPEN."));
-        const std::string said = std::string("archive: ") + (k.deleted ? "full" : "not writable") +
-                                 ", an alarm's snapshots are not kept";
+        const std::string said =
+            std::string("archive: ") + (k.deleted ? "full" : "not writable") + ", an alarm's snapshots are not kept";
         EXPECT_EQ(std::count_if(h.system_log.lines.begin(), h.system_log.lines.end(),
                                 [&](const auto& l) { return l.text == said && l.severity == LogSeverity::error; }),
                   1);
@@ -174,7 +178,10 @@ TEST_F(Archive, ADiskThatCannotTakeTheCopyStillDeletesAsEver) {
 }
 
 TEST_F(Archive, NoLinkIsFollowedAndOnlyTheDirectorysOwnSnapshotsAreCopied) {
-    const struct Case { const char* what; std::function<void()> make; } cases[] = {
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
         {"archive/ a link to a folder", [] { fs::create_directory_symlink("elsewhere", "archive"); }},
         {"a snapshot a link", [] { fs::create_symlink("elsewhere/secret", "menu7.log"); }},
         {"a snapshot with a second name", [] { ASSERT_EQ(::link("elsewhere/secret", "menu8.log"), 0); }},

@@ -42,7 +42,8 @@ TEST_F(EventLog, LineLayoutFollowsTheLogLightsAndAutoTestToggles) {
             hc.test.Log_lights_flag = 0;
             hc.test.Auto_test_flag = 0;
         });
-        expected += "10:00:0" + std::to_string(3 + i) + "  " + k.fields + "03-03-2025    Event " + std::to_string(i) + "\r\n";
+        expected +=
+            "10:00:0" + std::to_string(3 + i) + "  " + k.fields + "03-03-2025    Event " + std::to_string(i) + "\r\n";
     }
     house.run(8);
     EXPECT_EQ(file("house.log"), expected);
@@ -59,7 +60,10 @@ TEST_F(EventLog, WritingStartsOverAClosingEndOfFileByte) {
         {"earlier line\r\n\x1A", "earlier line\r\n"},
         {"earlier line\r\n", "earlier line\r\n"},
         {"\x1A", ""},
-        {"a\x1A" "b\r\n", "a\x1A" "b\r\n"},  // only a last byte 26 is written over
+        {"a\x1A"
+         "b\r\n",
+         "a\x1A"
+         "b\r\n"},  // only a last byte 26 is written over
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(sim::escape(k.before));

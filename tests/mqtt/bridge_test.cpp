@@ -128,10 +128,12 @@ TEST_F(MqttBridge, AlarmOfASimulatedHouse) {
     // The state follows the alarm: armed and quiet, the bell, the loops
     // given up after a minute, and quiet again after the reset.
     std::string final_state = mqtt::state_json(h.controller);
-    ASSERT_TRUE(Subscriber::wait([&] {
-        auto s = sub.payloads("housectl/state");
-        return !s.empty() && without_ts(s.back()) == final_state;
-    }, 10));
+    ASSERT_TRUE(Subscriber::wait(
+        [&] {
+            auto s = sub.payloads("housectl/state");
+            return !s.empty() && without_ts(s.back()) == final_state;
+        },
+        10));
     std::vector<std::string> stamped = sub.payloads("housectl/state");
     std::vector<std::string> states;
     for (const std::string& s : stamped) states.push_back(without_ts(s));
@@ -186,11 +188,12 @@ TEST_F(MqttBridge, ABrokerAwayAtStartAndRestartedIsFoundAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // a dozen attempts
     broker.start();
     Subscriber sub(broker, "housectl/#");
-    ASSERT_TRUE(sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", classify("before the broker")), 20));
+    ASSERT_TRUE(
+        sub.wait_for("housectl/event", mqtt::event_json("09:00:00", "01-15-2025", classify("before the broker")), 20));
     const std::string name = "MQTT broker 127.0.0.1:" + std::to_string(broker.port()) + ": ";
     const std::string away = "unreachable (Connection refused)";
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning " + name + away,
-                                                     "notice " + name + "ok again (" + away + ")"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"warning " + name + away, "notice " + name + "ok again (" + away + ")"}));
 
     broker.stop();
     ASSERT_TRUE(Subscriber::wait([&] { return !bridge->connected(); }, 10));
@@ -211,10 +214,12 @@ TEST_F(MqttBridge, TemperaturesAfterEachReadingTheNewestRetained) {
     h.run(3600);
     std::string read = mqtt::temperature_json(h.controller);
     auto newest_is = [&](const std::string& body) {
-        return Subscriber::wait([&] {
-            auto t = sub.payloads("housectl/temperature");
-            return !t.empty() && without_ts(t.back()) == body;
-        }, 10);
+        return Subscriber::wait(
+            [&] {
+                auto t = sub.payloads("housectl/temperature");
+                return !t.empty() && without_ts(t.back()) == body;
+            },
+            10);
     };
     ASSERT_TRUE(newest_is(read));
     EXPECT_GE(sub.payloads("housectl/temperature").size(), 2u);
@@ -261,10 +266,12 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     h.at(30, [](sim::House& x) { x.press("alt-3"); });
     h.run(400);
     std::string last_state = mqtt::state_json(h.controller);
-    ASSERT_TRUE(Subscriber::wait([&] {
-        auto s = all.payloads("home/ctl/state");
-        return !s.empty() && without_ts(s.back()) == last_state;
-    }, 10));
+    ASSERT_TRUE(Subscriber::wait(
+        [&] {
+            auto s = all.payloads("home/ctl/state");
+            return !s.empty() && without_ts(s.back()) == last_state;
+        },
+        10));
 
     // Without a record, what an earlier release may have announced and this
     // run does not is taken back: the thermistors' places.
@@ -314,7 +321,9 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
         const nlohmann::json& r = s["rehearsal"];
         if (!rehearsal.empty() && rehearsal.back() == r["alarm"]) continue;
         rehearsal.push_back(r["alarm"]);
-        if (rehearsal.size() > 1) { EXPECT_TRUE(s["test"].get<bool>()) << payload; }
+        if (rehearsal.size() > 1) {
+            EXPECT_TRUE(s["test"].get<bool>()) << payload;
+        }
         if (r["alarm"] == "pending" || r["alarm"] == "triggered") {
             EXPECT_EQ(r["alarm_cause"], nlohmann::json({"upstairs_windows"})) << payload;
             EXPECT_FALSE(s["watched"].get<bool>()) << payload;
@@ -339,12 +348,14 @@ TEST_F(MqttBridge, HubSeesTheAlarmThroughARehearsalAndDiscoveryOffTakesItBack) {
     // that comes later.
     c.discovery = false;
     bridge = start(c);
-    ASSERT_TRUE(Subscriber::wait([&] {
-        size_t emptied = 0;
-        for (const testbroker::Received& r : all.messages())
-            emptied += r.topic.rfind("homeassistant/", 0) == 0 && r.payload.empty() && docs.count(r.topic);
-        return emptied == docs.size();
-    }, 10));
+    ASSERT_TRUE(Subscriber::wait(
+        [&] {
+            size_t emptied = 0;
+            for (const testbroker::Received& r : all.messages())
+                emptied += r.topic.rfind("homeassistant/", 0) == 0 && r.payload.empty() && docs.count(r.topic);
+            return emptied == docs.size();
+        },
+        10));
     Subscriber late(broker, "homeassistant/#");
     Subscriber::wait([] { return false; }, 0.5);
     EXPECT_TRUE(late.messages().empty());
@@ -369,11 +380,13 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
                 m.topic.find("/log/") == std::string::npos && m.topic.find("/problem/") == std::string::npos &&
                 m.topic.find("/faults/") == std::string::npos)
                 old->send({m.topic, "{\"name\":\"old\"}", true});
-        ASSERT_TRUE(Subscriber::wait([&] {
-            size_t old_docs = 0;
-            for (const testbroker::Received& r : seed.messages()) old_docs += !r.payload.empty();
-            return old_docs == 18;
-        }, 10));
+        ASSERT_TRUE(Subscriber::wait(
+            [&] {
+                size_t old_docs = 0;
+                for (const testbroker::Received& r : seed.messages()) old_docs += !r.payload.empty();
+                return old_docs == 18;
+            },
+            10));
         old.reset();
     }
     ::unlink(mqtt::Discovery_record_file);
@@ -385,14 +398,16 @@ TEST_F(MqttBridge, DocumentsOfAnEarlierReleaseWithoutARecordAreTakenBack) {
     h.controller.publisher = bridge.get();
     h.run(5);
     // The new documents, then the eight temperatures taken back.
-    ASSERT_TRUE(Subscriber::wait([&] {
-        size_t fresh = 0, emptied = 0;
-        for (const testbroker::Received& r : watch.messages()) {
-            fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
-            emptied += r.payload.empty();
-        }
-        return fresh == 27 && emptied == 8;
-    }, 10));
+    ASSERT_TRUE(Subscriber::wait(
+        [&] {
+            size_t fresh = 0, emptied = 0;
+            for (const testbroker::Received& r : watch.messages()) {
+                fresh += !r.payload.empty() && r.payload != "{\"name\":\"old\"}";
+                emptied += r.payload.empty();
+            }
+            return fresh == 27 && emptied == 8;
+        },
+        10));
     Subscriber late(broker, "homeassistant/#");
     ASSERT_TRUE(Subscriber::wait([&] { return late.messages().size() >= 27; }, 10));
     Subscriber::wait([] { return false; }, 0.5);
@@ -438,7 +453,12 @@ TEST_F(MqttBridge, TlsWithALoginAndWhatItRefuses) {
     const Case cases[] = {
         {"good login", [](mqtt::Config&) {}, true, nullptr},
         {"wrong password", [](mqtt::Config& c) { c.password = "guess"; }, false, "not authorised"},
-        {"no login", [](mqtt::Config& c) { c.user.clear(); c.password.clear(); }, false, "not authorised"},
+        {"no login",
+         [](mqtt::Config& c) {
+             c.user.clear();
+             c.password.clear();
+         },
+         false, "not authorised"},
         {"certificate not trusted", [](mqtt::Config& c) { c.ca_file.clear(); }, false, "certificate not trusted"},
         // The certificate names localhost only.
         {"host name mismatch", [](mqtt::Config& c) { c.host = "127.0.0.1"; }, false, "host name mismatch"},

@@ -94,9 +94,10 @@ public:
         conf << "log_dest file " << dir_ << "/broker.log\n";
         if (passwd* pw = getpwuid(getuid())) conf << "user " << pw->pw_name << "\n";
         if (tls_) {
-            std::string req = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                              " -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout " +
-                              dir_ + "/server.key -out " + ca();
+            std::string req =
+                "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                " -subj /CN=localhost -addext subjectAltName=DNS:localhost -keyout " +
+                dir_ + "/server.key -out " + ca();
             EXPECT_TRUE(run(req)) << req;
             EXPECT_TRUE(run("mosquitto_passwd -b -c " + dir_ + "/passwd " + User + " " + Password));
             conf << "certfile " << ca() << "\nkeyfile " << dir_ << "/server.key\n";
@@ -189,18 +190,21 @@ public:
         mosquitto_message_callback_set(mosq_, [](mosquitto*, void* obj, const mosquitto_message* m) {
             auto* self = static_cast<Subscriber*>(obj);
             std::lock_guard<std::mutex> lock(self->mutex_);
-            self->messages_.push_back({m->topic, std::string(static_cast<const char*>(m->payload),
-                                                             static_cast<size_t>(m->payloadlen)),
-                                       m->retain});
+            self->messages_.push_back(
+                {m->topic, std::string(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen)),
+                 m->retain});
         });
         mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
         std::string host = broker.tls() ? "localhost" : "127.0.0.1";
         EXPECT_EQ(mosquitto_connect(mosq_, host.c_str(), broker.port(), 10), MOSQ_ERR_SUCCESS);
         mosquitto_loop_start(mosq_);
-        EXPECT_TRUE(wait([this] {
-            std::lock_guard<std::mutex> lock(mutex_);
-            return subscribed_;
-        }, 10)) << "no subscription";
+        EXPECT_TRUE(wait(
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return subscribed_;
+            },
+            10))
+            << "no subscription";
     }
     ~Subscriber() {
         mosquitto_disconnect(mosq_);
@@ -228,11 +232,13 @@ public:
         return true;
     }
     bool wait_for(const std::string& topic, const std::string& payload, double seconds) {
-        return wait([&] {
-            for (const Received& r : messages())
-                if (r.topic == topic && r.payload == payload) return true;
-            return false;
-        }, seconds);
+        return wait(
+            [&] {
+                for (const Received& r : messages())
+                    if (r.topic == topic && r.payload == payload) return true;
+                return false;
+            },
+            seconds);
     }
 
 private:
@@ -277,7 +283,8 @@ inline std::vector<std::string> logged_events() {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 24) out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), classify(line.substr(24))));
+        if (line.size() >= 24)
+            out.push_back(mqtt::event_json(line.substr(0, 8), line.substr(10, 10), classify(line.substr(24))));
     }
     return out;
 }

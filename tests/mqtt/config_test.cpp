@@ -53,12 +53,9 @@ TEST(MqttConfig, UrlsAcceptedWithTheirHostPortAndTls) {
         int port;
     };
     const Case cases[] = {
-        {"mqtt://broker.lan", false, "broker.lan", 1883},
-        {"mqtts://broker.lan", true, "broker.lan", 8883},
-        {"mqtt://10.0.0.5:1884", false, "10.0.0.5", 1884},
-        {"mqtts://broker:65535/", true, "broker", 65535},
-        {"mqtt://[::1]:2000", false, "::1", 2000},
-        {"mqtt://[fe80::1]", false, "fe80::1", 1883},
+        {"mqtt://broker.lan", false, "broker.lan", 1883},  {"mqtts://broker.lan", true, "broker.lan", 8883},
+        {"mqtt://10.0.0.5:1884", false, "10.0.0.5", 1884}, {"mqtts://broker:65535/", true, "broker", 65535},
+        {"mqtt://[::1]:2000", false, "::1", 2000},         {"mqtt://[fe80::1]", false, "fe80::1", 1883},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.url);
@@ -129,11 +126,12 @@ TEST(MqttConfig, BadSettingsAreRefusedNamingTheVariable) {
 }
 
 TEST(MqttConfig, ABadUrlIsRefusedNamingItsFault) {
-    const struct Case { const char* url; const char* fault; } cases[] = {
-        {"mqtt://127.0.0.1:18931/x", "has a path (/x)"},
-        {"mqtt://broker/path", "has a path (/path)"},
-        {"mqtts://[::1]:8883/a/b", "has a path (/a/b)"},
-        {"mqtt://broker:12x", "has no port number"},
+    const struct Case {
+        const char* url;
+        const char* fault;
+    } cases[] = {
+        {"mqtt://127.0.0.1:18931/x", "has a path (/x)"}, {"mqtt://broker/path", "has a path (/path)"},
+        {"mqtts://[::1]:8883/a/b", "has a path (/a/b)"}, {"mqtt://broker:12x", "has no port number"},
         {"mqtt://:1883", "names no broker host"},
     };
     for (const Case& k : cases) {
@@ -224,9 +222,9 @@ TEST(MqttConfig, LoginFromTheServiceManagersCredentialUnlessAFileIsNamed) {
     ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error)) << error;
     EXPECT_EQ(c->user, "house");
     EXPECT_EQ(c->password, "from-the-credential");
-    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"},
-                      {"HOUSECTL_MQTT_CREDENTIALS", "login"}},
-                     c, error))
+    ASSERT_TRUE(read(
+        {{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}, {"HOUSECTL_MQTT_CREDENTIALS", "login"}}, c,
+        error))
         << error;
     EXPECT_EQ(c->user, "other");
     // A credentials directory without the credential: no login.
@@ -344,9 +342,9 @@ TEST(MqttConfig, RemoteClearCodeFromTheServiceManagersCredentialUnlessAFileIsNam
     std::string error;
     ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}}, c, error)) << error;
     EXPECT_EQ(c->remote_clear_code, "13579");
-    ASSERT_TRUE(read({{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"},
-                      {"HOUSECTL_MQTT_REMOTE_CLEAR", "code"}},
-                     c, error))
+    ASSERT_TRUE(read(
+        {{"HOUSECTL_MQTT", "mqtt://b"}, {"CREDENTIALS_DIRECTORY", "creds"}, {"HOUSECTL_MQTT_REMOTE_CLEAR", "code"}}, c,
+        error))
         << error;
     EXPECT_EQ(c->remote_clear_code, "24680");
     ASSERT_EQ(::chmod("creds/mqtt-remote-clear", 0644), 0);

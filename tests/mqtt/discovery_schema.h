@@ -36,9 +36,9 @@ inline const json* at_path(const json& doc, const std::string& path) {
 }
 
 // The hub's alarm-panel states.
-inline const std::set<std::string> Panel_states = {"disarmed",       "armed_home", "armed_away",
-                                                    "armed_night",    "armed_vacation", "armed_custom_bypass",
-                                                    "pending",        "arming",     "disarming", "triggered"};
+inline const std::set<std::string> Panel_states = {
+    "disarmed", "armed_home", "armed_away", "armed_night", "armed_vacation", "armed_custom_bypass",
+    "pending",  "arming",     "disarming",  "triggered"};
 
 // `payloads`: a document the bridge publishes on each topic it publishes,
 // parsed, by topic.
@@ -46,23 +46,58 @@ inline void check_document(const std::string& prefix, const std::string& topic, 
                            const std::map<std::string, json>& payloads) {
     SCOPED_TRACE(topic);
     // What every entity takes, then each component's own.
-    static const std::set<std::string> common = {
-        "name", "unique_id", "state_topic", "value_template", "availability_topic", "payload_available",
-        "payload_not_available", "device", "origin", "icon", "json_attributes_topic", "json_attributes_template",
-        "entity_category", "device_class"};
+    static const std::set<std::string> common = {"name",
+                                                 "unique_id",
+                                                 "state_topic",
+                                                 "value_template",
+                                                 "availability_topic",
+                                                 "payload_available",
+                                                 "payload_not_available",
+                                                 "device",
+                                                 "origin",
+                                                 "icon",
+                                                 "json_attributes_topic",
+                                                 "json_attributes_template",
+                                                 "entity_category",
+                                                 "device_class"};
     static const std::map<std::string, std::set<std::string>> own = {
         {"sensor", {"options", "state_class", "unit_of_measurement"}},
         {"binary_sensor", {}},
         {"event", {"event_types"}},
     };
-    static const std::set<std::string> binary_classes = {
-        "battery", "battery_charging", "carbon_monoxide", "cold", "connectivity", "door", "garage_door", "gas",
-        "heat", "light", "lock", "moisture", "motion", "moving", "occupancy", "opening", "plug", "power",
-        "presence", "problem", "running", "safety", "smoke", "sound", "tamper", "update", "vibration", "window"};
+    static const std::set<std::string> binary_classes = {"battery",
+                                                         "battery_charging",
+                                                         "carbon_monoxide",
+                                                         "cold",
+                                                         "connectivity",
+                                                         "door",
+                                                         "garage_door",
+                                                         "gas",
+                                                         "heat",
+                                                         "light",
+                                                         "lock",
+                                                         "moisture",
+                                                         "motion",
+                                                         "moving",
+                                                         "occupancy",
+                                                         "opening",
+                                                         "plug",
+                                                         "power",
+                                                         "presence",
+                                                         "problem",
+                                                         "running",
+                                                         "safety",
+                                                         "smoke",
+                                                         "sound",
+                                                         "tamper",
+                                                         "update",
+                                                         "vibration",
+                                                         "window"};
 
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(topic, m, std::regex("homeassistant/(sensor|binary_sensor|event)/([A-Za-z0-9_]+)/"
-                                                      "([a-z0-9_]+)/config")));
+    ASSERT_TRUE(std::regex_match(topic, m,
+                                 std::regex("homeassistant/(sensor|binary_sensor|event)/([A-Za-z0-9_]+)/"
+                                            "([a-z0-9_]+)/config")));
     const std::string component = m[1], node = m[2], object = m[3];
     EXPECT_EQ(node, mqtt::discovery_node(prefix));
 
@@ -90,7 +125,9 @@ inline void check_document(const std::string& prefix, const std::string& topic, 
     EXPECT_EQ(d["origin"], json({{"name", "housectl"}, {"sw_version", House_version}}));
 
     const std::string device_class = d.value("device_class", "");
-    if (component == "binary_sensor" && d.contains("device_class")) { EXPECT_TRUE(binary_classes.count(device_class)); }
+    if (component == "binary_sensor" && d.contains("device_class")) {
+        EXPECT_TRUE(binary_classes.count(device_class));
+    }
     if (component == "sensor" && d.contains("device_class")) {
         EXPECT_TRUE(device_class == "enum" || device_class == "temperature") << device_class;
     }
@@ -108,9 +145,17 @@ inline void check_document(const std::string& prefix, const std::string& topic, 
         EXPECT_FALSE(d.contains("unit_of_measurement"));
         EXPECT_FALSE(d.contains("state_class"));
     }
-    if (d.contains("state_class")) { EXPECT_EQ(d["state_class"], "measurement"); }
-    if (device_class == "temperature") { EXPECT_EQ(d["unit_of_measurement"], "\xC2\xB0" "F"); }
-    if (d.contains("entity_category")) { EXPECT_EQ(d["entity_category"], "diagnostic"); }
+    if (d.contains("state_class")) {
+        EXPECT_EQ(d["state_class"], "measurement");
+    }
+    if (device_class == "temperature") {
+        EXPECT_EQ(d["unit_of_measurement"],
+                  "\xC2\xB0"
+                  "F");
+    }
+    if (d.contains("entity_category")) {
+        EXPECT_EQ(d["entity_category"], "diagnostic");
+    }
     if (d.contains("json_attributes_topic")) {
         EXPECT_EQ(d["json_attributes_topic"], d["state_topic"]);
         EXPECT_TRUE(d.contains("json_attributes_template"));
@@ -126,7 +171,9 @@ inline void check_document(const std::string& prefix, const std::string& topic, 
          ++it, ++fields)
         EXPECT_TRUE(at_path(source->second, (*it)[1])) << (*it)[1] << " is not in " << d["state_topic"];
     EXPECT_GT(fields, 0);
-    if (component == "binary_sensor") { EXPECT_NE(d["value_template"].get<std::string>().find("'ON'"), std::string::npos); }
+    if (component == "binary_sensor") {
+        EXPECT_NE(d["value_template"].get<std::string>().find("'ON'"), std::string::npos);
+    }
 }
 
 }  // namespace testschema

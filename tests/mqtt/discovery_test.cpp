@@ -40,9 +40,9 @@ TEST(MqttDiscoveryRecord, TakesBackWhatTheRecordHoldsAndIsNoLongerAnnounced) {
     const std::string other = topic("sensor", "alarm", "second_house");
     // Lines of other prefixes stay; lines that are no discovery topic, or
     // would climb out of it, name nothing.
-    const std::string record = armed + "\r\n" + old + "\n" + other + "\n" + "not a topic\n" +
-                               "homeassistant/sensor/home_ctl/../x/config\n" + "homeassistant/light/home_ctl/a/config\n" +
-                               "homeassistant/sensor/home_ctl/a/b/config\n" + old + "\n";
+    const std::string record =
+        armed + "\r\n" + old + "\n" + other + "\n" + "not a topic\n" + "homeassistant/sensor/home_ctl/../x/config\n" +
+        "homeassistant/light/home_ctl/a/config\n" + "homeassistant/sensor/home_ctl/a/b/config\n" + old + "\n";
     struct Case {
         const char* name;
         std::vector<mqtt::Message> wanted;

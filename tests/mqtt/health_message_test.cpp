@@ -67,7 +67,8 @@ TEST(HealthMessage, RetainedReportOnChangeNeverEachCycle) {
     std::string report = late.payloads("housectl/health").back();
     EXPECT_TRUE(std::regex_search(report, std::regex("^\\{\"ts\":\"2025-01-15T12:00:[0-9]{2}\\+00:00\",\"faults\":1,")))
         << report;
-    EXPECT_NE(report.find("\"COM2\":{\"state\":\"missing\",\"since\":\"2025-01-15T12:00:00+00:00\"}"), std::string::npos)
+    EXPECT_NE(report.find("\"COM2\":{\"state\":\"missing\",\"since\":\"2025-01-15T12:00:00+00:00\"}"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find(speaker_back), std::string::npos) << report;
     EXPECT_NE(report.find("\"house.log\":{\"state\":\"ok\""), std::string::npos) << report;
@@ -76,10 +77,12 @@ TEST(HealthMessage, RetainedReportOnChangeNeverEachCycle) {
 
     // Twenty cycles: the first ones' reports as each device is first seen,
     // and the speaker's return, each once.
-    ASSERT_TRUE(testbroker::Subscriber::wait([&] {
-        std::vector<std::string> got = early.payloads("housectl/health");
-        return !got.empty() && got.back() == report;
-    }, 10));
+    ASSERT_TRUE(testbroker::Subscriber::wait(
+        [&] {
+            std::vector<std::string> got = early.payloads("housectl/health");
+            return !got.empty() && got.back() == report;
+        },
+        10));
     std::vector<std::string> all = early.payloads("housectl/health");
     EXPECT_LE(all.size(), 4u);
     EXPECT_NE(all.front().find(missing_speaker), std::string::npos) << all.front();

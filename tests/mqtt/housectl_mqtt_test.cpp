@@ -30,8 +30,12 @@ using Clock = spawn::OnTerminal::Clock;
 using Env = std::map<std::string, std::string>;
 
 const char Cursor_right[] = "\x1b[C";
-const char Alt_2[] = "\x1b" "2";
-const char Alt_0[] = "\x1b" "0";
+const char Alt_2[] =
+    "\x1b"
+    "2";
+const char Alt_0[] =
+    "\x1b"
+    "0";
 
 // housectl's environment: the simulated house and `env`.
 // The bridge's module, which housectl finds beside itself: staged with it,
@@ -115,13 +119,15 @@ TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffl
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
     p.type(Alt_2);
     auto last_state_has = [&](std::vector<std::string> parts) {
-        return Subscriber::wait([&] {
-            auto s = sub.payloads("test/house/state");
-            if (s.empty()) return false;
-            for (const std::string& part : parts)
-                if (s.back().find(part) == std::string::npos) return false;
-            return true;
-        }, 15);
+        return Subscriber::wait(
+            [&] {
+                auto s = sub.payloads("test/house/state");
+                if (s.empty()) return false;
+                for (const std::string& part : parts)
+                    if (s.back().find(part) == std::string::npos) return false;
+                return true;
+            },
+            15);
     };
     EXPECT_TRUE(last_state_has({"\"alarm_level\":1", "\"downstairs_doors_windows\":true", "\"bell\":true"}));
     p.type(Alt_2);
@@ -138,8 +144,8 @@ TEST_P(HousectlMqttOver, LoggedLinesAndStateReachTheBrokerAndTheLastWillSaysOffl
             if (e.find(text) != std::string::npos) return true;
         return false;
     };
-    for (const char* text : {"Downstairs door/window OPEN.", "Bell activated.", "System reset.",
-                             "New alarm log file started."})
+    for (const char* text :
+         {"Downstairs door/window OPEN.", "Bell activated.", "System reset.", "New alarm log file started."})
         EXPECT_TRUE(has(text)) << text;
     ASSERT_TRUE(Subscriber::wait([&] { return sub.payloads("test/house/event").size() >= expected.size(); }, 10));
     EXPECT_EQ(sub.payloads("test/house/event"), expected);
@@ -178,10 +184,12 @@ TEST(HousectlMqtt, TheHubsPanelDisarmWithTheCodeIsTheClear) {
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
     p.type(Alt_2);
     auto last_state_has = [&](const std::string& part) {
-        return Subscriber::wait([&] {
-            auto s = sub.payloads("test/house/state");
-            return !s.empty() && s.back().find(part) != std::string::npos;
-        }, 15);
+        return Subscriber::wait(
+            [&] {
+                auto s = sub.payloads("test/house/state");
+                return !s.empty() && s.back().find(part) != std::string::npos;
+            },
+            15);
     };
     ASSERT_TRUE(last_state_has("\"bell\":true"));
     p.type(Alt_2);
@@ -252,8 +260,8 @@ TEST(HousectlMqtt, ABridgeModuleThatCannotBeLoadedEndsStartUpSayingSo) {
         const char* module;  // what lies beside the program
         const char* said;
     };
-    for (const Case& k : {Case{nullptr, "housectl-mqtt.so is not installed"},
-                          Case{"not a library", "/housectl-mqtt.so"}}) {
+    for (const Case& k :
+         {Case{nullptr, "housectl-mqtt.so is not installed"}, Case{"not a library", "/housectl-mqtt.so"}}) {
         SCOPED_TRACE(k.said);
         if (k.module) std::ofstream("housectl-mqtt.so") << k.module;
         spawn::OnTerminal p({copy}, bridged);

@@ -182,12 +182,16 @@ TEST(MqttMessages, RehearsalGoesPendingTriggeredWhileTheHouseStaysArmedAway) {
         const Json& rh = s["rehearsal"];
         bool siren = out["bell"].get<bool>() || out["horn_1"].get<bool>() || out["horn_2"].get<bool>() ||
                      out["aux_alarm"].get<bool>();
-        if (siren) { EXPECT_EQ(rh["alarm"], "triggered") << text; }
+        if (siren) {
+            EXPECT_EQ(rh["alarm"], "triggered") << text;
+        }
         if (siren && s["alarm_level"] == 0) {
             quiet_while_sounding = true;
             EXPECT_EQ(rh["alarm_cause"], Json({"downstairs_doors_windows", "living_room_motion"})) << text;
         }
-        if (rh["alarm"] != "pending" && rh["alarm"] != "triggered") { EXPECT_TRUE(rh["alarm_cause"].empty()) << text; }
+        if (rh["alarm"] != "pending" && rh["alarm"] != "triggered") {
+            EXPECT_TRUE(rh["alarm_cause"].empty()) << text;
+        }
         EXPECT_TRUE(s["alarm_cause"].empty()) << text;
         auto note = [](std::vector<std::string>& seen, const std::string& v) {
             if (seen.empty() || seen.back() != v) seen.push_back(v);
@@ -196,18 +200,20 @@ TEST(MqttMessages, RehearsalGoesPendingTriggeredWhileTheHouseStaysArmedAway) {
         note(house, s["alarm"]);
         note(watched, s["watched"].get<bool>() ? "watched" : "not watched");
         // While simulating, everything is a test.
-        if (!s["watched"].get<bool>()) { EXPECT_TRUE(s["test"].get<bool>()) << text; }
+        if (!s["watched"].get<bool>()) {
+            EXPECT_TRUE(s["test"].get<bool>()) << text;
+        }
     }
     EXPECT_TRUE(quiet_while_sounding);
-    EXPECT_EQ(rehearsal, (std::vector<std::string>{"disarmed", "armed_away", "pending", "triggered", "armed_away",
-                                                   "disarmed"}));
+    EXPECT_EQ(rehearsal,
+              (std::vector<std::string>{"disarmed", "armed_away", "pending", "triggered", "armed_away", "disarmed"}));
     EXPECT_EQ(house, std::vector<std::string>{"armed_away"});
     EXPECT_EQ(watched, (std::vector<std::string>{"watched", "not watched", "watched"}));
     Json first = parsed(r.states.front());
     EXPECT_FALSE(first["test"].get<bool>());
-    EXPECT_EQ(keys_of(first), (std::vector<std::string>{"alarm", "test", "alarm_cause", "watched", "rehearsal", "armed",
-                                                        "alarm_level", "outputs", "door_step", "loops_given_up",
-                                                        "alarmed_events", "sensors"}));
+    EXPECT_EQ(keys_of(first),
+              (std::vector<std::string>{"alarm", "test", "alarm_cause", "watched", "rehearsal", "armed", "alarm_level",
+                                        "outputs", "door_step", "loops_given_up", "alarmed_events", "sensors"}));
     EXPECT_EQ(keys_of(first["outputs"]),
               (std::vector<std::string>{"living_room_light", "kitchen_light", "back_room_light", "bed_room_light",
                                         "aux_alarm", "bell", "horn_1", "horn_2", "living_room_fan", "attic_fan"}));
@@ -358,8 +364,11 @@ TEST(MqttMessages, TemperaturesOfBothSets) {
     // One channel not measured is null, the others keep their values.
     t.Therm_measured[2] = 0;
     t.Temp_source_flag = 0;
-    EXPECT_EQ(mqtt::temperature_json(h.controller).rfind("{\"source\":\"thermistor\",\"thermistor\":{\"basement\":null,"
-                                                         "\"first_floor\":55,", 0), 0u);
+    EXPECT_EQ(mqtt::temperature_json(h.controller)
+                  .rfind("{\"source\":\"thermistor\",\"thermistor\":{\"basement\":null,"
+                         "\"first_floor\":55,",
+                         0),
+              0u);
     EXPECT_EQ(mqtt::measured_places(h.controller), mqtt::Places(0xFE));
 }
 
@@ -388,7 +397,8 @@ TEST(MqttMessages, TemperaturesNullWhereNotMeasured) {
         h.run(5);
         std::string t = mqtt::temperature_json(h.controller);
         EXPECT_EQ(t, std::string("{\"source\":\"lm335\",\"thermistor\":{\"basement\":null,\"first_floor\":null,"
-                                 "\"second_floor\":null,\"outside\":null},") + k.lm335 + "}");
+                                 "\"second_floor\":null,\"outside\":null},") +
+                         k.lm335 + "}");
         EXPECT_EQ(mqtt::measured_places(h.controller), mqtt::Places(k.card && !k.stuck ? 0xF0 : 0));
         parsed(t);
     }
@@ -463,8 +473,8 @@ TEST(MqttMessages, DiscoveryAnnouncesOnlyTheMeasuredPlaces) {
         bool reads_temperature = d["state_topic"] == "home/house-1/temperature";
         EXPECT_TRUE(reads_temperature || d["state_topic"] == "home/house-1/state" ||
                     d["state_topic"] == "home/house-1/health" || d["state_topic"] == "home/house-1/event");
-        EXPECT_EQ(reads_temperature, m.topic.find("/thermistor_") != std::string::npos ||
-                                         m.topic.find("/lm335_") != std::string::npos);
+        EXPECT_EQ(reads_temperature,
+                  m.topic.find("/thermistor_") != std::string::npos || m.topic.find("/lm335_") != std::string::npos);
         EXPECT_EQ(d["availability_topic"], "home/house-1/status");
     }
     EXPECT_EQ(ids.size(), docs.size());
@@ -489,14 +499,16 @@ TEST(MqttMessages, WithTheRemoteClearTheHousesAlarmIsThePanel) {
     EXPECT_EQ(mqtt::panel_for_code(""), mqtt::AlarmPanel::read_only);
     EXPECT_EQ(mqtt::panel_for_code("2468"), mqtt::AlarmPanel::keypad);
     EXPECT_EQ(mqtt::panel_for_code("open sesame"), mqtt::AlarmPanel::text);
-    for (auto [p, code] : {std::pair{mqtt::AlarmPanel::keypad, "REMOTE_CODE"},
-                           std::pair{mqtt::AlarmPanel::text, "REMOTE_CODE_TEXT"}}) {
+    for (auto [p, code] :
+         {std::pair{mqtt::AlarmPanel::keypad, "REMOTE_CODE"}, std::pair{mqtt::AlarmPanel::text, "REMOTE_CODE_TEXT"}}) {
         SCOPED_TRACE(code);
         std::map<std::string, std::string> on = by_topic(mqtt::discovery_messages(prefix, mqtt::Places(), p));
         ASSERT_EQ(on.count(sensor), 0u);
         ASSERT_EQ(on.size(), off.size());
         for (const auto& [topic, payload] : off) {
-            if (topic != sensor) { EXPECT_EQ(on.at(topic), payload) << topic; }
+            if (topic != sensor) {
+                EXPECT_EQ(on.at(topic), payload) << topic;
+            }
         }
         Json d = parsed(on.at(panel));
         Json read_only = parsed(off.at(sensor));

@@ -29,8 +29,8 @@ TEST(MqttOutbox, DroppedRetainedMessageComesBackNewestLast) {
     mqtt::Outbox box(2);
     box.push({"state", "s1", true});
     box.push({"temp", "t1", true});
-    box.push({"e", "1", false});  // drops state=s1
-    box.push({"e", "2", false});  // drops temp=t1
+    box.push({"e", "1", false});      // drops state=s1
+    box.push({"e", "2", false});      // drops temp=t1
     box.push({"state", "s2", true});  // drops e=1, not retained
     EXPECT_EQ(box.take_dropped(), 3u);
     // The queue first, in order; then each retained topic that lost a

@@ -84,8 +84,9 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         std::set<std::string> fields;
     };
     auto output = [&c](int bit, bool on) {
-        return [&c, bit, on] { c.board.Control_byte = static_cast<int16_t>(on ? c.board.Control_byte | bit
-                                                                              : c.board.Control_byte & ~bit); };
+        return [&c, bit, on] {
+            c.board.Control_byte = static_cast<int16_t>(on ? c.board.Control_byte | bit : c.board.Control_byte & ~bit);
+        };
     };
     std::vector<Case> cases = {
         {"the door opened without clearance", [&] { c.alarm.Door_opened_flag = 1; }, {"alarm"}},
@@ -117,7 +118,8 @@ TEST(MqttStateMessage, GoesOutForEachFieldThatChangesAndOnlyThen) {
         cases.push_back({name, [&c, bit] { c.board.*Sensor_flags[bit] = 0; }, {std::string("sensors.") + name}});
     }
     cases.push_back({"the door opened again, every tripped sensor joins the cause",
-                     [&] { c.alarm.Door_opened_flag = 1; }, {"alarm_cause"}});
+                     [&] { c.alarm.Door_opened_flag = 1; },
+                     {"alarm_cause"}});
     cases.push_back({"alarm level", [&] { c.alarm.Alarm_level_flag = 1; }, {"alarm_level"}});
     cases.push_back({"the aux alarm off, the bell still on", output(Aux_bit, false), {"outputs.aux_alarm"}});
     // The test byte as the board's, so the outputs stay: the rehearsal has

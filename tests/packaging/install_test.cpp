@@ -38,19 +38,18 @@ protected:
 };
 
 TEST_F(StagedInstall, PutsEveryPartInItsPlace) {
-    for (const char* file : {"bin/housectl", "bin/housesim", "bin/PAGEVIEW", "bin/bitscan", "bin/housereport",
-                             "libexec/housectl/list"}) {
+    for (const char* file :
+         {"bin/housectl", "bin/housesim", "bin/PAGEVIEW", "bin/bitscan", "bin/housereport", "libexec/housectl/list"}) {
         auto perms = fs::status(prefix / file).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << file;
     }
     // The test build's file that lets its programs take the settings for
     // tests stays in the build.
     EXPECT_FALSE(fs::exists(prefix / "bin/test-settings"));
-    for (const char* file : {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz",
-                             "share/man/man1/PAGEVIEW.1.gz", "share/man/man8/bitscan.8.gz",
-                             "share/man/man1/housereport.1.gz",
-                             "share/doc/housectl/README.md", "share/doc/housectl/housesim.md",
-                             "share/doc/housectl/copyright", "share/doc/housectl/changelog.gz"})
+    for (const char* file :
+         {"share/man/man8/housectl.8.gz", "share/man/man1/housesim.1.gz", "share/man/man1/PAGEVIEW.1.gz",
+          "share/man/man8/bitscan.8.gz", "share/man/man1/housereport.1.gz", "share/doc/housectl/README.md",
+          "share/doc/housectl/housesim.md", "share/doc/housectl/copyright", "share/doc/housectl/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     // The service starts the housectl of this prefix.
     std::string unit = whole_file((prefix / "lib/systemd/system/housectl.service").string());
@@ -127,7 +126,7 @@ TEST(PackagedInstall, HousectlRunsWithoutTheBridgesPackageAndLoadsItsModuleFromI
     WorkDir dir;
     if (run_shell("command -v dpkg-deb").status != 0) GTEST_SKIP() << "dpkg-deb not found (apt-get install dpkg)";
     ShellRun made = run_shell(std::string(CPACK_COMMAND_PATH) + " -G DEB --config " HOUSE_BUILD_DIR
-                              "/CPackConfig.cmake -B packages");
+                                                                "/CPackConfig.cmake -B packages");
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     fs::path root = fs::path(dir.path()) / "root";
     ASSERT_EQ(run_shell("dpkg-deb -x packages/housectl_*.deb root").status, 0);

@@ -17,8 +17,10 @@ PageImage pattern(uint8_t seed) {
 }
 
 std::string header(unsigned offset, unsigned length, unsigned char signature = 0xFD) {
-    return std::string{static_cast<char>(signature), 0x00, static_cast<char>(0xB8), static_cast<char>(offset & 0xFF),
-                       static_cast<char>(offset >> 8), static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    return std::string{static_cast<char>(signature),   0x00,
+                       static_cast<char>(0xB8),        static_cast<char>(offset & 0xFF),
+                       static_cast<char>(offset >> 8), static_cast<char>(length & 0xFF),
+                       static_cast<char>(length >> 8)};
 }
 
 TEST(MenuFile, HeaderImageAndEndByte) {
@@ -36,7 +38,10 @@ TEST(MenuFile, HeaderImageAndEndByte) {
 
 TEST(MenuFile, FilesThatAreNotWholeImagesFailAndLeaveThePage) {
     std::string good = encode_menu_file(pattern(1));
-    const struct Case { const char* what; std::string bytes; } cases[] = {
+    const struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"empty", ""},
         {"half a header", good.substr(0, 6)},
         {"header only", good.substr(0, 7)},
@@ -54,15 +59,17 @@ TEST(MenuFile, FilesThatAreNotWholeImagesFailAndLeaveThePage) {
 
 TEST(MenuFile, OffsetAndLengthPlaceTheBytesUpToTheEndOfThePage) {
     // The file holds `image` bytes after its header.
-    const struct Case { unsigned offset, length, image; int first, last; } cases[] = {
-        {160, 4, 4, 160, 163},        // row 2, its first two cells
-        {3998, 10, 10, 3998, 3999},   // the bytes past the last cell are dropped
-        {3998, 10, 2, 3998, 3999},    // and need not be there
-        {0, 8000, 4000, 0, 3999},     // a length past the page: the page
-        {0, 65535, 4001, 0, 3999},
-        {0, 4000, 6000, 0, 3999},     // bytes past the image are not looked at
-        {0, 0, 0, 0, -1},             // nothing to copy
-        {5000, 8, 0, 0, -1},          // beyond the page
+    const struct Case {
+        unsigned offset, length, image;
+        int first, last;
+    } cases[] = {
+        {160, 4, 4, 160, 163},                                 // row 2, its first two cells
+        {3998, 10, 10, 3998, 3999},                            // the bytes past the last cell are dropped
+        {3998, 10, 2, 3998, 3999},                             // and need not be there
+        {0, 8000, 4000, 0, 3999},                              // a length past the page: the page
+        {0, 65535, 4001, 0, 3999},  {0, 4000, 6000, 0, 3999},  // bytes past the image are not looked at
+        {0, 0, 0, 0, -1},                                      // nothing to copy
+        {5000, 8, 0, 0, -1},                                   // beyond the page
     };
     for (const Case& k : cases) {
         std::string bytes = header(k.offset, k.length) + std::string(k.image, 'Z');
@@ -94,7 +101,10 @@ TEST(CodePage437, GlyphsAndTheWayBack) {
 }
 
 TEST(Attribute, ColourNumbersAndTheirParts) {
-    const struct Case { int colour; uint8_t attribute; } cases[] = {
+    const struct Case {
+        int colour;
+        uint8_t attribute;
+    } cases[] = {
         {Colour::grey, 7}, {Colour::light_green, 10}, {Colour::light_red + Colour::blink, 140}, {31, 0x8F}, {0, 0},
     };
     for (const Case& k : cases) EXPECT_EQ(attribute_of(k.colour), k.attribute) << k.colour;

@@ -133,7 +133,9 @@ public:
     }
     bool replace(const std::string& name, const std::string& bytes) override { return directory_.replace(name, bytes); }
     bool remove(const std::string& name) override { return directory_.remove(name); }
-    int remove_matching(const std::string& p, const std::string& s) override { return directory_.remove_matching(p, s); }
+    int remove_matching(const std::string& p, const std::string& s) override {
+        return directory_.remove_matching(p, s);
+    }
     bool read(const std::string& name, std::string& bytes) override { return directory_.read(name, bytes); }
 
 private:

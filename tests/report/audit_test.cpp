@@ -23,7 +23,9 @@ struct View {
     int width;
     bool dark;
 };
-const View Views[] = {{"desktop", 1280, false}, {"desktop, dark scheme", 1280, true}, {"phone", 390, false},
+const View Views[] = {{"desktop", 1280, false},
+                      {"desktop, dark scheme", 1280, true},
+                      {"phone", 390, false},
                       {"phone, dark scheme", 390, true}};
 
 // What the audit said (tests/report/audit/audit.js).
@@ -56,20 +58,22 @@ protected:
         page.insert(page.rfind("</body>"), "<script src=\"file://" + axe + "\"></script><script src=\"file://" +
                                                TEST_SOURCE_DIR "/report/audit/audit.js\"></script>");
         write_bytes("audited.html", page);
-        write_bytes("frame.html",
-                    "<!DOCTYPE html><html><head><title>audit</title></head><body style=\"margin:0\"><iframe "
-                    "src=\"audited.html\" style=\"border:0;height:900px;width:" + std::to_string(view.width) +
-                        "px\"></iframe><script>addEventListener(\"message\", e => { const s = "
-                        "document.createElement(\"script\"); s.type = \"text/plain\"; s.id = \"audit\"; s.textContent = "
-                        "\"\\n\" + e.data + \"\\n\"; document.body.appendChild(s); });</script></body></html>");
+        write_bytes(
+            "frame.html",
+            "<!DOCTYPE html><html><head><title>audit</title></head><body style=\"margin:0\"><iframe "
+            "src=\"audited.html\" style=\"border:0;height:900px;width:" +
+                std::to_string(view.width) +
+                "px\"></iframe><script>addEventListener(\"message\", e => { const s = "
+                "document.createElement(\"script\"); s.type = \"text/plain\"; s.id = \"audit\"; s.textContent = "
+                "\"\\n\" + e.data + \"\\n\"; document.body.appendChild(s); });</script></body></html>");
         std::error_code ec;
         std::filesystem::remove_all("profile", ec);
         // Quiet: no network of its own, a fresh profile; the sandbox off only
         // where it cannot run, as root.
         ShellRun r = run_shell(chromium +
                                " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
-                               " --disable-component-update --disable-sync --user-data-dir=" + dir.path() + "/profile" +
-                               (geteuid() == 0 ? " --no-sandbox" : "") +
+                               " --disable-component-update --disable-sync --user-data-dir=" +
+                               dir.path() + "/profile" + (geteuid() == 0 ? " --no-sandbox" : "") +
                                (view.dark ? " --blink-settings=preferredColorScheme=0" : "") +
                                " --window-size=1400,1000 --virtual-time-budget=60000 --dump-dom file://" + dir.path() +
                                "/frame.html");
@@ -101,8 +105,9 @@ protected:
             EXPECT_EQ(a.violations, "");
             // The rules that matter here applied and found nothing: the audit
             // saw the page, not an empty frame.
-            std::vector<std::string> wanted = {"landmark-one-main", "region", "page-has-heading-one", "heading-order",
-                                               "color-contrast", "th-has-data-cells", "scope-attr-valid"};
+            std::vector<std::string> wanted = {"landmark-one-main", "region",         "page-has-heading-one",
+                                               "heading-order",     "color-contrast", "th-has-data-cells",
+                                               "scope-attr-valid"};
             // The snapshots' boxes scroll.
             if (view.width < 800 && with_snapshots) wanted.push_back("scrollable-region-focusable");
             for (const std::string& rule : wanted)

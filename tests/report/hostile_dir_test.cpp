@@ -57,7 +57,9 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
              fs::create_symlink("../secret.txt", "house/temp.log");
              fs::create_symlink("../secret.txt", "house/menu0.log");
          },
-         "house -o page.html", 0, {"temp.log: not a regular file, skipped\n", "menu0.log: not a regular file, skipped\n"},
+         "house -o page.html",
+         0,
+         {"temp.log: not a regular file, skipped\n", "menu0.log: not a regular file, skipped\n"},
          [&](const std::string& page) {
              no_secret(page);
              EXPECT_NE(page.find("System reset."), std::string::npos);
@@ -67,17 +69,28 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
              fs::create_symlink("/dev/zero", "house/house.log");
              fs::create_symlink("/dev/urandom", "house/temp.log");
          },
-         "house -o page.html", 0,
-         {"house.log: not a regular file, skipped\n", "temp.log: not a regular file, skipped\n"}, nullptr},
+         "house -o page.html",
+         0,
+         {"house.log: not a regular file, skipped\n", "temp.log: not a regular file, skipped\n"},
+         nullptr},
         {"a FIFO",
          [] { ASSERT_EQ(::mkfifo("house/house.log", 0644), 0); },
-         "house -o page.html", 0, {"house.log: not a regular file, skipped\n"}, nullptr},
+         "house -o page.html",
+         0,
+         {"house.log: not a regular file, skipped\n"},
+         nullptr},
         {"a directory",
          [] { fs::create_directory("house/temp.log"); },
-         "house -o page.html", 0, {"temp.log: not a regular file, skipped\n"}, nullptr},
+         "house -o page.html",
+         0,
+         {"temp.log: not a regular file, skipped\n"},
+         nullptr},
         {"a hard link to a file outside",
          [] { fs::create_hard_link("secret.txt", "house/temp.log"); },
-         "house -o page.html", 0, {"temp.log: has another name (a hard link), skipped\n"}, nullptr},
+         "house -o page.html",
+         0,
+         {"temp.log: has another name (a hard link), skipped\n"},
+         nullptr},
         {"the archive a link to a folder outside",
          [] {
              write_bytes("house/house.log", Good_line);
@@ -85,7 +98,10 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
              fs::create_symlink("../secret.txt", "outside/2025-03-15_20-00-00/menu0.log");
              fs::create_symlink("../outside", "house/archive");
          },
-         "house -o page.html", 0, {"archive: not a folder, skipped\n"}, nullptr},
+         "house -o page.html",
+         0,
+         {"archive: not a folder, skipped\n"},
+         nullptr},
         {"an archived alarm's folder and snapshot links",
          [] {
              write_bytes("house/house.log", Good_line);
@@ -94,18 +110,23 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
              fs::create_symlink("../../outside", "house/archive/2025-03-15_20-00-00");
              fs::create_symlink("../../../secret.txt", "house/archive/2025-03-15_20-00-01/menu0.log");
          },
-         "house -o page.html", 0,
+         "house -o page.html",
+         0,
          {"archive/2025-03-15_20-00-00: a link, not a folder, skipped\n",
           "archive/2025-03-15_20-00-01/menu0.log: not a regular file, skipped\n"},
          nullptr},
         {"a huge sparse log",
          [&] { sparse("house/house.log", off_t{8} << 30, std::string("\r\n") + Good_line); },
-         "house -o page.html", 0,
+         "house -o page.html",
+         0,
          {"house.log: 8,589,934,592 bytes: only the last 268,435,456 are read, their lines counted from there\n"},
-         [](const std::string& page) { EXPECT_NE(page.find("System reset."), std::string::npos) << "the newest line"; }},
+         [](const std::string& page) {
+             EXPECT_NE(page.find("System reset."), std::string::npos) << "the newest line";
+         }},
         {"one line of a gigabyte",
          [&] { sparse("house/temp.log", off_t{1} << 30, "\r\n"); },
-         "house -o page.html", 0,
+         "house -o page.html",
+         0,
          {"temp.log: 1,073,741,824 bytes: only the last 268,435,456 are read, their lines counted from there\n"},
          nullptr},
         {"garbage",
@@ -115,7 +136,9 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
              for (int i = 0; i < 1 << 20; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
              write_bytes("house/temp.log", noise);
          },
-         "house -o page.html", 0, {"house.log: 200,000 lines not understood, first at line 1: empty line\n"},
+         "house -o page.html",
+         0,
+         {"house.log: 200,000 lines not understood, first at line 1: empty line\n"},
          [](const std::string& page) {
              EXPECT_LT(page.size(), 100000u) << "each bad line is not on the page";
              EXPECT_EQ(count_of(page, "<li>line 1: empty line</li>"), 1u);
@@ -132,7 +155,8 @@ TEST(HostileDirectory, NothingIsFollowedWaitedOnOrReadWithoutBound) {
         k.arrange();
         ShellRun r = run_shell(Limit + "timeout 60 " HOUSEREPORT_PATH " " + k.args);
         EXPECT_EQ(r.status, k.status) << r.err;
-        for (const std::string& line : k.err) EXPECT_EQ(count_of(r.err, line), 1u) << "wanted " << line << "gave " << r.err;
+        for (const std::string& line : k.err)
+            EXPECT_EQ(count_of(r.err, line), 1u) << "wanted " << line << "gave " << r.err;
         EXPECT_LE(count_of(r.err, "\n"), 3u) << r.err;
         EXPECT_EQ(r.err.find("not-for-the-page"), std::string::npos);
         EXPECT_EQ(whole_file("secret.txt"), std::string(Secret) + "\n");

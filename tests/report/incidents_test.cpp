@@ -30,7 +30,8 @@ std::string told(const Incident& i) {
     std::string out = at(i.start);
     if (i.started_by.empty()) out += " -";
     for (int n : i.started_by) out += std::string(" ") + Sensor_words[n].active_event;
-    for (const Incident::Joined& j : i.joined) out += std::string(" +") + Sensor_words[j.sensor].active_event + "@" + at(j.at);
+    for (const Incident::Joined& j : i.joined)
+        out += std::string(" +") + Sensor_words[j.sensor].active_event + "@" + at(j.at);
     for (const Incident::Reached& r : i.stages) out += std::string(" |") + stage_name(r.stage) + "@" + at(r.at);
     if (i.bell_cycles) out += " cycles " + std::to_string(i.bell_cycles);
     if (i.without_clearance) out += " without-clearance";
@@ -68,8 +69,10 @@ TEST(Incidents, ToldFromTheAlarmRecordOfARehearsedHouse) {
         std::vector<std::string> incidents;
     } cases[] = {
         {"a homecoming opened 6 s after unlocking, once \"OK\" showed: no alarm",
-         "sensors 0xFE\nrun 6\nsensors 0xFC\nrun 20\nsensors 0xFE\nrun 30\n", {}},
-        {"opened 10 s after unlocking: no alarm", "sensors 0xFE\nrun 10\nsensors 0xFC\nrun 20\nsensors 0xFE\nrun 30\n",
+         "sensors 0xFE\nrun 6\nsensors 0xFC\nrun 20\nsensors 0xFE\nrun 30\n",
+         {}},
+        {"opened 10 s after unlocking: no alarm",
+         "sensors 0xFE\nrun 10\nsensors 0xFC\nrun 20\nsensors 0xFE\nrun 30\n",
          {}},
         {"opened 5 s after unlocking, read open in the cycle that shows \"OK\": level 1, no siren, disarmed",
          "sensors 0xFE\nrun 5\nsensors 0xFC\nrun 20\nsensors 0xFE\nrun 30\n",
@@ -163,7 +166,8 @@ TEST(Incidents, ToldFromHouseLogAloneInADirectoryWithoutTheRecord) {
         {"in auto test the quiet delay is 10 s; toggling auto test restarts the loop",
          log_of({"20:00:00 System in auto test mode. ", "20:00:01 System reset.", "20:00:05 Kitchen Door locked.",
                  "20:01:00 Downstairs door/window OPEN.", "20:01:06 Bell activated.", "20:01:17 System reset.",
-                 "20:02:00 Upstairs window OPEN.", "20:02:03 System out of auto test mode. ", "20:02:03 System reset."}),
+                 "20:02:00 Upstairs window OPEN.", "20:02:03 System out of auto test mode. ",
+                 "20:02:03 System reset."}),
          {"20:01:00 Downstairs door/window OPEN. |bell@20:01:06 reset-quiet_delay 17s",
           "20:02:00 Upstairs window OPEN. reset-restart 3s"}},
     };
@@ -174,7 +178,8 @@ TEST(Incidents, ToldFromHouseLogAloneInADirectoryWithoutTheRecord) {
 // from HOUSE.LOG: the page says which.
 TEST(Incidents, ThePageSaysWhichRecordItToldTheAlarmsFrom) {
     WorkDir dir;
-    scenario_transcript(std::string(Locked_minute) + "sensors 0xFD\nrun 20\nsensors 0xED\nrun 30\nsensors 0xFF\nrun 400\n");
+    scenario_transcript(std::string(Locked_minute) +
+                        "sensors 0xFD\nrun 20\nsensors 0xED\nrun 30\nsensors 0xFF\nrun 400\n");
     for (bool with_record : {true, false}) {
         SCOPED_TRACE(with_record ? "with the record" : "without it");
         if (!with_record) std::filesystem::remove(Alarm_record_file);

@@ -24,13 +24,31 @@ TEST(HouseLogReader, ReadsEveryLineFormTheControllerWrites) {
     } cases[] = {
         {"20:01:24  03-15-2025    Bell activated.", "20:01:24", {3, 15, 2025}, "", "", "Bell activated."},
         {"00:00:00  12-31-1999    System reset.", "00:00:00", {12, 31, 1999}, "", "", "System reset."},
-        {"23:59:59  02-29-2024    Kitchen Door unlocked. ", "23:59:59", {2, 29, 2024}, "", "", "Kitchen Door unlocked. "},
-        {"10:00:00  03-15-2025    New alarm log file started.", "10:00:00", {3, 15, 2025}, "", "",
+        {"23:59:59  02-29-2024    Kitchen Door unlocked. ",
+         "23:59:59",
+         {2, 29, 2024},
+         "",
+         "",
+         "Kitchen Door unlocked. "},
+        {"10:00:00  03-15-2025    New alarm log file started.",
+         "10:00:00",
+         {3, 15, 2025},
+         "",
+         "",
          "New alarm log file started."},
         {"12:00:14  03-15-2025    12:00 Xmas lights on", "12:00:14", {3, 15, 2025}, "", "", "12:00 Xmas lights on"},
-        {"07:15:00  [ 12 ]   03-15-2025    Living room light on.", "07:15:00", {3, 15, 2025}, "", "12",
+        {"07:15:00  [ 12 ]   03-15-2025    Living room light on.",
+         "07:15:00",
+         {3, 15, 2025},
+         "",
+         "12",
          "Living room light on."},
-        {"07:15:00  [-5 ]   03-15-2025    Kitchen light off.", "07:15:00", {3, 15, 2025}, "", "-5", "Kitchen light off."},
+        {"07:15:00  [-5 ]   03-15-2025    Kitchen light off.",
+         "07:15:00",
+         {3, 15, 2025},
+         "",
+         "-5",
+         "Kitchen light off."},
         {"07:15:00  ( 1234 )  [ 0 ]   03-15-2025    System OK", "07:15:00", {3, 15, 2025}, "1234", "0", "System OK"},
         {"07:15:00  ( .5 )  [-32768 ]   03-15-2025    x", "07:15:00", {3, 15, 2025}, ".5", "-32768", "x"},
         {"07:15:00  ( 1.234568E+07 )  [ 3 ]   03-15-2025    x", "07:15:00", {3, 15, 2025}, "1.234568E+07", "3", "x"},
@@ -91,8 +109,10 @@ TEST(HouseLogReader, ReportsBadLinesByNumberAndKeepsTheRest) {
     EXPECT_EQ(log.events[2].line, 5);
     EXPECT_EQ(log.events[3].text, "Downstairs do");
     ASSERT_EQ(log.problems.count, 4);
-    const struct { long line; const char* what; } expected[] = {
-        {2, "no time"}, {3, "carriage return"}, {4, "empty line"}, {6, "cut short"}};
+    const struct {
+        long line;
+        const char* what;
+    } expected[] = {{2, "no time"}, {3, "carriage return"}, {4, "empty line"}, {6, "cut short"}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(log.problems.first[i].line, expected[i].line);
         EXPECT_NE(log.problems.first[i].what.find(expected[i].what), std::string::npos) << log.problems.first[i].what;
@@ -115,9 +135,9 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
     for (const HouseEvent& e : log.events) texts.push_back(e.text);
     // The night as it is told: disarmed and armed, the break-in, the
     // stages, the reset and the daily line.
-    const char* story[] = {"Kitchen Door UNLOCKED.", "Kitchen Door locked.", "Downstairs door/window OPEN.",
-                           "Bell activated.", "Bell + Horn1 activated.", "MOTION in living room.",
-                           "Aux alarm activated.", "System reset."};
+    const char* story[] = {
+        "Kitchen Door UNLOCKED.",  "Kitchen Door locked.",   "Downstairs door/window OPEN.", "Bell activated.",
+        "Bell + Horn1 activated.", "MOTION in living room.", "Aux alarm activated.",         "System reset."};
     size_t at = 0;
     for (const char* line : story) {
         auto it = std::find(texts.begin() + at, texts.end(), line);
@@ -125,9 +145,9 @@ TEST(HouseLogReader, ReadsTheControllersOwnAlarmNight) {
         at = it - texts.begin();
     }
     EXPECT_EQ(log.events.front().date, (LogDate{3, 15, 2025}));
-    EXPECT_TRUE(std::any_of(log.events.begin(), log.events.end(),
-                            [](const HouseEvent& e) { return e.date == LogDate{3, 16, 2025} && e.text == "System OK"; }))
-        << "the night's daily line, dated the next day";
+    EXPECT_TRUE(std::any_of(log.events.begin(), log.events.end(), [](const HouseEvent& e) {
+        return e.date == LogDate{3, 16, 2025} && e.text == "System OK";
+    })) << "the night's daily line, dated the next day";
     auto with_fields = [&](bool ticks) {
         return std::count_if(log.events.begin(), log.events.end(),
                              [&](const HouseEvent& e) { return !e.random.empty() && e.ticks.empty() != ticks; });
@@ -178,7 +198,8 @@ TEST(TempLogReader, NamesWhatIsWrongWithALine) {
         EXPECT_TRUE(log.records.empty()) << k.line;
         ASSERT_EQ(log.problems.count, 1) << k.line;
         EXPECT_EQ(log.problems.first[0].line, 1);
-        EXPECT_NE(log.problems.first[0].what.find(k.what), std::string::npos) << k.line << " gave: " << log.problems.first[0].what;
+        EXPECT_NE(log.problems.first[0].what.find(k.what), std::string::npos)
+            << k.line << " gave: " << log.problems.first[0].what;
     }
     TempLog mixed = read_temp_log(good + "\r\n" + "\"13:00\r\n" + with(",36", ",-36") + "\r\n");
     ASSERT_EQ(mixed.records.size(), 2u);
@@ -224,7 +245,8 @@ TEST(LineReader, PiecesLongLinesAndCountsOfBadLines) {
 
     // A reader that starts within a file numbers its lines as the file does.
     HouseLog later;
-    LineReader from_line_7(later.problems, [&](long n, std::string_view line) { take_house_line(later, n, line); }, 7);
+    LineReader from_line_7(
+        later.problems, [&](long n, std::string_view line) { take_house_line(later, n, line); }, 7);
     from_line_7.feed("20:00:00  03-15-2025    System reset.\r\n");
     from_line_7.finish();
     ASSERT_EQ(later.events.size(), 1u);

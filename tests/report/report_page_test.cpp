@@ -120,33 +120,35 @@ TEST_F(ReportPage, AnAlarmNightWithItsSnapshotsAndTemperatures) {
     // Newest day first; the day of the alarm marked; the alarm stages, the
     // reset and the door lines each in their own class; the daily line
     // folded under its day.
-    expect_in_order(o, {"day day-03-16-2025 day open\n", "  folded daily 01:00:00 System OK\n",
-                        "day day-03-15-2025 day incident open\n", "  door 20:00:15 Kitchen Door locked.\n",
-                        "  snapshot snap-0\n", "  sensor 20:01:15 Downstairs door/window OPEN.\n",
-                        "  alarm 20:01:19 Bell activated.\n", "  snapshot snap-1\n",
-                        "  alarm 20:01:59 Aux alarm activated.\n", "  reset 20:07:05 System reset.\n"});
+    expect_in_order(
+        o, {"day day-03-16-2025 day open\n", "  folded daily 01:00:00 System OK\n",
+            "day day-03-15-2025 day incident open\n", "  door 20:00:15 Kitchen Door locked.\n", "  snapshot snap-0\n",
+            "  sensor 20:01:15 Downstairs door/window OPEN.\n", "  alarm 20:01:19 Bell activated.\n",
+            "  snapshot snap-1\n", "  alarm 20:01:59 Aux alarm activated.\n", "  reset 20:07:05 System reset.\n"});
 
     // One main landmark holds the page, each part of it a section labelled
     // by its heading, each day headed by a heading a level below; the table
     // has a caption and column headers. Each snapshot says what its screen
     // shows, read from the screen, and its screen's box is reached from the
     // keyboard and named by the snapshot's caption.
-    expect_in_order(o, {"body main\n", "h1 House report\n", "h2 What happened\n", "h2 Temperatures\n",
-                        "h2 Events, newest day first\n", "h3 Sunday 03-16-2025\n", "h3 Saturday 03-15-2025\n",
-                        "section what-happened\n  labelled by h2 What happened\n",
-                        "section temperatures\n  labelled by h2 Temperatures\n",
-                        "table caption Every temperature record, degrees F scopes col|col|col|col|col|col|col|col|col|col\n",
-                        "section events\n  labelled by h2 Events, newest day first\n",
-                        "day day-03-16-2025 day open\n  headed h3 Sunday 03-16-2025\n",
-                        "  snapshot snap-2\n    caption menu2.log \u2014 01:01:43 03-16-2025 (the screen's clock)\n"
-                        "    shows Alarm level 0; switched on: living room light, kitchen light; no sensor active.\n"
-                        "    box tabindex=0 role=region named by its caption, holding pre\n",
-                        "day day-03-15-2025 day incident open\n  headed h3 Saturday 03-15-2025\n",
-                        "  snapshot snap-0\n    caption menu0.log \u2014 20:01:15 03-15-2025 (the screen's clock)\n"
-                        "    shows Alarm level 1; nothing switched on; sensors active: Downstairs door/window open at "
-                        "20:01:15.\n    box tabindex=0 role=region named by its caption, holding pre\n",
-                        "  snapshot snap-1\n", "    shows Alarm level 2; switched on: bell, horn 1, horn 2; sensors active: "
-                        "Downstairs door/window open at 20:01:15, Motion in living room at 20:01:35.\n"});
+    expect_in_order(
+        o, {"body main\n", "h1 House report\n", "h2 What happened\n", "h2 Temperatures\n",
+            "h2 Events, newest day first\n", "h3 Sunday 03-16-2025\n", "h3 Saturday 03-15-2025\n",
+            "section what-happened\n  labelled by h2 What happened\n",
+            "section temperatures\n  labelled by h2 Temperatures\n",
+            "table caption Every temperature record, degrees F scopes col|col|col|col|col|col|col|col|col|col\n",
+            "section events\n  labelled by h2 Events, newest day first\n",
+            "day day-03-16-2025 day open\n  headed h3 Sunday 03-16-2025\n",
+            "  snapshot snap-2\n    caption menu2.log \u2014 01:01:43 03-16-2025 (the screen's clock)\n"
+            "    shows Alarm level 0; switched on: living room light, kitchen light; no sensor active.\n"
+            "    box tabindex=0 role=region named by its caption, holding pre\n",
+            "day day-03-15-2025 day incident open\n  headed h3 Saturday 03-15-2025\n",
+            "  snapshot snap-0\n    caption menu0.log \u2014 20:01:15 03-15-2025 (the screen's clock)\n"
+            "    shows Alarm level 1; nothing switched on; sensors active: Downstairs door/window open at "
+            "20:01:15.\n    box tabindex=0 role=region named by its caption, holding pre\n",
+            "  snapshot snap-1\n",
+            "    shows Alarm level 2; switched on: bell, horn 1, horn 2; sensors active: "
+            "Downstairs door/window open at 20:01:15, Motion in living room at 20:01:35.\n"});
 
     // Every snapshot drawn, beside the lines of its moment: MENU1.LOG was
     // saved at the motion in the living room.
@@ -197,15 +199,16 @@ TEST_F(ReportPage, ARecordWithoutAlarmsSaysSoAndDrawsOnlyWhatWasMeasured) {
     ASSERT_EQ(report("house -o page.html").status, 0);
     expect_valid("page.html");
     std::string o = outline("page.html");
-    expect_in_order(o, {"section what-happened\n",
-                        "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00. Told from house.log alone: the "
-                        "directory has no alarm record (a release before it), so how the door clearance stood is "
-                        "reckoned from the times.\n",
-                        "fault No line logged on 03-16-2025 (the controller logs one every day at 01:00): it was not running\n",
-                        "section temperatures\n",
-                        "said Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "
-                        "all four places.\n",
-                        "chart top wide series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= "});
+    expect_in_order(
+        o, {"section what-happened\n",
+            "said No alarm from 03-15-2025 07:00:00 to 03-17-2025 01:00:00. Told from house.log alone: the "
+            "directory has no alarm record (a release before it), so how the door clearance stood is "
+            "reckoned from the times.\n",
+            "fault No line logged on 03-16-2025 (the controller logs one every day at 01:00): it was not running\n",
+            "section temperatures\n",
+            "said Left out, no measurement (every reading 0 F: no temp.ini, or no sensor): thermistors of "
+            "all four places.\n",
+            "chart top wide series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= "});
     EXPECT_EQ(o.find("incident "), std::string::npos);
     // The axis fits the readings: outside from -6 to 18, the rest up to 71.
     std::string page = whole_file("page.html");
@@ -220,13 +223,15 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
     ASSERT_EQ(report("house -o page.html").status, 0);
     expect_valid("page.html");
     std::string o = outline("page.html");
-    const std::string bands = "series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands=band p0 lm335|band p1 lm335|band p2 "
-                              "lm335|band p3 lm335 ";
+    const std::string bands =
+        "series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands=band p0 lm335|band p1 lm335|band p2 "
+        "lm335|band p3 lm335 ";
     EXPECT_NE(o.find("chart top wide " + bands), std::string::npos) << o.substr(0, 2000);
     EXPECT_NE(o.find("chart top narrow " + bands), std::string::npos);
     EXPECT_NE(o.find("rows 365\n"), std::string::npos) << "one row a day";
-    EXPECT_NE(o.find("table caption Each day's lowest, mean and highest temperature, degrees F scopes col|col|col|col|col\n"),
-              std::string::npos);
+    EXPECT_NE(
+        o.find("table caption Each day's lowest, mean and highest temperature, degrees F scopes col|col|col|col|col\n"),
+        std::string::npos);
     EXPECT_EQ(count_of(o, "\n  headed h3 "), count_of(o, "\nday day-")) << "every day headed";
     EXPECT_EQ(count_of(o, "chart day narrow series=p0 lm335|p1 lm335|p2 lm335|p3 lm335 bands= legend=\n"), 365u)
         << "each day's hours in its own section";
@@ -238,8 +243,9 @@ TEST_F(ReportPage, AYearIsDrawnAsDailyBandsWithEachDaysHoursInItsSection) {
 // kept in the archive.
 TEST(ReportArchive, AnAlarmsArchivedSnapshotsAreDrawnInItsEntry) {
     WorkDir dir;
-    write_bytes("night.scn", "start 03-15-2025 20:00:00\nrun 60\nsensors 0xFD\nrun 20\nsensors 0xFF\nrun 400\n"
-                             "sensors 0xFE\nrun 30\nsensors 0xFF\nrun 5\n");
+    write_bytes("night.scn",
+                "start 03-15-2025 20:00:00\nrun 60\nsensors 0xFD\nrun 20\nsensors 0xFF\nrun 400\n"
+                "sensors 0xFE\nrun 30\nsensors 0xFF\nrun 5\n");
     ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " night.scn >transcript.txt").status, 0);
     ShellRun r = run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -283,9 +289,11 @@ TEST_F(ReportPage, LinesItCannotReadAreCountedAndTheRestIsUsed) {
     std::string n = std::to_string(lines + 1);
     EXPECT_EQ(r.err,
               "menu7.log: not a screen image (no signature, or shorter than its header says)\n"
-              "house.log: 2 lines not understood, first at line " + n + ": the date is not followed by four blanks\n"
-              "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
-              "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
+              "house.log: 2 lines not understood, first at line " +
+                  n +
+                  ": the date is not followed by four blanks\n"
+                  "temp.log: 1 line not understood, at line 170: expected 12 fields, found 4: "
+                  "\"\\x2213:00:02\\x22,\\x2203-22-2025\\x22,\\x22therm\\x22,55\"\n");
 
     std::string page = whole_file("page.html");
     expect_valid("page.html");
@@ -324,9 +332,11 @@ TEST_F(ReportPage, CommandLine) {
         EXPECT_NE(r.err.find(k.err), std::string::npos) << k.args << " gave: " << r.err;
         // A usage error in the form every house program gives: what is
         // wrong, then the usage line; any other failure in one line.
-        if (k.status == 2 && r.err.find("directory") == std::string::npos && r.err.find("overwrite") == std::string::npos) {
+        if (k.status == 2 && r.err.find("directory") == std::string::npos &&
+            r.err.find("overwrite") == std::string::npos) {
             EXPECT_EQ(r.err.rfind("housereport: ", 0), 0u) << r.err;
-            EXPECT_NE(r.err.find(" (see housereport --help)\n" + usage), std::string::npos) << k.args << " gave: " << r.err;
+            EXPECT_NE(r.err.find(" (see housereport --help)\n" + usage), std::string::npos)
+                << k.args << " gave: " << r.err;
             EXPECT_EQ(count_of(r.err, "\n"), 2u) << k.args << " gave: " << r.err;
         } else {
             EXPECT_EQ(count_of(r.err, "\n"), 1u) << k.args << " gave: " << r.err;
@@ -356,7 +366,8 @@ TEST_F(ReportPage, TheDateFormsOfSinceAndThePageOnStandardOutput) {
     ASSERT_EQ(logged.status, 0) << logged.err;
     EXPECT_EQ(iso.out, logged.out);
     // The other ways to write the same options.
-    for (const char* args : {"-o- house --since=03-16-2025", "--output - --sin 2025-03-16 house", "house --out=- --s=03-16-2025"}) {
+    for (const char* args :
+         {"-o- house --since=03-16-2025", "--output - --sin 2025-03-16 house", "house --out=- --s=03-16-2025"}) {
         ShellRun r = report(args);
         EXPECT_EQ(r.status, 0) << args << r.err;
         EXPECT_EQ(r.out, logged.out) << args;
@@ -369,16 +380,18 @@ TEST(ScreenSummary, NamesEachOutputOnAndTheUnlockedDoorWhereTheControllerShowsTh
     WorkDir dir;
     // Simulate I/O on, every output tested, then the kitchen door unlocked:
     // its change saves the screen.
-    write_bytes("outputs.scn", "start 03-15-2025 20:00:00\nrun 5\nkey right\nrun 2\nkey F1 F2 F3 F4 F5 F6 F7 F8\nrun 2\n"
-                               "key alt-1\nrun 2\n");
+    write_bytes("outputs.scn",
+                "start 03-15-2025 20:00:00\nrun 5\nkey right\nrun 2\nkey F1 F2 F3 F4 F5 F6 F7 F8\nrun 2\n"
+                "key alt-1\nrun 2\n");
     ASSERT_EQ(run_shell(std::string(HOUSESIM_PATH) + " outputs.scn >transcript.txt").status, 0);
     ReportData data;
     std::string error;
     ASSERT_TRUE(read_working_directory(".", data, error)) << error;
     ASSERT_EQ(data.snapshots.size(), 1u);
-    EXPECT_EQ(screen_summary(data.snapshots[0].page),
-              "Alarm level 0; switched on: living room light, kitchen light, back room light, bedroom light &amp; fans, "
-              "aux alarm, bell, horn 1, horn 2; sensors active: Kitchen Door unlocked.");
+    EXPECT_EQ(
+        screen_summary(data.snapshots[0].page),
+        "Alarm level 0; switched on: living room light, kitchen light, back room light, bedroom light &amp; fans, "
+        "aux alarm, bell, horn 1, horn 2; sensors active: Kitchen Door unlocked.");
 
     PageImage other;  // not the status screen
     blank_page(other);
@@ -460,7 +473,9 @@ TEST(Snapshots, WithoutAScreenClockTheFileTimeIsTheirMoment) {
     write_bytes("menu3.log", encode_menu_file(page));
     std::tm when{};
     when.tm_year = 2025 - 1900, when.tm_mon = 2, when.tm_mday = 15, when.tm_hour = 21, when.tm_min = 30;
-    struct utimbuf times {timegm(&when), timegm(&when)};
+    struct utimbuf times {
+        timegm(&when), timegm(&when)
+    };
     ASSERT_EQ(utime("menu3.log", &times), 0);
     std::string old_tz = getenv("TZ") ? getenv("TZ") : "";
     setenv("TZ", "UTC", 1);
@@ -562,19 +577,21 @@ TEST_F(ReportYears, EachYearBeforeTheLastIsSummedUpAndDrawnOnAPageOfItsOwn) {
     // with a link to its page; the clock's step back, found at the end of the
     // file, among the faults.
     std::string o = outline("out/report.html");
-    expect_in_order(o, {"h1 House report\n", "h2 What happened\n", "h3 Since Wednesday 03-20-2024\n",
-                        "h3 The years before 03-20-2024\n", "h3 Faults in the record\n", "h2 Temperatures\n",
-                        "h2 Events, newest day first\n",
-                        "said 7 alarms from 01-01-2023 01:00:00 to 03-20-2025 01:00:00. Told from house.log alone",
-                        "incident Friday 05-10-2024 20:01:00, 6 min 0 s: Downstairs door/window OPEN.\n",
-                        "incident Tuesday 09-10-2024 20:01:00", "incident Friday 01-10-2025 20:01:00",
-                        "fault The clock went back: line 839 is dated 06-15-2023 12:00:00, before the line above it\n"});
+    expect_in_order(o,
+                    {"h1 House report\n", "h2 What happened\n", "h3 Since Wednesday 03-20-2024\n",
+                     "h3 The years before 03-20-2024\n", "h3 Faults in the record\n", "h2 Temperatures\n",
+                     "h2 Events, newest day first\n",
+                     "said 7 alarms from 01-01-2023 01:00:00 to 03-20-2025 01:00:00. Told from house.log alone",
+                     "incident Friday 05-10-2024 20:01:00, 6 min 0 s: Downstairs door/window OPEN.\n",
+                     "incident Tuesday 09-10-2024 20:01:00", "incident Friday 01-10-2025 20:01:00",
+                     "fault The clock went back: line 839 is dated 06-15-2023 12:00:00, before the line above it\n"});
     EXPECT_EQ(count_of(o, "\nincident "), 3u);
-    expect_in_order(main, {"<a href=\"report-2024.html\">2024</a></b>, 01-01-2024 to 03-19-2024: 1 alarm; the first "
-                           "01-10-2024 20:01:00, the last 01-10-2024 20:01:00. Started by: Downstairs door/window OPEN. "
-                           "(1). Ended: reset by the controller after the quiet delay (1).</p><p>83 lines logged on 79 "
-                           "days; 79 temperature records: outside 5 to 15\u00B0F",
-                           "<a href=\"report-2023.html\">2023</a></b>, 01-01-2023 to 12-31-2023: 3 alarms;"});
+    expect_in_order(main,
+                    {"<a href=\"report-2024.html\">2024</a></b>, 01-01-2024 to 03-19-2024: 1 alarm; the first "
+                     "01-10-2024 20:01:00, the last 01-10-2024 20:01:00. Started by: Downstairs door/window OPEN. "
+                     "(1). Ended: reset by the controller after the quiet delay (1).</p><p>83 lines logged on 79 "
+                     "days; 79 temperature records: outside 5 to 15\u00B0F",
+                     "<a href=\"report-2023.html\">2023</a></b>, 01-01-2023 to 12-31-2023: 3 alarms;"});
     EXPECT_EQ(links_out(main), (std::set<std::string>{"report-2023.html", "report-2024.html"}));
 
     // A year's page: its days in full, its own alarms, the line of the clock
@@ -637,7 +654,8 @@ TEST_F(ReportYears, AYearsPageIsNeverWrittenThroughALink) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "housereport: will not write the page to out/report-2023.html: it is a symbolic link\n");
     EXPECT_EQ(whole_file("victim.conf"), "keep me\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1) << "no page written before the refusal";
+    EXPECT_EQ(std::distance(fs::directory_iterator("out"), fs::directory_iterator()), 1)
+        << "no page written before the refusal";
     EXPECT_TRUE(fs::is_symlink("out/report-2023.html"));
 }
 

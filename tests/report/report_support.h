@@ -58,8 +58,9 @@ inline std::string temp_log_week(int hours = 24 * 7) {
         int therm[4] = {55, 68 + (h >= 7 && h < 22), 70, outside};
         int lm335[4] = {54, 67, 71 - (h < 6), outside + 1};
         char line[160];
-        std::snprintf(line, sizeof line, "\"%02d:00:02\",\"%s\",\"therm\",%d,%d,%d,%d,\"LM335\",%d,%d,%d,%d\r\n",
-                      h, date_text(date).c_str(), therm[0], therm[1], therm[2], therm[3], lm335[0], lm335[1], lm335[2], lm335[3]);
+        std::snprintf(line, sizeof line, "\"%02d:00:02\",\"%s\",\"therm\",%d,%d,%d,%d,\"LM335\",%d,%d,%d,%d\r\n", h,
+                      date_text(date).c_str(), therm[0], therm[1], therm[2], therm[3], lm335[0], lm335[1], lm335[2],
+                      lm335[3]);
         out += line;
     }
     return out;

@@ -46,18 +46,26 @@ TEST(ReportScreenshot, SnapshotCellsAndChartLinesShowInTheirColours) {
 
     // Animation off, so blinking cells are caught in their colour.
     ShellRun shot = run_shell(chromium +
-                               " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
-                               " --force-prefers-reduced-motion --window-size=1200,1400 --screenshot=shot.png"
-                               " file://" + dir.path() + "/page.html");
+                              " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
+                              " --force-prefers-reduced-motion --window-size=1200,1400 --screenshot=shot.png"
+                              " file://" +
+                              dir.path() + "/page.html");
     ASSERT_EQ(shot.status, 0) << shot.err;
 
     // Forty cells of at least 6 x 12 pixels each; a chart line over the
     // width of the chart.
     const long cells = 40 * 6 * 12, line = 500;
-    const struct { const char* colour; long least; const char* what; } colours[] = {
-        {"FF5555", cells, "light red blocks"}, {"0000AA", cells, "blue background"},
-        {"FFFF55", cells, "blinking yellow blocks"}, {"8C564B", line, "basement line"},
-        {"D62728", line, "outside line"}, {"1F77B4", line, "2nd floor line"},
+    const struct {
+        const char* colour;
+        long least;
+        const char* what;
+    } colours[] = {
+        {"FF5555", cells, "light red blocks"},
+        {"0000AA", cells, "blue background"},
+        {"FFFF55", cells, "blinking yellow blocks"},
+        {"8C564B", line, "basement line"},
+        {"D62728", line, "outside line"},
+        {"1F77B4", line, "2nd floor line"},
     };
     std::string args;
     for (const auto& c : colours) args += std::string(" ") + c.colour;
@@ -89,8 +97,9 @@ TEST(ReportScreenshot, UnderscoresShowInEveryRowOfASnapshot) {
     write_bytes("house.log", "20:01:15  03-15-2025    Downstairs door/window OPEN.\r\n");
     ASSERT_EQ(run_shell(std::string(HOUSEREPORT_PATH) + " . -o page.html").status, 0);
     ShellRun shot = run_shell(chromium +
-                               " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
-                               " --window-size=1200,1400 --screenshot=shot.png file://" + dir.path() + "/page.html");
+                              " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-color-profile=srgb"
+                              " --window-size=1200,1400 --screenshot=shot.png file://" +
+                              dir.path() + "/page.html");
     ASSERT_EQ(shot.status, 0) << shot.err;
     ShellRun bands = run_shell("python3 " TEST_SOURCE_DIR "/report/png_colours.py --bands shot.png FFFF55");
     ASSERT_EQ(bands.status, 0) << bands.err;
@@ -115,14 +124,17 @@ Probe probe(const std::string& chromium, const WorkDir& dir, int width, bool dar
     std::string page = whole_file("page.html");
     page.insert(page.rfind("</body>"), "<script>" + whole_file(TEST_SOURCE_DIR "/report/page_probe.js") + "</script>");
     write_bytes("probe.html", page);
-    write_bytes("frame.html",
-                "<!DOCTYPE html><html><head><title>waiting</title></head><body style=\"margin:0\"><iframe src=\"probe.html\" "
-                "style=\"border:0;height:800px;width:" + std::to_string(width) +
-                    "px\"></iframe><script>addEventListener(\"message\", e => { document.title = e.data; });</script></body></html>");
-    ShellRun r = run_shell(chromium + " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-prefers-reduced-motion" +
-                           (dark ? " --blink-settings=preferredColorScheme=0" : "") +
-                           " --window-size=1000,900 --virtual-time-budget=20000 --dump-dom file://" + dir.path() +
-                           "/frame.html");
+    write_bytes(
+        "frame.html",
+        "<!DOCTYPE html><html><head><title>waiting</title></head><body style=\"margin:0\"><iframe src=\"probe.html\" "
+        "style=\"border:0;height:800px;width:" +
+            std::to_string(width) +
+            "px\"></iframe><script>addEventListener(\"message\", e => { document.title = e.data; "
+            "});</script></body></html>");
+    ShellRun r = run_shell(
+        chromium + " --headless --no-sandbox --disable-gpu --hide-scrollbars --force-prefers-reduced-motion" +
+        (dark ? " --blink-settings=preferredColorScheme=0" : "") +
+        " --window-size=1000,900 --virtual-time-budget=20000 --dump-dom file://" + dir.path() + "/frame.html");
     Probe p;
     size_t at = r.out.find("<title>"), end = r.out.find("</title>");
     if (at == std::string::npos || end == std::string::npos) return p;
@@ -171,8 +183,10 @@ TEST(ReportInBrowser, PrintedEveryDayItsFoldsTheTableAndTheAlarmAreOnPaper) {
     if (run_shell("command -v pdftotext").status != 0) GTEST_SKIP() << "no pdftotext (poppler-utils) to read the print";
     WorkDir dir;
     ASSERT_TRUE(write_page(24 * 7));
-    ShellRun print = run_shell(chromium + " --headless --no-sandbox --disable-gpu --no-pdf-header-footer "
-                                          "--print-to-pdf=page.pdf file://" + dir.path() + "/page.html");
+    ShellRun print = run_shell(chromium +
+                               " --headless --no-sandbox --disable-gpu --no-pdf-header-footer "
+                               "--print-to-pdf=page.pdf file://" +
+                               dir.path() + "/page.html");
     ASSERT_EQ(print.status, 0) << print.err;
     ShellRun text = run_shell("pdftotext -layout page.pdf -");
     std::string flat;  // the text with each run of blanks as one

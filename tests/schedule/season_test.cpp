@@ -23,10 +23,8 @@ TEST(SeasonChange, TheNightAfterTheLastDayOfASeasonRestartsWithTheNewTable) {
         float fan_on;      // row 14
     };
     const Case cases[] = {
-        {1, 31, "-Winter-", "-Spring-", 17.30f, 0},
-        {4, 30, "-Spring-", "-Summer-", 20.00f, 15.00f},
-        {7, 31, "-Summer-", "-Fall-", 19.15f, 15.00f},
-        {10, 31, "-Fall-", "-Winter-", 16.00f, 0},
+        {1, 31, "-Winter-", "-Spring-", 17.30f, 0},    {4, 30, "-Spring-", "-Summer-", 20.00f, 15.00f},
+        {7, 31, "-Summer-", "-Fall-", 19.15f, 15.00f}, {10, 31, "-Fall-", "-Winter-", 16.00f, 0},
         {1, 15, "-Winter-", "-Winter-", 16.00f, 0},
     };
     for (const Case& k : cases) {

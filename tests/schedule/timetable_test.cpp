@@ -136,7 +136,7 @@ TEST(Timetable, AnUnlockedEveningIsMissedAndTheDailyStepEndsIt) {
     sim::House h(2025, 1, 15, 15 * Hour + 58 * 60);
     h.at(2 * Hour + 2 * 60, [](sim::House& x) { x.set_sensors(Unlocked); });  // 18:00
     h.at(6 * Hour + 32 * 60, [](sim::House& x) { x.set_sensors(Locked); });   // 22:30
-    h.run(9 * Hour + 5 * 60);  // to 01:03
+    h.run(9 * Hour + 5 * 60);                                                 // to 01:03
 
     for (const timeline::BoardWrite& w : timeline::board_writes(h))
         EXPECT_FALSE(w.at > 18 * Hour + 60 && w.at < 22 * Hour + 30 * 60) << w.at;
@@ -318,9 +318,9 @@ TEST(Timetable, TheDailyStepRunsOnceANightWhenAResetFallsInItsWindow) {
     struct Case {
         const char* name;
         int month, day;
-        double start;     // time of day
-        double f9;        // seconds after the start, 0 for none
-        int resets;       // "System reset." lines
+        double start;  // time of day
+        double f9;     // seconds after the start, 0 for none
+        int resets;    // "System reset." lines
         const char* season;
     };
     const Case cases[] = {

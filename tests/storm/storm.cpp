@@ -41,10 +41,10 @@ private:
 };
 
 // Every trapped key but F10, which ends the storm.
-const char* const Trapped_keys[] = {"F1",    "F2",    "F3",    "F4",    "F5",    "F6",    "F7",    "F8",
-                                    "F9",    "up",    "left",  "right", "down",  "alt-1", "alt-2", "alt-3",
-                                    "alt-4", "alt-5", "alt-6", "alt-7", "alt-8", "alt-h", "alt-0", "alt-j",
-                                    "alt-p", "alt-x", "alt-t", "alt-k"};
+const char* const Trapped_keys[] = {"F1",    "F2",    "F3",    "F4",    "F5",    "F6",    "F7",
+                                    "F8",    "F9",    "up",    "left",  "right", "down",  "alt-1",
+                                    "alt-2", "alt-3", "alt-4", "alt-5", "alt-6", "alt-7", "alt-8",
+                                    "alt-h", "alt-0", "alt-j", "alt-p", "alt-x", "alt-t", "alt-k"};
 const char* const X10_addresses[] = {"0x278", "0x378", "0x3BC"};
 
 // A window of the opening checks: the longest a cycle of an alarm can take
@@ -206,10 +206,14 @@ private:
     void fault() {
         switch (r_.below(12)) {
             case 10:
-            case 11: return broker_fault();
-            case 9: return outage();
-            case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
-            case 1: return device("x10 absent");
+            case 11:
+                return broker_fault();
+            case 9:
+                return outage();
+            case 0:
+                return device("x10 at " + std::string(r_.pick(X10_addresses)));
+            case 1:
+                return device("x10 absent");
             case 2:
                 // A stalled interface answers again after a while; every
                 // wait on it runs into the time limit until then.
@@ -243,11 +247,16 @@ private:
                 // The A/D card stuck or gone, the game port's inputs open or
                 // reading anything at all, the sensors at any temperature.
                 switch (r_.below(5)) {
-                    case 0: return line("adcard stuck");
-                    case 1: return line("adcard absent");
-                    case 2: return line("adcard input " + std::to_string(r_.below(8)));
-                    case 3: return line(r_.chance(0.5) ? "gameport 0 0 0 0" : "gameport " + counts(32768));
-                    default: return temperatures();
+                    case 0:
+                        return line("adcard stuck");
+                    case 1:
+                        return line("adcard absent");
+                    case 2:
+                        return line("adcard input " + std::to_string(r_.below(8)));
+                    case 3:
+                        return line(r_.chance(0.5) ? "gameport 0 0 0 0" : "gameport " + counts(32768));
+                    default:
+                        return temperatures();
                 }
             default: {
                 static const char* const states[] = {"disk full", "disk readonly", "disk ok", "disk ok"};
@@ -399,7 +408,8 @@ std::vector<Seen> read_transcript(const std::string& transcript, double start_of
         if (tod + 3600 < last) day += 86400;  // past midnight
         last = tod;
         size_t blank = l.find(' ', 12);
-        seen.push_back({day + tod - start_of_day, l.substr(12, blank == std::string::npos ? std::string::npos : blank - 12),
+        seen.push_back({day + tod - start_of_day,
+                        l.substr(12, blank == std::string::npos ? std::string::npos : blank - 12),
                         blank == std::string::npos ? "" : l.substr(blank + 1)});
     }
     return seen;
@@ -458,7 +468,8 @@ private:
     // ends on its POWER line (a midnight may still be named after it, and
     // the broker publish the last will).
     void ended_as_written() {
-        auto last = std::find_if(seen_.rbegin(), seen_.rend(), [](const Seen& x) { return x.tag != "DATE" && x.tag != "MQTT"; });
+        auto last = std::find_if(seen_.rbegin(), seen_.rend(),
+                                 [](const Seen& x) { return x.tag != "DATE" && x.tag != "MQTT"; });
         if (s_.ends_with_cut) {
             if (last == seen_.rend() || last->tag != "POWER" || last->text != "cut")
                 problem("the storm ended on a power cut, but POWER cut is not its last line");
@@ -484,7 +495,8 @@ private:
             std::string l = log.substr(at, end - at);
             ++number;
             std::smatch m;
-            if (!std::regex_match(l, m, line)) problem("house.log line " + std::to_string(number) + " is malformed: " + l);
+            if (!std::regex_match(l, m, line))
+                problem("house.log line " + std::to_string(number) + " is malformed: " + l);
             else {
                 texts_.push_back(m[7]);
                 entries_.push_back({l.substr(0, 8), m[4], m[7]});
@@ -505,7 +517,8 @@ private:
         for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2) {
             ++tally_.temp_lines;
             if (!std::regex_match(log.substr(at, end - at), line))
-                problem("temp.log line " + std::to_string(tally_.temp_lines) + " is malformed: " + log.substr(at, end - at));
+                problem("temp.log line " + std::to_string(tally_.temp_lines) +
+                        " is malformed: " + log.substr(at, end - at));
         }
     }
 
@@ -518,7 +531,9 @@ private:
         size_t next = 0;
         for (const Seen* x : tagged("COM2")) {
             std::smatch m;
-            if ((s_.last_new_logs >= 0 && x->at < s_.last_new_logs + Key_slack) || within(s_.disk_failing, x->at - 0.5, x->at)) continue;
+            if ((s_.last_new_logs >= 0 && x->at < s_.last_new_logs + Key_slack) ||
+                within(s_.disk_failing, x->at - 0.5, x->at))
+                continue;
             if (!std::regex_match(x->text, m, event) || std::regex_match(x->text, summary)) continue;
             std::string text = m[1];
             if (text.empty()) continue;  // the restart's empty line: no event
@@ -539,7 +554,8 @@ private:
         for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
             std::string name = e.path().filename().string();
             std::string lower = name;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             if (s_.broker && name == mqtt::Discovery_record_file) continue;
             // The X-10 interface's memory: where it first answered here.
             if (name == X10_memory_file) {
@@ -638,8 +654,7 @@ private:
             bool cleared = false;
             for (const Seen* b = &seen_.front(); b != x; ++b)
                 if (b->tag == "BOARD" && b->at >= x->at - 8 && board_byte(b->text) == 0) cleared = true;
-            if (!cleared)
-                problem("system reset at " + at_text(x->at) + " without every output switched off before it");
+            if (!cleared) problem("system reset at " + at_text(x->at) + " without every output switched off before it");
         }
     }
 
@@ -656,8 +671,8 @@ private:
             for (const Seen* b = &seen_.front(); b != x; ++b)
                 if (b->tag == "BOARD" && b->at >= x->at - 25) last = b;
             if (!last || (board_byte(last->text) & 0x0F) != 0)
-                problem("the nightly step at " + at_text(x->at) + " left a light on the board: " +
-                        (last ? last->text : std::string("no board write")));
+                problem("the nightly step at " + at_text(x->at) +
+                        " left a light on the board: " + (last ? last->text : std::string("no board write")));
         }
     }
 
@@ -698,7 +713,8 @@ private:
     // second copy is a message the broker took and had not acknowledged
     // when its connection dropped, sent again on the next.
     void logged_lines_reach_the_broker() {
-        static const std::regex stamp(R"re(housectl/event \{"ts":"[^"]*","time":"(\d\d:\d\d:\d\d)","date":"(\d\d-\d\d-\d{4})".*)re");
+        static const std::regex stamp(
+            R"re(housectl/event \{"ts":"[^"]*","time":"(\d\d:\d\d:\d\d)","date":"(\d\d-\d\d-\d{4})".*)re");
         static const std::regex dropped(R"(housectl/dropped (\d+))");
         const size_t n = entries_.size();
         std::vector<std::string> expected;
@@ -760,7 +776,8 @@ private:
             double t = run_time(m[1], m[2]);
             if (within(s_.disk_failing, t - 1, t + 1) || (s_.last_new_logs >= 0 && t < s_.last_new_logs + Key_slack))
                 continue;
-            problem("the broker took a line at " + at_text(x.at) + " that house.log does not have there (lost order or a second copy): " + x.text);
+            problem("the broker took a line at " + at_text(x.at) +
+                    " that house.log does not have there (lost order or a second copy): " + x.text);
             return;
         }
         // What did not reach it: counted as dropped, or still queued when
@@ -774,11 +791,13 @@ private:
             }
         std::vector<uint64_t> missing(drops.size(), 0);
         for (size_t k = 0; k < n; ++k)
-            if (copies[k] == 0 && life[k] < drops.size() && any_reached[life[k]] && k < last_reached[life[k]]) ++missing[life[k]];
+            if (copies[k] == 0 && life[k] < drops.size() && any_reached[life[k]] && k < last_reached[life[k]])
+                ++missing[life[k]];
         for (size_t l = 0; l < missing.size(); ++l)
             if (missing[l] > drops[l])
                 problem(std::to_string(missing[l]) + " HOUSE.LOG lines of the bridge's life " + std::to_string(l) +
-                        " never reached the broker, but only " + std::to_string(drops[l]) + " messages were counted as dropped");
+                        " never reached the broker, but only " + std::to_string(drops[l]) +
+                        " messages were counted as dropped");
     }
 
     struct Entry {

@@ -57,8 +57,8 @@ Storm generate(uint64_t seed, double days);
 
 // How much each check had to look at in one run.
 struct Tally {
-    int log_lines = 0, events = 0, snapshots = 0, archived = 0, openings = 0, clears = 0, resets = 0,
-        nightly_steps = 0, temp_lines = 0, power_cuts = 0, broker_events = 0, broker_dropped = 0, broker_resent = 0;
+    int log_lines = 0, events = 0, snapshots = 0, archived = 0, openings = 0, clears = 0, resets = 0, nightly_steps = 0,
+        temp_lines = 0, power_cuts = 0, broker_events = 0, broker_dropped = 0, broker_resent = 0;
 };
 
 // Problems found in a run of `s`: its transcript (housesim's standard

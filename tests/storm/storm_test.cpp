@@ -68,7 +68,8 @@ int run_housesim(const std::filesystem::path& scenario, const std::filesystem::p
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (std::chrono::steady_clock::now() > end) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -89,9 +90,9 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     // directory of this run's own (STORM_RUN_DIR, or one named after the
     // process in the build tree), so that two runs at once keep apart.
     const char* run_dir = std::getenv("STORM_RUN_DIR");
-    std::filesystem::path run = run_dir && *run_dir ? std::filesystem::path(run_dir)
-                                                    : std::filesystem::path(HOUSE_BUILD_DIR) /
-                                                          ("storm-run-" + std::to_string(::getpid()));
+    std::filesystem::path run =
+        run_dir && *run_dir ? std::filesystem::path(run_dir)
+                            : std::filesystem::path(HOUSE_BUILD_DIR) / ("storm-run-" + std::to_string(::getpid()));
     std::filesystem::path keep = run / ("seed-" + std::to_string(seed));
     std::error_code ec;
     std::filesystem::remove_all(keep, ec);
@@ -102,20 +103,23 @@ TEST_P(Storm, RunsCleanAndKeepsEveryPromise) {
     // Generous: a sanitized build runs a storm day in a few seconds.
     int status = run_housesim(scenario, keep / "house", 60 + 120 * days);
     std::vector<std::string> problems;
-    if (status != 0) problems.push_back("housesim ended with status " + std::to_string(status) + " (-1: it was killed, still running)");
+    if (status != 0)
+        problems.push_back("housesim ended with status " + std::to_string(status) +
+                           " (-1: it was killed, still running)");
     std::string err = whole_file((keep / "stderr.txt").string());
     if (!err.empty()) problems.push_back("housesim wrote to standard error:\n" + err.substr(0, 4000));
     storm::Tally t;
     if (status == 0)
-        for (const std::string& p : storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
+        for (const std::string& p :
+             storm::check(s, whole_file((keep / "transcript.txt").string()), (keep / "house").string(), &t))
             problems.push_back(p);
-    std::printf("storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots (%d archived), "
-                "%d openings, %d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked; "
-                "broker%s: %d events taken, %d sent again, %d messages dropped\n",
-                static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.archived, t.openings,
-                t.clears,
-                t.resets, t.nightly_steps, t.temp_lines, t.power_cuts, s.broker ? "" : " (none)", t.broker_events, t.broker_resent,
-                t.broker_dropped);
+    std::printf(
+        "storm seed %llu, %g days: %d log lines, %d events sent and logged, %d snapshots (%d archived), "
+        "%d openings, %d F9 clears, %d resets, %d nightly steps, %d temp.log lines, %d power cuts checked; "
+        "broker%s: %d events taken, %d sent again, %d messages dropped\n",
+        static_cast<unsigned long long>(seed), days, t.log_lines, t.events, t.snapshots, t.archived, t.openings,
+        t.clears, t.resets, t.nightly_steps, t.temp_lines, t.power_cuts, s.broker ? "" : " (none)", t.broker_events,
+        t.broker_resent, t.broker_dropped);
 
     if (problems.empty()) {
         std::filesystem::remove_all(keep, ec);
@@ -148,7 +152,8 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
     const std::string good_log =
         "12:00:01  03-15-2025    System reset.\r\n12:00:09  [ 12 ]   03-15-2025    Upstairs window OPEN.\r\n";
     const std::string transcript =
-        "12:00:00.17 BOARD 00000000\n12:00:01.05 COM2 System reset. 0 F\n12:00:01.16 COM1 System reset. 12:00 03-15-2025\n"
+        "12:00:00.17 BOARD 00000000\n12:00:01.05 COM2 System reset. 0 F\n12:00:01.16 COM1 System reset. 12:00 "
+        "03-15-2025\n"
         "12:00:09.00 COM2 Upstairs window OPEN. 41 F\n12:01:00.00 EXIT\n";
     struct Case {
         const char* what;
@@ -192,7 +197,8 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
     s.ends_with_cut = true;
     EXPECT_EQ(storm::check(s, transcript, dir.string()).size(), 1u);  // EXIT last
     EXPECT_TRUE(storm::check(s, "12:00:00.17 BOARD 00000000\n12:00:30.00 POWER cut\n00:00:00.00 DATE 03-16-2025\n",
-                             dir.string()).empty());
+                             dir.string())
+                    .empty());
     s.ends_with_cut = false;
 
     // The broker: each line once and in order, unless counted as dropped
@@ -203,8 +209,10 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
         b.broker = true;
         b.year = 2025, b.month = 3, b.day = 15;
         b.broker_slow = {{0, 2}};
-        const std::string e1 = "MQTT housectl/event " + mqtt::event_json("12:00:01", "03-15-2025", classify("System reset."));
-        const std::string e2 = "MQTT housectl/event " + mqtt::event_json("12:00:09", "03-15-2025", classify("Upstairs window OPEN."));
+        const std::string e1 =
+            "MQTT housectl/event " + mqtt::event_json("12:00:01", "03-15-2025", classify("System reset."));
+        const std::string e2 =
+            "MQTT housectl/event " + mqtt::event_json("12:00:09", "03-15-2025", classify("Upstairs window OPEN."));
         const std::string online = "MQTT retained housectl/status online";
         struct Case {
             const char* what;
@@ -218,8 +226,14 @@ TEST(StormChecks, CatchWhatTheyPromiseToCatch) {
             {"one lost", {"12:00:09.10 " + e2}, {}, "never reached the broker"},
             {"one counted as dropped", {"12:00:09.00 MQTT housectl/dropped 1", "12:00:09.10 " + e2}, {}, ""},
             {"out of order", {"12:00:09.10 " + e2, "12:00:09.20 " + e1}, {}, "does not have there"},
-            {"twice, acknowledged before the drop", {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2}, {3.5}, "does not have there"},
-            {"twice, the drop before its acknowledgement", {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2}, {2.5}, ""},
+            {"twice, acknowledged before the drop",
+             {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2},
+             {3.5},
+             "does not have there"},
+            {"twice, the drop before its acknowledgement",
+             {"12:00:01.10 " + e1, "12:00:05.00 " + online, "12:00:05.00 " + e1, "12:00:09.10 " + e2},
+             {2.5},
+             ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);

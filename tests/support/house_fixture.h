@@ -39,7 +39,8 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(".")) {
             std::string n = e.path().filename().string();
             std::string lower = n;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             if (lower.rfind("menu", 0) == 0 && lower.size() >= 8 && lower.compare(lower.size() - 4, 4, ".log") == 0)
                 names.push_back(n);
         }

@@ -11,7 +11,7 @@
 inline const std::vector<std::string> Simulated = {"HOUSECTL_HARDWARE=sim",
                                                    std::string("HOUSECTL_USER=") + Controller_user_name};
 inline constexpr char Title[] = "HOME CONTROL AND ALARM SYSTEM";
-inline constexpr char F9[] = "\x1b[20~";  // a system reset: a log line, a line on each serial port
+inline constexpr char F9[] = "\x1b[20~";   // a system reset: a log line, a line on each serial port
 inline constexpr char F10[] = "\x1b[21~";  // the end of the program
 
 // The lister of the build, beside which housectl looks for it: staged

@@ -302,9 +302,8 @@ public:
     // The terminal's modes are what they were before the program ran.
     bool terminal_restored() const {
         termios now = terminal_modes();
-        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-               now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
-               std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+        return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
+               now.c_lflag == before_.c_lflag && std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
     }
 
 private:

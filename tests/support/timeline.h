@@ -23,7 +23,9 @@ inline double stamp_seconds(const std::string& line) {
 }
 
 // The text of a transcript line after its stamp.
-inline std::string entry(const std::string& line) { return line.size() > sim::Stamp_width ? line.substr(sim::Stamp_width) : ""; }
+inline std::string entry(const std::string& line) {
+    return line.size() > sim::Stamp_width ? line.substr(sim::Stamp_width) : "";
+}
 
 // The transcript's lines with their stamps as seconds since the midnight
 // before the start: a run that passes midnight goes on at 86400.
@@ -146,8 +148,7 @@ inline float since(float earlier, float later) {
 // after the reading (still inside that cycle).
 class Cycles {
 public:
-    template <typename Each>
-    Cycles(sim::House& h, double from, double to, Each each) {
+    template <typename Each> Cycles(sim::House& h, double from, double to, Each each) {
         for (double t = from; t < to; t += 0.02)
             h.at(t, [this, each](sim::House& x) {
                 // The first look is the baseline: a reading left from before.

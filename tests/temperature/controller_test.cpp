@@ -66,7 +66,7 @@ TEST_F(Controller_temperatures, TheLoopReadsEveryNineHundredCycles) {
     house.lm335({35, 67, 65, 60});
     house.at(1000, [](sim::House& x) { x.lm335({-3, 67, 65, 60}); });
     house.at(3000, [](sim::House& x) { x.set_sensors(254); });  // unlocked: an event line
-    std::vector<int16_t> count;  // LM335_sample_count in each cycle
+    std::vector<int16_t> count;                                 // LM335_sample_count in each cycle
     timeline::Cycles cycles(house, Startup_seconds, 3700,
                             [&](sim::House& x) { count.push_back(x.controller.temp.LM335_sample_count); });
     house.run(3700);
@@ -128,8 +128,10 @@ TEST_F(Controller_temperatures, AltTSwitchesTheColumn) {
     house.game_port_counts({500, 400, 600, 300});
     house.lm335({35, 67, 65, 60});
     std::vector<std::string> column;
-    auto look = [&](sim::House& x) { column.push_back(row_text(x.controller.screen, 0, 7).substr(73, 5) + "|" +
-                                                      row_text(x.controller.screen, 0, 9).substr(73, 5)); };
+    auto look = [&](sim::House& x) {
+        column.push_back(row_text(x.controller.screen, 0, 7).substr(73, 5) + "|" +
+                         row_text(x.controller.screen, 0, 9).substr(73, 5));
+    };
     house.at(Startup_seconds + 3, look);
     house.at(Startup_seconds + 3.5, [](sim::House& x) { x.press("alt-t"); });
     house.at(Startup_seconds + 5, look);

@@ -21,7 +21,11 @@ TEST_F(Temperatures, SteinhartHartInDegreesFahrenheit) {
     // Another channel has its own calibration.
     EXPECT_FALSE(therm_to_degrees(c, 500, 2));
 
-    struct Case { const char* name; ThermCalibration k; int16_t count; };
+    struct Case {
+        const char* name;
+        ThermCalibration k;
+        int16_t count;
+    };
     const Case no_temperature[] = {
         {"a negative resistance", {-1000, 200, 4.595e-4f, 1.16e-4f, 4.477e-8f}, 4},
         {"a resistance of 0", {-1000, 200, 4.595e-4f, 1.16e-4f, 4.477e-8f}, 5},
@@ -58,7 +62,10 @@ TEST_F(Temperatures, GamePortCountsInChannelOrder) {
 // LM335 sensors, averaged with halves to the even neighbour.
 TEST_F(Temperatures, AveragesOfFourRoundHalvesToEven) {
     house.game_port_counts({500, 500, 500, 500});
-    struct Case { int a, b; int16_t average; };
+    struct Case {
+        int a, b;
+        int16_t average;
+    };
     const Case cases[] = {{70, 71, 70}, {71, 72, 72}, {40, 41, 40}, {41, 42, 42}, {-5, -6, -6}, {-4, -5, -4}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.a) + ", " + std::to_string(k.b));
@@ -139,7 +146,10 @@ TEST_F(Temperatures, OneScanReadsTheCardInOrderAndPollsAtMostTenTimes) {
 
     // Nine status reads may still find the conversion done; the tenth ends
     // the scan whatever it finds.
-    struct Case { int busy_reads; bool done; };
+    struct Case {
+        int busy_reads;
+        bool done;
+    };
     for (Case k : {Case{8, true}, Case{9, false}}) {
         SCOPED_TRACE(k.busy_reads);
         tap.log.clear();
@@ -161,9 +171,12 @@ TEST_F(Temperatures, TheInputReadBackChoosesTheCalibration) {
     EXPECT_EQ(last_row, 49);  // (3201 - 3088.713) / 2.2979 = 48.86
     EXPECT_EQ(c.temp.LM335_samples[1][0], last_row);
     EXPECT_EQ(file_lines("ciodas08.log")[0].substr(0, 3), " 7 ");
-    struct Case { int count, input; int16_t degrees; };
-    const Case cases[] = {{3088, 0, 0}, {3087, 0, 0}, {3086, 0, -1}, {0, 0, -1372}, {4095, 3, 442}, {3093, 3, 0},
-                          {3092, 5, 1}};
+    struct Case {
+        int count, input;
+        int16_t degrees;
+    };
+    const Case cases[] = {{3088, 0, 0},   {3087, 0, 0}, {3086, 0, -1}, {0, 0, -1372},
+                          {4095, 3, 442}, {3093, 3, 0}, {3092, 5, 1}};
     for (const Case& k : cases) EXPECT_EQ(lm335_degrees(k.count, k.input), k.degrees) << k.count << " " << k.input;
 }
 

@@ -16,13 +16,19 @@ TEST_F(Temperatures, TheFourthReadingLogsBothSetsAndSendsTheSummary) {
         const char* summary;
     };
     const Case cases[] = {
-        {"the worked summary", true, {35, 67, 65, 60},
+        {"the worked summary",
+         true,
+         {35, 67, 65, 60},
          "\"13:00:02\",\"03-03-2025\",\"therm\",61,66,68,35,\"LM335\",60,65,67,35",
          "13:00:02 hrs. 35 F, 67 F, 65 F, 60 F"},
-        {"a negative average", true, {-5, 67, 65, 60},
+        {"a negative average",
+         true,
+         {-5, 67, 65, 60},
          "\"13:00:02\",\"03-03-2025\",\"therm\",61,66,68,35,\"LM335\",60,65,67,-5",
          "13:00:02 hrs.-5 F, 67 F, 65 F, 60 F"},
-        {"thermistors disabled", false, {35, 67, 65, 60},
+        {"thermistors disabled",
+         false,
+         {35, 67, 65, 60},
          "\"13:00:02\",\"03-03-2025\",\"therm\",0,0,0,0,\"LM335\",60,65,67,35",
          "13:00:02 hrs. 35 F, 67 F, 65 F, 60 F"},
     };

@@ -32,7 +32,10 @@ Rehearsal run(const std::string& text) {
 }
 
 TEST(TemperatureScenario, BadDeviceLinesAreRejected) {
-    struct Case { const char* text; const char* problem; };
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
     const Case cases[] = {
         {"adcard\n", "adcard: expected"},
         {"adcard broken\n", "adcard: expected"},
@@ -56,7 +59,8 @@ TEST(TemperatureScenario, BadDeviceLinesAreRejected) {
         EXPECT_EQ(p[0].line, 2) << k.text;
         EXPECT_NE(p[0].text.find(k.problem), std::string::npos) << k.text << p[0].text;
     }
-    EXPECT_TRUE(check("adcard absent\nadcard stuck\nadcard input 7\nlm335 -100 0 79 200\ngameport 0 1 500 32767\n").empty());
+    EXPECT_TRUE(
+        check("adcard absent\nadcard stuck\nadcard input 7\nlm335 -100 0 79 200\ngameport 0 1 500 32767\n").empty());
 }
 
 // The hour's TEMP.LOG line shows what each device gave: the sensors'

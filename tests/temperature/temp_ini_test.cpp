@@ -49,12 +49,15 @@ TEST(TempIni, TheFirstBadItemEndsTheReading) {
         const char* name;
         std::string text;
         int fields;
-        int16_t offset;  // channel 1's Res_offset afterwards
+        int16_t offset;   // channel 1's Res_offset afterwards
         float per_count;  // channel 1's Res_per_count afterwards
     };
     const Case cases[] = {
         {"empty file", "", 0, -1, -1},
-        {"end-of-file byte first", "\x1a" "5,6", 0, -1, -1},
+        {"end-of-file byte first",
+         "\x1a"
+         "5,6",
+         0, -1, -1},
         {"halves of Res_offset to even", "2.5,3", 2, 2, 3},
         {"Res_offset rounded up", "-7.6,3", 2, -8, 3},
         {"Res_offset at the 16-bit limits", "-32768.4,32767.4", 2, -32768, 32767.4f},
@@ -67,7 +70,11 @@ TEST(TempIni, TheFirstBadItemEndsTheReading) {
         {"hexadecimal", "0x10,5", 0, -1, -1},
         {"a word", "5,six", 1, 5, -1},
         {"binary bytes", std::string("5,\x01\xff\x80", 5), 1, 5, -1},
-        {"a NUL byte inside a number", std::string("5,4\0" "2", 5), 1, 5, -1},
+        {"a NUL byte inside a number",
+         std::string("5,4\0"
+                     "2",
+                     5),
+         1, 5, -1},
         {"a point alone", "5,.", 1, 5, -1},
         {"an exponent without digits", "5,1E+", 1, 5, -1},
         {"two signs", "5,--1", 1, 5, -1},

@@ -67,10 +67,13 @@ TEST_F(TestModes, AutoTestOnAndOffEachWriteTwoLinesAndRestartTheSchedule) {
 }
 
 TEST_F(TestModes, TestClockEndsAPeriodOnlyPastOneHundredSixtySeconds) {
-    struct Case { float start, now; int ticks; bool new_period; };
+    struct Case {
+        float start, now;
+        int ticks;
+        bool new_period;
+    };
     const Case cases[] = {
-        {1000, 1160, 160, false},
-        {1000, 1161, 161, true},
+        {1000, 1160, 160, false},      {1000, 1161, 161, true},
         {1000.4f, 1160.6f, 161, true},  // each reading taken to whole seconds first
         {999.5f, 1160.5f, 160, false},  // halves go to the even neighbour
         {86350, 100, 150, false},       // a period across midnight counts on
@@ -156,7 +159,11 @@ TEST_F(TestModes, SimulateOnMovesTheBoardAwayAndOpensTheDebugFiles) {
         EXPECT_EQ(hc.board.Board_port, 988);
         EXPECT_EQ(hc.board.Fake_sensor_byte, 255);
         EXPECT_EQ(hc.test.AD_debug_flag, 1);
-        struct Element { int row, col; const char* text; int attr; };
+        struct Element {
+            int row, col;
+            const char* text;
+            int attr;
+        };
         const Element on[] = {
             {3, 5, "-- TEST MENU, FAKE OUTPUT --", 14},
             {3, 40, "--- HOUSE STATUS, FAKE INPUT ---", 14},
@@ -187,15 +194,17 @@ TEST_F(TestModes, SimulateOnMovesTheBoardAwayAndOpensTheDebugFiles) {
     });
     house.run(14);
 
-    const std::string heading = "10:00:02  03-03-2025\r\n\r\nA/D chan      msb           lsb           volts         deg F\r\n";
-    const std::string heading2 = "10:00:11  03-03-2025\r\n\r\nA/D chan      msb           lsb           volts         deg F\r\n";
+    const std::string heading =
+        "10:00:02  03-03-2025\r\n\r\nA/D chan      msb           lsb           volts         deg F\r\n";
+    const std::string heading2 =
+        "10:00:11  03-03-2025\r\n\r\nA/D chan      msb           lsb           volts         deg F\r\n";
     EXPECT_EQ(file("ciodas08.log"), heading + "reading\r\n" + heading2);
     EXPECT_EQ(file("ad_degs.log"), "degrees\r\n");
     std::vector<std::string> logged = texts();
     logged.erase(logged.begin());  // the start-up reset
     EXPECT_EQ(logged, (std::vector<std::string>{"System in simulate I/O test mode. ", "Kitchen Door UNLOCKED.",
-                                        "System out of simulate I/O test mode. ", "Kitchen Door locked.",
-                                        "System in simulate I/O test mode. "}));
+                                                "System out of simulate I/O test mode. ", "Kitchen Door locked.",
+                                                "System in simulate I/O test mode. "}));
     EXPECT_EQ(lines("BEEP").size(), 3u);
     EXPECT_EQ(lines("BOARD"), (std::vector<std::string>{"00000000"})) << "only the start-up reset reached the board";
 }
@@ -236,9 +245,9 @@ TEST_F(TestModes, SimulateOffResumesTheDoorClearanceAtItsOkStep) {
     for (const std::string& l : lines("COM1"))
         if (l != "\\n" && !l.empty() && l.rfind("System reset.", 0) != 0) com1.push_back(l);
     // The restart also leaves the clearance at "OK": one welcome at start.
-    EXPECT_EQ(com1, (std::vector<std::string>{"WELCOME to 12 Lantern Hill Road",
-                                              "WARNING: House alarmed, UNSAFE to enter.",
-                                              "WELCOME to 12 Lantern Hill Road"}));
+    EXPECT_EQ(com1,
+              (std::vector<std::string>{"WELCOME to 12 Lantern Hill Road", "WARNING: House alarmed, UNSAFE to enter.",
+                                        "WELCOME to 12 Lantern Hill Road"}));
 }
 
 TEST_F(TestModes, LogLightsChangesOnlyTheBeepAndItsLabelColour) {

@@ -78,13 +78,32 @@ void write_lettered_snapshot(int n) {
 // Every key the terminal can send shows the next snapshot, one key one
 // snapshot, whatever the terminal sends for it.
 TEST_F(PageviewProgram, EveryKeyShowsTheNextSnapshot) {
-    const struct Key { const char* name; const char* bytes; } keys[] = {
-        {"space", " "},         {"Enter", "\r"},        {"Ctrl-C", "\x03"},       {"Esc", "\x1b"},
-        {"Alt-x", "\x1bx"},     {"cursor down", "\x1b[B"}, {"F1", "\x1bOP"},    {"F10", "\x1b[21~"},
-        {"F11", "\x1b[23~"},    {"F12", "\x1b[24~"},      {"Shift-Tab", "\x1b[Z"}, {"Home", "\x1b[H"},
-        {"End", "\x1b[F"},      {"Home (cursor keys mode)", "\x1bOH"}, {"End (cursor keys mode)", "\x1bOF"},
-        {"Home (console)", "\x1b[1~"}, {"End (console)", "\x1b[4~"},    {"Insert", "\x1b[2~"},
-        {"Delete", "\x1b[3~"},  {"Page Up", "\x1b[5~"},  {"Page Down", "\x1b[6~"}, {"Ctrl-Home", "\x1b[1;5H"},
+    const struct Key {
+        const char* name;
+        const char* bytes;
+    } keys[] = {
+        {"space", " "},
+        {"Enter", "\r"},
+        {"Ctrl-C", "\x03"},
+        {"Esc", "\x1b"},
+        {"Alt-x", "\x1bx"},
+        {"cursor down", "\x1b[B"},
+        {"F1", "\x1bOP"},
+        {"F10", "\x1b[21~"},
+        {"F11", "\x1b[23~"},
+        {"F12", "\x1b[24~"},
+        {"Shift-Tab", "\x1b[Z"},
+        {"Home", "\x1b[H"},
+        {"End", "\x1b[F"},
+        {"Home (cursor keys mode)", "\x1bOH"},
+        {"End (cursor keys mode)", "\x1bOF"},
+        {"Home (console)", "\x1b[1~"},
+        {"End (console)", "\x1b[4~"},
+        {"Insert", "\x1b[2~"},
+        {"Delete", "\x1b[3~"},
+        {"Page Up", "\x1b[5~"},
+        {"Page Down", "\x1b[6~"},
+        {"Ctrl-Home", "\x1b[1;5H"},
     };
     const int count = static_cast<int>(std::size(keys));
     for (int n = 0; n <= count; ++n) write_lettered_snapshot(n);
@@ -186,7 +205,9 @@ TEST_F(PageviewProgram, ShowsTheSnapshotsInTheTerminalAndLeavesThePrompt) {
     ASSERT_TRUE(p.wait_for("one", 10, seen));
     p.type(" ");
     ASSERT_TRUE(p.wait_for("Repeat or exit? (r/e)? ", 10));
-    p.type("x\x7f" "e\r");
+    p.type(
+        "x\x7f"
+        "e\r");
     EXPECT_EQ(p.finish(10), 0);
     EXPECT_TRUE(p.terminal_restored());
     EXPECT_EQ(p.standard_error(), "");

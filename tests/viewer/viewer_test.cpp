@@ -64,7 +64,7 @@ public:
         queue_.pop_front();
         return true;
     }
-    std::vector<PageImage> pages;  // the screen at each key
+    std::vector<PageImage> pages;   // the screen at each key
     std::vector<std::string> seen;  // its top row
 
 private:
@@ -82,9 +82,7 @@ PageImage snapshot_page(int n) {
     return page;
 }
 
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
+void write_file(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 void write_snapshots(std::initializer_list<int> numbers) {
     for (int n : numbers) write_file(menu_file_name(n), encode_menu_file(snapshot_page(n)));
@@ -143,9 +141,12 @@ TEST_F(Pageview, WithoutSnapshotsThePromptComesAtOnceAndAgainAfterR) {
 TEST_F(Pageview, OnlyRStartsAgainAtTheFirstSnapshot) {
     // The answer is the text before the first comma without its leading
     // blanks; Backspace takes back what was typed.
-    const struct Case { const char* typed; bool again; } cases[] = {
+    const struct Case {
+        const char* typed;
+        bool again;
+    } cases[] = {
         {"r", true},   {"R", true},  {"  r", true}, {"r,exit", true}, {"x\br", true}, {"\br", true},
-        {"rr", false}, {"e", false}, {"r ", false}, {"", false},       {"r\b", false}, {",r", false},
+        {"rr", false}, {"e", false}, {"r ", false}, {"", false},      {"r\b", false}, {",r", false},
     };
     write_snapshots({0});
     for (const Case& k : cases) {
@@ -171,7 +172,10 @@ TEST_F(Pageview, TheLineTakesAtMost255Characters) {
 
 TEST_F(Pageview, AFileThatIsNoWholeSnapshotEndsTheSequence) {
     std::string whole = encode_menu_file(snapshot_page(1));
-    const struct Case { const char* what; std::string bytes; } cases[] = {
+    const struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"cut short", whole.substr(0, 2000)},
         {"no signature", "\xFE" + whole.substr(1)},
         {"empty", ""},
@@ -218,8 +222,8 @@ TEST_F(Pageview, ALongerFileOrALengthPastTheScreenIsShownReadingNoMoreThanASnaps
     r.viewer.io.files = &bounded;
     r.keys.type("xxxxe\n");
     ASSERT_TRUE(r.run());
-    EXPECT_EQ(r.keys.seen, (std::vector<std::string>{"snapshot 0", "snapshot 1", "snapshot 2", "snapshot 3", Asked,
-                                                     Prompt + "e"}));
+    EXPECT_EQ(r.keys.seen,
+              (std::vector<std::string>{"snapshot 0", "snapshot 1", "snapshot 2", "snapshot 3", Asked, Prompt + "e"}));
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(r.keys.pages[static_cast<size_t>(n)], snapshot_page(n)) << n;
     EXPECT_EQ(bounded.most, Menu_file_bytes);
 }
@@ -239,8 +243,7 @@ TEST_F(Pageview, ASnapshotReplacedWhileItIsLoadedIsTheOldOneOrTheNew) {
     int loads = 0;
     bool whole = true;
     while (whole && (!done || loads < 10)) {
-        whole = load_snapshot(r.viewer) &&
-                (r.viewer.screen == snapshot_page(1) || r.viewer.screen == snapshot_page(2));
+        whole = load_snapshot(r.viewer) && (r.viewer.screen == snapshot_page(1) || r.viewer.screen == snapshot_page(2));
         ++loads;
     }
     controller.join();

@@ -47,10 +47,11 @@ TEST(AlarmRecordLine, WrittenAndReadBack) {
     EXPECT_EQ(read.status.sensors[1], 6);
 
     // A reset names its cause; a later release's words are passed over.
-    ASSERT_TRUE(parse_record_line("2025-03-15T20:06:04-05:00 reset alarm=armed level=0 sensors=- stage=- stages=- "
-                                  "door=locked door_step=0 clearance=none latched=no loops=trusted test=- why=f9 "
-                                  "hub=remote",
-                                  read, what))
+    ASSERT_TRUE(
+        parse_record_line("2025-03-15T20:06:04-05:00 reset alarm=armed level=0 sensors=- stage=- stages=- "
+                          "door=locked door_step=0 clearance=none latched=no loops=trusted test=- why=f9 "
+                          "hub=remote",
+                          read, what))
         << what;
     EXPECT_EQ(read.change, AlarmChange::reset);
     EXPECT_EQ(read.why, ResetCause::f9);
@@ -110,15 +111,17 @@ TEST(AlarmRecordLine, TheChangeALineNames) {
         AlarmChange change;
     } cases[] = {
         {"nothing", armed, armed, false, AlarmChange::reset},
-        {"a siren tested is no change", armed, from_armed([](AlarmStatus& s) { s.alarm = AlarmValue::triggered; }), false,
-         AlarmChange::reset},
+        {"a siren tested is no change", armed, from_armed([](AlarmStatus& s) { s.alarm = AlarmValue::triggered; }),
+         false, AlarmChange::reset},
         {"a level raised with its sensor: the alarm begins", armed,
          from_armed([](AlarmStatus& s) { s.level = 1, s.sensors.add(2), s.alarm = AlarmValue::pending; }), true,
          AlarmChange::alarm},
         {"an entry latched as its level rises", armed,
-         from_armed([](AlarmStatus& s) { s.level = 3, s.latched = true, s.locked = false; }), true, AlarmChange::latched},
+         from_armed([](AlarmStatus& s) { s.level = 3, s.latched = true, s.locked = false; }), true,
+         AlarmChange::latched},
         {"motion joins", from_armed([](AlarmStatus& s) { s.level = 1, s.sensors.add(1); }),
-         from_armed([](AlarmStatus& s) { s.level = 2, s.sensors.add(1), s.sensors.add(4); }), true, AlarmChange::joined},
+         from_armed([](AlarmStatus& s) { s.level = 2, s.sensors.add(1), s.sensors.add(4); }), true,
+         AlarmChange::joined},
         {"the level back to 0 in a quiet house", from_armed([](AlarmStatus& s) { s.level = 1; }), armed, true,
          AlarmChange::level},
         {"a cause forgotten is no change", from_armed([](AlarmStatus& s) { s.sensors.add(1); }), armed, false,

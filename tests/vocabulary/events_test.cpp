@@ -24,28 +24,41 @@ TEST(EventVocabulary, EveryLoggedTextIsItsEvent) {
         Expected is;
     } cases[] = {
         {stage_event(SirenStage::bell), "Bell activated.", {EventKind::alarm, 0, 0, SirenStage::bell}},
-        {stage_event(SirenStage::bell_horn1), "Bell + Horn1 activated.", {EventKind::alarm, 0, 0, SirenStage::bell_horn1}},
-        {stage_event(SirenStage::bell_horns), "Bell + Horn1 + Horn2 activated.",
+        {stage_event(SirenStage::bell_horn1),
+         "Bell + Horn1 activated.",
+         {EventKind::alarm, 0, 0, SirenStage::bell_horn1}},
+        {stage_event(SirenStage::bell_horns),
+         "Bell + Horn1 + Horn2 activated.",
          {EventKind::alarm, 0, 0, SirenStage::bell_horns}},
         {stage_event(SirenStage::aux_alarm), "Aux alarm activated.", {EventKind::alarm, 0, 0, SirenStage::aux_alarm}},
         {stage_event(SirenStage::bell_cycle), "Cycle bell.", {EventKind::alarm, 0, 0, SirenStage::bell_cycle}},
         {reset_event(ResetCause::f9), "System reset.", {EventKind::reset}},
         {sensor_event(door, door), "Kitchen Door UNLOCKED.", {EventKind::door, door, door}},
         {sensor_event(door, 0), "Kitchen Door locked.", {EventKind::door, door, 0}},
-        {sensor_event(downstairs, downstairs), "Downstairs door/window OPEN.", {EventKind::sensor, downstairs, downstairs}},
+        {sensor_event(downstairs, downstairs),
+         "Downstairs door/window OPEN.",
+         {EventKind::sensor, downstairs, downstairs}},
         {sensor_event(downstairs, 0), "Downstairs doors/windows closed.", {EventKind::sensor, downstairs, 0}},
         {sensor_event(upstairs, upstairs), "Upstairs window OPEN.", {EventKind::sensor, upstairs, upstairs}},
         {sensor_event(upstairs, 0), "Upstairs windows closed.", {EventKind::sensor, upstairs, 0}},
-        {sensor_event(sensor_bit(3), sensor_bit(3)), "MOTION upstairs.", {EventKind::sensor, sensor_bit(3), sensor_bit(3)}},
+        {sensor_event(sensor_bit(3), sensor_bit(3)),
+         "MOTION upstairs.",
+         {EventKind::sensor, sensor_bit(3), sensor_bit(3)}},
         {sensor_event(sensor_bit(4), 0), "Clear in living room.", {EventKind::sensor, sensor_bit(4), 0}},
-        {sensor_event(sensor_bit(5), sensor_bit(5)), "MOTION in dining room.", {EventKind::sensor, sensor_bit(5), sensor_bit(5)}},
+        {sensor_event(sensor_bit(5), sensor_bit(5)),
+         "MOTION in dining room.",
+         {EventKind::sensor, sensor_bit(5), sensor_bit(5)}},
         {sensor_event(kitchen_motion, 0), "Clear in kitchen.", {EventKind::sensor, kitchen_motion, 0}},
-        {sensor_event(sensor_bit(7), sensor_bit(7)), "MOTION in back room.", {EventKind::sensor, sensor_bit(7), sensor_bit(7)}},
+        {sensor_event(sensor_bit(7), sensor_bit(7)),
+         "MOTION in back room.",
+         {EventKind::sensor, sensor_bit(7), sensor_bit(7)}},
         // Several sensors in one cycle: one line, every one of them named.
-        {sensor_event(upstairs | kitchen_motion, upstairs | kitchen_motion), "Upstairs window OPEN. MOTION in kitchen.",
+        {sensor_event(upstairs | kitchen_motion, upstairs | kitchen_motion),
+         "Upstairs window OPEN. MOTION in kitchen.",
          {EventKind::sensor, static_cast<SensorSet>(upstairs | kitchen_motion),
           static_cast<SensorSet>(upstairs | kitchen_motion)}},
-        {sensor_event(door | downstairs, door), "Kitchen Door UNLOCKED. Downstairs doors/windows closed.",
+        {sensor_event(door | downstairs, door),
+         "Kitchen Door UNLOCKED. Downstairs doors/windows closed.",
          {EventKind::sensor, static_cast<SensorSet>(door | downstairs), door}},
         {light_event(0, true), "Living room light on.", {EventKind::schedule}},
         {light_event(1, false), "Kitchen light off.", {EventKind::schedule}},
@@ -98,11 +111,12 @@ TEST(EventVocabulary, NamesForOtherProgramsAreStable) {
     std::vector<std::string> kinds;
     for (EventKind k : Event_kinds) kinds.push_back(kind_name(k));
     EXPECT_EQ(kinds, (std::vector<std::string>{"alarm", "reset", "door", "sensor", "schedule", "temperature", "test",
-                                                "system"}));
+                                               "system"}));
     for (SirenStage s : {SirenStage::bell, SirenStage::bell_horn1, SirenStage::bell_horns, SirenStage::aux_alarm,
                          SirenStage::bell_cycle})
         EXPECT_EQ(stage_named(stage_name(s)), s);
-    for (ResetCause r : {ResetCause::start, ResetCause::restart, ResetCause::season, ResetCause::quiet_delay, ResetCause::f9})
+    for (ResetCause r :
+         {ResetCause::start, ResetCause::restart, ResetCause::season, ResetCause::quiet_delay, ResetCause::f9})
         EXPECT_EQ(reset_cause_named(reset_cause_name(r)), r);
     for (int n = 0; n < Sensor_count; ++n) EXPECT_EQ(sensor_named(Sensor_words[n].name), n);
     EXPECT_EQ(sensor_named("front_door"), -1);

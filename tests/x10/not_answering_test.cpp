@@ -18,9 +18,9 @@ constexpr double Noon = 12 * 3600.0;
 // motion in the living room 20 s later. With `silent` the interface stops
 // answering at 12:00:07, before any of it.
 struct Night {
-    double bell = -1;      // the board's first byte with the bell on
-    double motion = -1;    // the motion's line on COM2, right after it was logged
-    int alarm_lines = 0;   // "Alarm Condition." on COM1 in the first 80 s
+    double bell = -1;                   // the board's first byte with the bell on
+    double motion = -1;                 // the motion's line on COM2, right after it was logged
+    int alarm_lines = 0;                // "Alarm Condition." on COM1 in the first 80 s
     std::multiset<std::string> events;  // HOUSE.LOG's texts, without time and date
     std::vector<std::string> x10;
 };
@@ -200,7 +200,10 @@ TEST_F(Silent, TheInterfaceThatAnswersAgainGetsTheNextCommand) {
 TEST(NotAnsweringClock, TriesGoOnAcrossMidnightAndAClockSetBackOrForward) {
     // Silent at 6 s with the monitor on; at 12 s the clock passes midnight
     // or is set; at 15 s the interface answers again.
-    struct Case { double start, jump; const char* what; };
+    struct Case {
+        double start, jump;
+        const char* what;
+    };
     const Case cases[] = {{24 * 3600.0 - 12, 0, "midnight"}, {Noon, -3600, "set back"}, {Noon, 7200, "set forward"}};
     for (const Case& k : cases) {
         WorkDir d;

@@ -23,9 +23,8 @@ TEST_F(Probe, CandidatesInOrderUntilOneAnswers) {
     house.at(Startup_seconds, [&](sim::House&) { tap.recording = false; });
     house.run(Startup_seconds + 0.5);
     // Start-up's probe, the first access to a printer port.
-    const std::vector<std::string> expected = {"W 278 FF", "R 279", "W 278 00", "R 279",
-                                               "W 378 FF", "R 379", "W 378 00", "R 379",
-                                               "W 3BC FF", "R 3BD", "W 3BC 00", "R 3BD"};
+    const std::vector<std::string> expected = {"W 278 FF", "R 279", "W 278 00", "R 279", "W 378 FF", "R 379",
+                                               "W 378 00", "R 379", "W 3BC FF", "R 3BD", "W 3BC 00", "R 3BD"};
     ASSERT_GE(tap.log.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(tap.log.begin(), tap.log.begin() + 12), expected);
     EXPECT_EQ(c.x10.X10_present_flag, 1);
@@ -35,9 +34,14 @@ TEST_F(Probe, CandidatesInOrderUntilOneAnswers) {
 }
 
 TEST_F(Probe, StatusTextAtTheTopLeft) {
-    struct Case { int address; const char* text; int16_t present; int16_t data_port; };
-    const Case cases[] = {{0, "x? ", 0, 0x3BC}, {0x278, "x10", 1, 0x278}, {0x378, "x10", 1, 0x378},
-                          {0x3BC, "x10", 1, 0x3BC}};
+    struct Case {
+        int address;
+        const char* text;
+        int16_t present;
+        int16_t data_port;
+    };
+    const Case cases[] = {
+        {0, "x? ", 0, 0x3BC}, {0x278, "x10", 1, 0x278}, {0x378, "x10", 1, 0x378}, {0x3BC, "x10", 1, 0x3BC}};
     for (const Case& k : cases) {
         WorkDir d;
         sim::House h(2025, 3, 15, 12 * 3600.0);
@@ -70,7 +74,7 @@ TEST_F(Command, SymbolsAndHandshakeOnTheRegisters) {
         h.press("F1");
     });
     house.run(8);
-    std::vector<std::string> expected = {"W 278 FF", "W 278 00",              // the probe
+    std::vector<std::string> expected = {"W 278 FF", "W 278 00",               // the probe
                                          "W 278 FF", "W 27A 09", "W 27A 03"};  // opening
     for (int symbol : {0, 0, 0, 31, 4, 6, 2, 4, 20, 2}) {
         char data[16];
@@ -197,12 +201,19 @@ TEST_F(Monitoring, ACodeIsLoggedShownAndSent) {
 TEST_F(Monitoring, HouseNamesAndFunctionWords) {
     // Every house value once; key codes without a word (18 dim, 0) keep the
     // word of the code before.
-    struct Case { int house, key; const char* text; };
+    struct Case {
+        int house, key;
+        const char* text;
+    };
     const Case cases[] = {
-        {6, 20, "Xmas lights on"}, {7, 18, "Garage light on"}, {4, 28, "C off"}, {5, 0, "D off"},
-        {8, 16, "E all off"},     {9, 24, "F all on"},        {10, 20, "G on"},  {11, 28, "H off"},
-        {14, 20, "I on"},         {15, 20, "J on"},           {12, 20, "K on"},  {13, 20, "L on"},
-        {0, 20, "M on"},          {1, 20, "N on"},            {2, 20, "O on"},   {3, 31, "P on"},
+        {6, 20, "Xmas lights on"}, {7, 18, "Garage light on"},
+        {4, 28, "C off"},          {5, 0, "D off"},
+        {8, 16, "E all off"},      {9, 24, "F all on"},
+        {10, 20, "G on"},          {11, 28, "H off"},
+        {14, 20, "I on"},          {15, 20, "J on"},
+        {12, 20, "K on"},          {13, 20, "L on"},
+        {0, 20, "M on"},           {1, 20, "N on"},
+        {2, 20, "O on"},           {3, 31, "P on"},
     };
     house.at(2, [&](sim::House& h) {
         for (const Case& k : cases) h.x10_receive(k.house, k.key);
@@ -256,7 +267,10 @@ TEST_F(Monitoring, AStuckInterfaceEndsThePollWithoutACode) {
 }
 
 TEST(MonitorOff, NoPollAndRowFifteenUntouched) {
-    struct Case { bool interface; bool monitor; };
+    struct Case {
+        bool interface;
+        bool monitor;
+    };
     for (Case k : {Case{true, false}, Case{false, true}}) {
         WorkDir d;
         sim::House h(2025, 3, 15, 12 * 3600.0);

@@ -87,8 +87,8 @@ public:
         // ends it at the next change instead.
         const double begun = monotonic_seconds();
         const double wall = now().seconds;
-        const double to_end = std::clamp((static_cast<double>(last) + n) / Ticks_per_second - wall, 0.0,
-                                         n / Ticks_per_second);
+        const double to_end =
+            std::clamp((static_cast<double>(last) + n) / Ticks_per_second - wall, 0.0, n / Ticks_per_second);
         bool watched = false;  // a look found nothing, and nothing since
         for (;;) {
             if (termination_requested()) throw Shutdown{};
@@ -114,9 +114,7 @@ public:
     }
 
 private:
-    static uint32_t ticks_at(double seconds) {
-        return static_cast<uint32_t>(std::floor(seconds * Ticks_per_second));
-    }
+    static uint32_t ticks_at(double seconds) { return static_cast<uint32_t>(std::floor(seconds * Ticks_per_second)); }
 
     int wake_fd_;
     bool local_known_ = false;

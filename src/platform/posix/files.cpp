@@ -62,16 +62,16 @@ int open_through_link(const std::string& name, int flags) {
 
 FileFault fault_of(int error) {
     switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return FileFault::not_writable;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return FileFault::full;
-    default:
-        return FileFault::failed;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileFault::not_writable;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FileFault::full;
+        default:
+            return FileFault::failed;
     }
 }
 
@@ -164,8 +164,8 @@ std::vector<std::string> matching_names(const std::string& prefix, const std::st
 bool read_own_file(const std::string& name, size_t most, std::string& bytes, struct stat& st) {
     int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-              static_cast<uintmax_t>(st.st_size) <= most;
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && static_cast<uintmax_t>(st.st_size) <= most;
     bytes.clear();
     char buf[8192];
     while (ok) {
@@ -327,7 +327,8 @@ bool WorkingDirectory::copy_into(int dir, const std::string& name, const std::st
     // Always a new file: whatever had the name is removed first.
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(dir, name.c_str(), flags, 0644);
-    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, name.c_str(), 0) == 0) fd = ::openat(dir, name.c_str(), flags, 0644);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(dir, name.c_str(), 0) == 0)
+        fd = ::openat(dir, name.c_str(), flags, 0644);
     if (fd < 0) {
         fault_ = fault_of(errno);
         return false;

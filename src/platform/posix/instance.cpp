@@ -109,9 +109,8 @@ bool check_working_directory(uid_t runs_as, std::string& error) {
     if (::stat(".", &st) != 0) return true;  // working_directory_writable says why
     std::string dir = current_directory();
     if (st.st_uid != 0 && st.st_uid != runs_as) {
-        error = "the working directory " + dir + " belongs to the user " + user_name(st.st_uid) +
-                ", not to root or " + user_name(runs_as) + ", which housectl runs as: chown " + user_name(runs_as) +
-                ": " + dir;
+        error = "the working directory " + dir + " belongs to the user " + user_name(st.st_uid) + ", not to root or " +
+                user_name(runs_as) + ", which housectl runs as: chown " + user_name(runs_as) + ": " + dir;
         return false;
     }
     bool others_write = (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !private_group_of(st.st_uid, st.st_gid));
@@ -138,7 +137,8 @@ bool lock_working_directory(uid_t runs_as, std::string& error, std::string& warn
         if (cause == ENOENT && !(error = deleted_directory()).empty()) return false;
         // A directory that cannot be written and has no lock file yet is
         // reported by working_directory_writable.
-        if ((cause == EACCES || cause == EROFS || cause == EPERM) && ::faccessat(AT_FDCWD, Lock_file, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((cause == EACCES || cause == EROFS || cause == EPERM) &&
+            ::faccessat(AT_FDCWD, Lock_file, F_OK, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
         // Somebody else's lock file: it can still say whether a controller
         // holds it, but this one cannot lock it.
@@ -149,8 +149,8 @@ bool lock_working_directory(uid_t runs_as, std::string& error, std::string& warn
             error = already_running(pid);
             return false;
         }
-        warning = no_second_stopped(std::string("cannot open the lock file ") + Lock_file + ": " +
-                                    std::strerror(cause));
+        warning =
+            no_second_stopped(std::string("cannot open the lock file ") + Lock_file + ": " + std::strerror(cause));
         return true;
     }
     struct stat st;

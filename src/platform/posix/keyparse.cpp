@@ -25,12 +25,28 @@ KeyPress ordinary(int ch) {
     KeyPress k;
     k.code = ch;
     switch (ch) {
-        case 13: k.scan = 0x1C; return k;
-        case 9: k.scan = 0x0F; return k;
-        case 8: case 127: k.code = 8; k.scan = 0x0E; return k;
-        case 27: k.scan = 1; return k;
-        case 10: k.scan = 0x1C; k.ctrl = true; return k;  // Ctrl-Enter
-        case 0: k.scan = 3; k.ctrl = true; return k;        // Ctrl-@ (Ctrl-2)
+        case 13:
+            k.scan = 0x1C;
+            return k;
+        case 9:
+            k.scan = 0x0F;
+            return k;
+        case 8:
+        case 127:
+            k.code = 8;
+            k.scan = 0x0E;
+            return k;
+        case 27:
+            k.scan = 1;
+            return k;
+        case 10:
+            k.scan = 0x1C;
+            k.ctrl = true;
+            return k;  // Ctrl-Enter
+        case 0:
+            k.scan = 3;
+            k.ctrl = true;
+            return k;  // Ctrl-@ (Ctrl-2)
     }
     if (ch >= 1 && ch <= 26) {
         k.ctrl = true;
@@ -67,8 +83,8 @@ KeyPress extended(int scan) {
 // and "@" mark the shifted key with its own code, so 23 and 24 are F11
 // and F12 there.
 bool key_of_tilde(int n, char fin, FunctionKeyStyle style, KeyPress& k) {
-    static const int Editing[] = {0, Scan::Home, Scan::Insert, Scan::Delete, Scan::End,
-                                  Scan::Page_up, Scan::Page_down, Scan::Home, Scan::End};
+    static const int Editing[] = {
+        0, Scan::Home, Scan::Insert, Scan::Delete, Scan::End, Scan::Page_up, Scan::Page_down, Scan::Home, Scan::End};
     if (n >= 1 && n <= 8) {
         k = extended(Editing[n]);
         return true;
@@ -95,19 +111,34 @@ bool key_of_tilde(int n, char fin, FunctionKeyStyle style, KeyPress& k) {
 // the Linux console's keypad centre, ESC [ G.
 bool key_of_letter(char c, KeyPress& k) {
     switch (c) {
-        case 'H': k = extended(Scan::Home); return true;
-        case 'F': k = extended(Scan::End); return true;
-        case 'E': case 'G': k = extended(Scan::Centre); return true;
-        default: return false;
+        case 'H':
+            k = extended(Scan::Home);
+            return true;
+        case 'F':
+            k = extended(Scan::End);
+            return true;
+        case 'E':
+        case 'G':
+            k = extended(Scan::Centre);
+            return true;
+        default:
+            return false;
     }
 }
 
 KeyKind arrow_of(char c) {
     switch (c) {
-        case 'A': case 'a': return KeyKind::Up;
-        case 'B': case 'b': return KeyKind::Down;
-        case 'C': case 'c': return KeyKind::Right;
-        default: return KeyKind::Left;
+        case 'A':
+        case 'a':
+            return KeyKind::Up;
+        case 'B':
+        case 'b':
+            return KeyKind::Down;
+        case 'C':
+        case 'c':
+            return KeyKind::Right;
+        default:
+            return KeyKind::Left;
     }
 }
 
@@ -115,8 +146,7 @@ KeyKind arrow_of(char c) {
 
 FunctionKeyStyle function_key_style_of(const char* term) {
     if (!term) return FunctionKeyStyle::Xterm;
-    if (std::strncmp(term, "linux", 5) == 0 || std::strncmp(term, "rxvt", 4) == 0)
-        return FunctionKeyStyle::Console;
+    if (std::strncmp(term, "linux", 5) == 0 || std::strncmp(term, "rxvt", 4) == 0) return FunctionKeyStyle::Console;
     return FunctionKeyStyle::Xterm;
 }
 
@@ -285,7 +315,7 @@ size_t KeyParser::parse_ss3(std::string_view s, bool final, std::vector<KeyPress
     if (i == s.size()) return final ? s.size() : 0;
     char fin = s[i];
     size_t used = i + 1;
-    if (fin < 0x20 || fin > 0x7E) return i;  // broken off
+    if (fin < 0x20 || fin > 0x7E) return i;                // broken off
     static const char Keypad_keys[] = "*+,-./0123456789";  // ESC O j .. y
     KeyPress k;
     if (fin >= 'P' && fin <= 'S') k = special(KeyKind::Function, fin - 'P' + 1);

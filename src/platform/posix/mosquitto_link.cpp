@@ -129,7 +129,8 @@ public:
         if (in_callback_) return;  // the library closes the socket on its way out
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Disconnect_ms);
         while (mosquitto_socket(mosq_) >= 0 && std::chrono::steady_clock::now() < end) {
-            pollfd p{mosquitto_socket(mosq_), static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0};
+            pollfd p{mosquitto_socket(mosq_), static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)),
+                     0};
             ::poll(&p, 1, 50);
             if (mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
             if (mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS) break;

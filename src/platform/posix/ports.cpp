@@ -24,13 +24,11 @@ struct Range {
 };
 
 const Range Controller_ranges[] = {
-    {0x278, 3},  // printer ports that may carry the X-10 interface
-    {0x378, 3},
-    {0x3BC, 3},
-    {0x201, 1},  // the game port and its thermistors
-    {0x330, 8},  // the A/D card at 816
-    {0x380, 2},  // the interface board at 896
-    {0x3DC, 2},  // where the board is looked for while simulate I/O is on
+    {0x278, 3},                          // printer ports that may carry the X-10 interface
+    {0x378, 3}, {0x3BC, 3}, {0x201, 1},  // the game port and its thermistors
+    {0x330, 8},                          // the A/D card at 816
+    {0x380, 2},                          // the interface board at 896
+    {0x3DC, 2},                          // where the board is looked for while simulate I/O is on
 };
 
 // The pairs the port scanner reads: 0x20C to 0x3FF.
@@ -150,11 +148,15 @@ std::string refusal(const Asker& who, int ioperm_error, int dev_port_error) {
     if (no_ioperm && no_dev_port)
         return text + "this system has no ISA I/O ports to give, as in a virtual machine or a container; " + simulate;
     if (refused && kernel_locked_down())
-        return text + "the kernel is locked down (as under Secure Boot) and refuses port access to everyone; "
-                      "boot it without lockdown to " + who.purpose + ", or " + simulate;
+        return text +
+               "the kernel is locked down (as under Secure Boot) and refuses port access to everyone; "
+               "boot it without lockdown to " +
+               who.purpose + ", or " + simulate;
     if (refused && geteuid() == 0)
-        return text + "refused to root, which lacks the CAP_SYS_RAWIO capability here (a container, or a "
-                      "service without AmbientCapabilities=CAP_SYS_RAWIO); grant it, or " + simulate;
+        return text +
+               "refused to root, which lacks the CAP_SYS_RAWIO capability here (a container, or a "
+               "service without AmbientCapabilities=CAP_SYS_RAWIO); grant it, or " +
+               simulate;
     const std::string run = std::string("run ") + who.program + " as root or with the CAP_SYS_RAWIO capability";
     if (refused) return text + "permission refused; " + run + who.given_by + ", or " + simulate;
     return text + run + ", or " + simulate;

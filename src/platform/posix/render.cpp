@@ -13,9 +13,7 @@ namespace {
 // blue the other way round); 8..15 are their bright versions.
 const int Ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string csi(int n, char final) {
-    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
-}
+std::string csi(int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; }
 
 std::string cursor_position(int row, int col) {
     if (row == 1 && col == 1) return "\x1b[H";

@@ -37,7 +37,11 @@ public:
     // a notice instead, and the page in full once it is big enough.
     std::string frame(const PageImage& page, int rows, int cols);
     // Forget what the terminal shows: the next frame is drawn in full.
-    void invalidate() { valid_ = false; notice_ = false; cursor_known_ = false; }
+    void invalidate() {
+        valid_ = false;
+        notice_ = false;
+        cursor_known_ = false;
+    }
     // Each frame ends with the cursor shown at `at`, or hidden.
     void set_cursor(std::optional<PageCursor> at) { cursor_ = at; }
     // The terminal shows the notice, not the page.

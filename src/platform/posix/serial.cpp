@@ -101,8 +101,8 @@ private:
         // A device that is not a terminal (/dev/null), or a file, takes the
         // bytes as they are.
         if (isatty(fd) && !configure(fd)) {
-            error = "cannot set up " + name + " (" + path + ") for 1200 baud 8N1: " + std::strerror(errno) +
-                    "; set " + variable + " to the serial device to use";
+            error = "cannot set up " + name + " (" + path + ") for 1200 baud 8N1: " + std::strerror(errno) + "; set " +
+                    variable + " to the serial device to use";
             ::close(fd);
             return nullptr;
         }

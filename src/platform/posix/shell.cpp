@@ -39,9 +39,9 @@ std::vector<std::string> command_environment() {
 
 // Runs `fn` with SIGTTOU ignored: a process outside the terminal's
 // foreground group may then hand the foreground on.
-template <class Fn>
-void without_ttou(Fn fn) {
-    struct sigaction ignore {}, old {};
+template <class Fn> void without_ttou(Fn fn) {
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTTOU, &ignore, &old);
@@ -81,7 +81,8 @@ private:
     int start_and_wait(const std::string& line) {
         // Like system(): the keys that signal the command (Ctrl-C in its
         // cooked terminal) must not end the controller that waits for it.
-        struct sigaction ignore {}, old_int {}, old_quit {};
+        struct sigaction ignore {
+        }, old_int{}, old_quit{};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGINT, &ignore, &old_int);
@@ -155,9 +156,7 @@ private:
         // taken until the last kill below.
         while (std::chrono::steady_clock::now() < deadline) {
             info.si_pid = 0;
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
-                errno != EINTR)
-                break;
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) break;
             if (info.si_pid == pid) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -47,26 +47,46 @@ bool is_fault(int sig) {
 
 const char* plain_name(int sig) {
     switch (sig) {
-    case SIGHUP: return "SIGHUP";
-    case SIGINT: return "SIGINT";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGILL: return "SIGILL";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGUSR1: return "SIGUSR1";
-    case SIGSEGV: return "SIGSEGV";
-    case SIGUSR2: return "SIGUSR2";
-    case SIGALRM: return "SIGALRM";
-    case SIGTERM: return "SIGTERM";
-    case SIGSTKFLT: return "SIGSTKFLT";
-    case SIGXCPU: return "SIGXCPU";
-    case SIGVTALRM: return "SIGVTALRM";
-    case SIGPROF: return "SIGPROF";
-    case SIGIO: return "SIGIO";
-    case SIGPWR: return "SIGPWR";
-    case SIGSYS: return "SIGSYS";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGINT:
+            return "SIGINT";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGILL:
+            return "SIGILL";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGUSR1:
+            return "SIGUSR1";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGUSR2:
+            return "SIGUSR2";
+        case SIGALRM:
+            return "SIGALRM";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGSTKFLT:
+            return "SIGSTKFLT";
+        case SIGXCPU:
+            return "SIGXCPU";
+        case SIGVTALRM:
+            return "SIGVTALRM";
+        case SIGPROF:
+            return "SIGPROF";
+        case SIGIO:
+            return "SIGIO";
+        case SIGPWR:
+            return "SIGPWR";
+        case SIGSYS:
+            return "SIGSYS";
     }
     return nullptr;
 }
@@ -121,7 +141,8 @@ std::string termination_cause(const Terminal& terminal) {
     int sig = termination;
     // The kernel's hang-up, or the one a shell passes on to its jobs when
     // its own terminal went away.
-    if (sig == SIGHUP && (termination_code == SI_KERNEL || hung_up(terminal))) return "ended by a hang-up of the terminal";
+    if (sig == SIGHUP && (termination_code == SI_KERNEL || hung_up(terminal)))
+        return "ended by a hang-up of the terminal";
     FixedText t;
     put_end(t, sig, termination_code, termination_sender);
     std::string cause(t.data(), t.size());

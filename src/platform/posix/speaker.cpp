@@ -43,7 +43,6 @@ int first_tone_device(const char* pattern) {
     return found;
 }
 
-
 class ToneSpeaker : public Speaker {
 public:
     explicit ToneSpeaker(int fd) : fd_(fd) {

@@ -36,14 +36,14 @@ constexpr int Facility = LOG_DAEMON >> 3;
 
 int level_of(LogSeverity severity) {
     switch (severity) {
-    case LogSeverity::alert:
-        return LOG_ALERT;
-    case LogSeverity::error:
-        return LOG_ERR;
-    case LogSeverity::warning:
-        return LOG_WARNING;
-    case LogSeverity::notice:
-        return LOG_NOTICE;
+        case LogSeverity::alert:
+            return LOG_ALERT;
+        case LogSeverity::error:
+            return LOG_ERR;
+        case LogSeverity::warning:
+            return LOG_WARNING;
+        case LogSeverity::notice:
+            return LOG_NOTICE;
     }
     return LOG_NOTICE;
 }
@@ -110,8 +110,8 @@ private:
     }
 
     static std::string journal_entry(LogSeverity severity, const std::string& text, const LogFields& fields) {
-        std::string entry = "PRIORITY=" + std::to_string(level_of(severity)) + "\nSYSLOG_FACILITY=" +
-                            std::to_string(Facility) + "\nSYSLOG_IDENTIFIER=" + Identity + "\n";
+        std::string entry = "PRIORITY=" + std::to_string(level_of(severity)) +
+                            "\nSYSLOG_FACILITY=" + std::to_string(Facility) + "\nSYSLOG_IDENTIFIER=" + Identity + "\n";
         if (fields.message_id) entry += std::string("MESSAGE_ID=") + fields.message_id + "\n";
         if (fields.sensor) entry += std::string("HOUSECTL_SENSOR=") + fields.sensor + "\n";
         return entry + "MESSAGE=" + field_text(text) + "\n";
@@ -179,9 +179,8 @@ void write_last_words(const FixedText& text) {
              << "\nSYSLOG_IDENTIFIER=" << Identity << "\nMESSAGE=" << text << "\n";
     else
         line << "<" << (LOG_DAEMON | level) << ">" << Identity << "[" << static_cast<long>(::getpid()) << "]: " << text;
-    [[maybe_unused]] ssize_t sent =
-        ::sendto(last_words.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
-                 reinterpret_cast<const sockaddr*>(&last_words.to), sizeof last_words.to);
+    [[maybe_unused]] ssize_t sent = ::sendto(last_words.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                                             reinterpret_cast<const sockaddr*>(&last_words.to), sizeof last_words.to);
 }
 
 }  // namespace posix

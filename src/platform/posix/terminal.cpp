@@ -105,8 +105,8 @@ void install_handlers() {
     installed = true;
     // Faults, and every signal whose default is to end the program, except
     // those the program handles itself (see signals.cpp).
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGALRM, SIGVTALRM,
-                    SIGPROF, SIGUSR1, SIGUSR2, SIGIO, SIGPWR, SIGSTKFLT})
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF,
+                    SIGUSR1, SIGUSR2, SIGIO, SIGPWR, SIGSTKFLT})
         handle_fatal(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle_fatal(sig);
     handle(SIGTSTP, on_stop, SA_RESTART);

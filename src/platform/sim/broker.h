@@ -74,7 +74,7 @@ private:
     bool open_ = false;
     uint64_t connection_ = 0;  // counts the connections, so that a late event of an old one is not told
     int last_mid_ = 0;
-    std::set<std::string> subscribed_;  // by the connection that stands
+    std::set<std::string> subscribed_;         // by the connection that stands
     std::map<std::string, std::string> kept_;  // the other clients' retained messages
     // The one wake-up booked, and its number.
     double wake_at_ = std::numeric_limits<double>::infinity();

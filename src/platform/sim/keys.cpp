@@ -29,12 +29,32 @@ bool parse_key(const std::string& name, KeyPress& key) {
         key.code = lower == "f10" ? 10 : lower[1] - '0';
         return true;
     }
-    if (lower == "up") { key.kind = KeyKind::Up; return true; }
-    if (lower == "down") { key.kind = KeyKind::Down; return true; }
-    if (lower == "left") { key.kind = KeyKind::Left; return true; }
-    if (lower == "right") { key.kind = KeyKind::Right; return true; }
-    if (lower == "enter") { key.code = 13; key.scan = 0x1C; return true; }
-    if (lower == "space") { key.code = ' '; key.scan = 0x39; return true; }
+    if (lower == "up") {
+        key.kind = KeyKind::Up;
+        return true;
+    }
+    if (lower == "down") {
+        key.kind = KeyKind::Down;
+        return true;
+    }
+    if (lower == "left") {
+        key.kind = KeyKind::Left;
+        return true;
+    }
+    if (lower == "right") {
+        key.kind = KeyKind::Right;
+        return true;
+    }
+    if (lower == "enter") {
+        key.code = 13;
+        key.scan = 0x1C;
+        return true;
+    }
+    if (lower == "space") {
+        key.code = ' ';
+        key.scan = 0x39;
+        return true;
+    }
     auto alt_char = [&](const std::string& rest) -> bool {
         if (rest.size() != 1 || !std::isalnum(static_cast<unsigned char>(rest[0]))) return false;
         key.code = rest[0];

@@ -19,8 +19,8 @@ public:
     using SystemLog::write;
     void write(LogSeverity severity, const std::string& text, const LogFields& fields) override {
         if (keep)
-            lines.push_back({severity, text, fields.message_id ? fields.message_id : "",
-                             fields.sensor ? fields.sensor : ""});
+            lines.push_back(
+                {severity, text, fields.message_id ? fields.message_id : "", fields.sensor ? fields.sensor : ""});
     }
     std::vector<Line> lines;
     // False: no line is kept (a long rehearsal that nobody reads stays as

@@ -44,8 +44,7 @@ public:
     // The degrees F a sensor (input 0..3) sees, asked at every conversion.
     using Degrees = std::function<double(int input)>;
 
-    ADCard(const std::array<Sensor, 4>& sensors, Degrees degrees)
-        : sensors_(sensors), degrees_(std::move(degrees)) {}
+    ADCard(const std::array<Sensor, 4>& sensors, Degrees degrees) : sensors_(sensors), degrees_(std::move(degrees)) {}
 
     bool claims(uint16_t port) const override { return port >= Base && port <= Base + 2; }
     uint8_t in(uint16_t port) override;

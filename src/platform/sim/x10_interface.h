@@ -51,9 +51,9 @@ private:
     uint8_t data_ = 0;
     uint8_t control_ = 0;
     bool silent_ = false;
-    bool line_ = false;          // status bit 3, the interface's handshake line
+    bool line_ = false;            // status bit 3, the interface's handshake line
     bool raised_sending_ = false;  // the line went up for a symbol sent
-    std::vector<int> symbols_;   // of the command being sent
+    std::vector<int> symbols_;     // of the command being sent
     // Receiving: the code being read and which of its two values.
     std::deque<std::pair<int, int>> pending_;
     std::pair<int, int> code_{0, 0};

@@ -42,20 +42,13 @@ TEST(ConsoleColours, TheStatusScreenInEveryModeAndTheHelpPages) {
         const char* mode;  // what is on the screen from then on
     };
     const Step steps[] = {
-        {12, "right", "simulate I/O"},
-        {14, "alt-2", "simulate I/O, downstairs door open: the alarm"},
-        {40, "left", "the alarm in auto test"},
-        {46, "down", "log lights"},
-        {47, "alt-p", "printer copy"},
-        {48, "alt-x", "X-10 monitor"},
-        {50, "alt-h", "help page 1"},
-        {52, "space", "the status screen after help page 1"},
-        {54, "alt-j", "help page 2"},
-        {56, "space", "the status screen after help page 2"},
-        {58, "alt-k", "help page 3"},
-        {60, "space", "the status screen after help page 3"},
-        {62, "left", "auto test off"},
-        {63, "right", "simulate I/O off"},
+        {12, "right", "simulate I/O"},          {14, "alt-2", "simulate I/O, downstairs door open: the alarm"},
+        {40, "left", "the alarm in auto test"}, {46, "down", "log lights"},
+        {47, "alt-p", "printer copy"},          {48, "alt-x", "X-10 monitor"},
+        {50, "alt-h", "help page 1"},           {52, "space", "the status screen after help page 1"},
+        {54, "alt-j", "help page 2"},           {56, "space", "the status screen after help page 2"},
+        {58, "alt-k", "help page 3"},           {60, "space", "the status screen after help page 3"},
+        {62, "left", "auto test off"},          {63, "right", "simulate I/O off"},
     };
     // Before the first key: idle seconds, where only the clock moves. Start-up
     // ends with the whole status screen (at 3.75 s), the next second's frame

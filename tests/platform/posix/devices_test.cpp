@@ -123,8 +123,8 @@ TEST(SerialLine, BytesArriveExactlyAsWritten) {
     ASSERT_TRUE(line) << error;
     // A line feed alone, a line with its CR LF, and bytes a translating or
     // stripping line would change.
-    const std::string bytes = std::string("\n") + "Alarm Condition. 12:00 01-02-2007\r\n" +
-                              std::string("\0\x11\x13\xff\x7f", 5);
+    const std::string bytes =
+        std::string("\n") + "Alarm Condition. 12:00 01-02-2007\r\n" + std::string("\0\x11\x13\xff\x7f", 5);
     EXPECT_TRUE(line->write(bytes));
     EXPECT_EQ(cable.received(bytes.size()), bytes);
 }
@@ -159,7 +159,8 @@ TEST(SerialLine, OnlyACharacterDeviceAndNoLinkWithARegularFileOnlyForTheSimulate
     };
     const Case cases[] = {
         {"a pseudo-terminal", cable.path(), posix::SerialDevices::defaults, ""},
-        {"a regular file on the real PC", file, posix::SerialDevices::defaults, "a regular file, not a character device"},
+        {"a regular file on the real PC", file, posix::SerialDevices::defaults,
+         "a regular file, not a character device"},
         {"a regular file with the simulated house", file, posix::SerialDevices::named_only, ""},
         {"a link to the pseudo-terminal", link, posix::SerialDevices::defaults, "(to " + cable.path() + ")"},
         {"a link with the simulated house", link, posix::SerialDevices::named_only, "symbolic link"},
@@ -254,7 +255,8 @@ TEST(TerminalConsole, AStalledTerminalHasOneFrameWaitingThenGetsWhatChangedSince
         // Nobody reads: every page is new in full, until the terminal takes
         // no more and one frame is left waiting.
         int frames = 0;
-        while (terminal.flush() != posix::Terminal::Sent::pending && frames < 1000) console->present(pages[frames++ % 2]);
+        while (terminal.flush() != posix::Terminal::Sent::pending && frames < 1000)
+            console->present(pages[frames++ % 2]);
         ASSERT_LT(frames, 1000);
         // Presenting never waits for it, and is not on view meanwhile.
         for (int i = 0; i < 50; ++i) console->present(pages[i % 2]);

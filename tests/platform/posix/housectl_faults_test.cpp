@@ -135,7 +135,8 @@ TEST_F(HousectlFaults, ASerialLineWhoseOtherEndGoesAwayDoesNotStopTheCycle) {
     }
     std::string log = whole_file("house.log");
     size_t resets = 0;
-    for (size_t at = log.find("System reset."); at != std::string::npos; at = log.find("System reset.", at + 1)) ++resets;
+    for (size_t at = log.find("System reset."); at != std::string::npos; at = log.find("System reset.", at + 1))
+        ++resets;
     EXPECT_EQ(resets, 3u) << log;
     p.type(F10);
     EXPECT_EQ(p.finish(5), 0);

@@ -71,7 +71,9 @@ TEST_F(Housectl, F10EndsTheProgramAndHandsTheTerminalBack) {
 // printed.
 TEST_F(Housectl, KeysTypedBeforeStartUpAreNoCommands) {
     spawn::Start how = staged.as_user();
-    how.typed_ahead = "\x1bp\x1b" "0";
+    how.typed_ahead =
+        "\x1bp\x1b"
+        "0";
     spawn::OnTerminal p({housectl}, Simulated, how);
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     usleep(1000 * 1000);  // the first cycles and their key flushes
@@ -319,7 +321,9 @@ TEST_F(Housectl, CursorRightPutsTheSensorsOnTheAltKeys) {
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
     p.type("\x1b[C");
     ASSERT_TRUE(p.wait_for("FAKE INPUT", 5));
-    p.type("\x1b" "2");
+    p.type(
+        "\x1b"
+        "2");
     ASSERT_TRUE(p.wait_for("Downstairs door/window open at", 5));
     p.type("\x1bh");
     ASSERT_TRUE(p.wait_for("Cursor Pad Keys", 5));

@@ -78,7 +78,7 @@ pid_t lock_attempt_by_another_user(const std::string& how, int report) {
     if (how == "flock") {
         flock(fd, LOCK_EX);
     } else {
-        struct flock l{};
+        struct flock l {};
         l.l_type = how == "read lock" ? F_RDLCK : F_WRLCK;
         l.l_whence = SEEK_SET;
         fcntl(fd, F_SETLKW, &l);
@@ -200,7 +200,7 @@ TEST(OneController, RootsLockFileItCannotWriteIsOnlyLookedAt) {
     ASSERT_GE(fd, 0);
     for (bool held : {false, true}) {
         if (held) {
-            struct flock l{};
+            struct flock l {};
             l.l_type = F_WRLCK;
             l.l_whence = SEEK_SET;
             ASSERT_EQ(fcntl(fd, F_SETLK, &l), 0);

@@ -103,7 +103,8 @@ int logged_at(const std::string& text) {
     for (std::string line; std::getline(log, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
-            return std::stoi(line.substr(0, 2)) * 3600 + std::stoi(line.substr(3, 2)) * 60 + std::stoi(line.substr(6, 2));
+            return std::stoi(line.substr(0, 2)) * 3600 + std::stoi(line.substr(3, 2)) * 60 +
+                   std::stoi(line.substr(6, 2));
     }
     return -1;
 }
@@ -125,7 +126,9 @@ TEST_P(KeyboardFlood, TheAlarmKeepsItsTimesTheDroppedKeysAreCountedAndSignalsAre
     env.push_back("HOUSECTL_SYSLOG_SOCKET=" + dir.path() + "/log");
     spawn::OnTerminal p({staged[HOUSECTL_PATH]}, env, staged.as_user());
     ASSERT_TRUE(p.wait_for(Title, 20)) << p.standard_error();
-    p.type("\x1b[C\x1b" "2");
+    p.type(
+        "\x1b[C\x1b"
+        "2");
     {
         Flood flood(p.terminal_fd(), GetParam());
         ASSERT_TRUE(wait_for_file("house.log", "Bell activated.", 15));

@@ -42,14 +42,19 @@ TEST(PortAccess, RefusalNamesTheCauseAndTheRemedy) {
     int ioperm_error = 0, dev_port_error = 0;
     if (!ports_refused_here(ioperm_error, dev_port_error))
         GTEST_SKIP() << "this machine grants I/O port access: housectl would drive its ports";
-    const struct Case { const char* program; const char* name; const char* ports; } cases[] = {
+    const struct Case {
+        const char* program;
+        const char* name;
+        const char* ports;
+    } cases[] = {
         {HOUSECTL_PATH, "housectl", "the I/O ports ("},
         {BITSCAN_PATH, "bitscan", "the I/O ports 0x20C to 0x3FF ("},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         WorkDir dir;
-        spawn::OnTerminal p({k.program}, {"HOUSECTL_HARDWARE=pc", std::string("HOUSECTL_USER=") + Controller_user_name});
+        spawn::OnTerminal p({k.program},
+                            {"HOUSECTL_HARDWARE=pc", std::string("HOUSECTL_USER=") + Controller_user_name});
         EXPECT_EQ(p.finish(10), 2);
         std::string err = p.standard_error();
         EXPECT_EQ(err.rfind(std::string(k.name) + ": no access to " + k.ports, 0), 0u) << err;

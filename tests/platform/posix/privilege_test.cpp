@@ -113,8 +113,8 @@ TEST_F(Privilege, RefusesToRunWhenItCannotGiveUpRoot) {
     // anything is made.
     const char* cannot_write = "cannot write the working directory";
     const char* unnamed = getpwnam("housectl") ? cannot_write : "adduser --system";
-    for (const Case& k : {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"},
-                          Case{"", unnamed}}) {
+    for (const Case& k :
+         {Case{"no-such-user-here", "no user of this machine"}, Case{"root", "which is root"}, Case{"", unnamed}}) {
         std::vector<std::string> env = Simulated;
         if (*k.user) env.push_back(std::string("HOUSECTL_USER=") + k.user);
         else {

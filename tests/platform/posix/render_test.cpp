@@ -68,7 +68,8 @@ void changes_leave_the_terminal_showing_the_page(const Kind& kind) {
         for (int e = 0; e < edits; ++e) {
             int cell = static_cast<int>(random() % (Screen_rows * Screen_cols));
             int run = random() % 3 == 0 ? static_cast<int>(random() % 20) : 1;
-            uint8_t attr = static_cast<uint8_t>(random() % 16 | (random() % 6 == 0 ? 0x80 : 0) | (random() % 4 == 0 ? (random() % 8) << 4 : 0));
+            uint8_t attr = static_cast<uint8_t>(random() % 16 | (random() % 6 == 0 ? 0x80 : 0) |
+                                                (random() % 4 == 0 ? (random() % 8) << 4 : 0));
             for (int k = 0; k < run && cell + k < Screen_rows * Screen_cols; ++k) {
                 page[2 * (cell + k)] = random() % 3 == 0 ? ' ' : static_cast<uint8_t>(random() % 256);
                 page[2 * (cell + k) + 1] = attr;
@@ -148,17 +149,14 @@ TEST(Renderer, TerminalNamesWithoutBrightColoursOfTheirOwn) {
         BrightColours bright;
     };
     const Case cases[] = {
-        {"linux", BrightColours::bold},      {"linux-16color", BrightColours::bold},
-        {"vt100", BrightColours::bold},      {"vt220", BrightColours::bold},
-        {"cons25", BrightColours::bold},     {"con80x25", BrightColours::bold},
-        {"xterm", BrightColours::own},       {"xterm-256color", BrightColours::own},
-        {"tmux-256color", BrightColours::own}, {"screen", BrightColours::own},
-        {"rxvt-unicode", BrightColours::own}, {"vte-256color", BrightColours::own},
-        {"contour", BrightColours::own},     {"console", BrightColours::own},
-        {"", BrightColours::own},            {nullptr, BrightColours::own},
+        {"linux", BrightColours::bold},  {"linux-16color", BrightColours::bold}, {"vt100", BrightColours::bold},
+        {"vt220", BrightColours::bold},  {"cons25", BrightColours::bold},        {"con80x25", BrightColours::bold},
+        {"xterm", BrightColours::own},   {"xterm-256color", BrightColours::own}, {"tmux-256color", BrightColours::own},
+        {"screen", BrightColours::own},  {"rxvt-unicode", BrightColours::own},   {"vte-256color", BrightColours::own},
+        {"contour", BrightColours::own}, {"console", BrightColours::own},        {"", BrightColours::own},
+        {nullptr, BrightColours::own},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(posix::bright_colours_of(k.term), k.bright) << (k.term ? k.term : "no TERM");
+    for (const Case& k : cases) EXPECT_EQ(posix::bright_colours_of(k.term), k.bright) << (k.term ? k.term : "no TERM");
 }
 
 TEST(Renderer, ClockTickSendsTheFewestBytes) {
@@ -168,16 +166,16 @@ TEST(Renderer, ClockTickSendsTheFewestBytes) {
     // between written again rather than stepped over. Only the first frame
     // changes colour, and the console's light red after green takes its
     // intensity too; after that the pen is known to be right.
-    struct Case { const char* time; size_t bytes[2]; };
+    struct Case {
+        const char* time;
+        size_t bytes[2];
+    };
     const Case cases[] = {
-        {"12:34:57", {13, 15}},  // from the bottom row: ESC[24;9H, ESC[91m or ESC[1;31m, a digit
-        {"12:34:58", {2, 2}},    // \b and one digit
-        {"12:34:59", {2, 2}},
-        {"12:35:00", {8, 8}},    // ESC[4D, "5:00"
-        {"12:35:01", {2, 2}},
-        {"12:35:09", {2, 2}},
-        {"12:35:10", {4, 4}},    // \b\b and two digits
-        {"12:40:00", {8, 8}},    // ESC[5D, "40:0"
+        {"12:34:57", {13, 15}},                        // from the bottom row: ESC[24;9H, ESC[91m or ESC[1;31m, a digit
+        {"12:34:58", {2, 2}},                          // \b and one digit
+        {"12:34:59", {2, 2}},   {"12:35:00", {8, 8}},  // ESC[4D, "5:00"
+        {"12:35:01", {2, 2}},   {"12:35:09", {2, 2}}, {"12:35:10", {4, 4}},  // \b\b and two digits
+        {"12:40:00", {8, 8}},                                                // ESC[5D, "40:0"
     };
     for (size_t kind = 0; kind < std::size(Kinds); ++kind) {
         PageImage page = status_like_page();
@@ -189,7 +187,8 @@ TEST(Renderer, ClockTickSendsTheFewestBytes) {
             std::string bytes = r.frame(page, 25, 80);
             t.feed(bytes);
             EXPECT_EQ(t.differences(page), "") << Kinds[kind].name << ", " << k.time;
-            EXPECT_EQ(bytes.size(), k.bytes[kind]) << Kinds[kind].name << ", " << k.time << ": " << ::testing::PrintToString(bytes);
+            EXPECT_EQ(bytes.size(), k.bytes[kind])
+                << Kinds[kind].name << ", " << k.time << ": " << ::testing::PrintToString(bytes);
         }
     }
 }

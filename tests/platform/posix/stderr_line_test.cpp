@@ -12,7 +12,8 @@
 
 TEST(StderrLine, PriorityPrefixOnlyForTheJournal) {
     EXPECT_EQ(posix::stderr_line(LogSeverity::error, "cannot open COM1", true), "<3>housectl: cannot open COM1\n");
-    EXPECT_EQ(posix::stderr_line(LogSeverity::warning, "waiting for COM1: x", true), "<4>housectl: waiting for COM1: x\n");
+    EXPECT_EQ(posix::stderr_line(LogSeverity::warning, "waiting for COM1: x", true),
+              "<4>housectl: waiting for COM1: x\n");
     EXPECT_EQ(posix::stderr_line(LogSeverity::notice, "COM1 opened", true), "<5>housectl: COM1 opened\n");
     EXPECT_EQ(posix::stderr_line(LogSeverity::error, "cannot open COM1", false), "housectl: cannot open COM1\n");
 

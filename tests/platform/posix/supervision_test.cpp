@@ -154,7 +154,9 @@ TEST(Supervision, FaultsAndResetsReachTheSystemLogOnceWithTheirSeverity) {
 namespace {
 
 const char Cursor_right[] = "\x1b[C";  // simulate I/O
-const char Alt_2[] = "\x1b" "2";        // the downstairs doors and windows open
+const char Alt_2[] =
+    "\x1b"
+    "2";  // the downstairs doors and windows open
 
 // A test's own system logger and a housectl that sends to it.
 class Logged : public ::testing::Test {
@@ -209,19 +211,19 @@ TEST_P(LoggedEnd, LeavesItsCauseInTheSystemLogOnce) {
         return;
     }
     std::string line = e.line;
-    if (line == "%s") line = std::string("ended by SIG") + sigabbrev_np(e.sig) + " from process " + std::to_string(getpid());
+    if (line == "%s")
+        line = std::string("ended by SIG") + sigabbrev_np(e.sig) + " from process " + std::to_string(getpid());
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].rfind("<" + std::to_string(e.priority) + ">", 0), 0u) << ended[0];
     EXPECT_NE(ended[0].find("housectl[" + std::to_string(p.pid()) + "]: " + line), std::string::npos) << ended[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, LoggedEnd,
-                         ::testing::Values(End{"SIGTERM", false, SIGTERM, "%s", 29},
-                                           End{"SIGHUP", false, SIGHUP, "%s", 29},
-                                           End{"HangUpWithTheBellOn", true, 0, "ended by a hang-up of the terminal", 25},
-                                           End{"SIGUSR1DuringAnAlarm", true, SIGUSR1, "%s", 25},
-                                           End{"F10", false, -1, "", 0}),
-                         [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LoggedEnd,
+    ::testing::Values(End{"SIGTERM", false, SIGTERM, "%s", 29}, End{"SIGHUP", false, SIGHUP, "%s", 29},
+                      End{"HangUpWithTheBellOn", true, 0, "ended by a hang-up of the terminal", 25},
+                      End{"SIGUSR1DuringAnAlarm", true, SIGUSR1, "%s", 25}, End{"F10", false, -1, "", 0}),
+    [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
 
 // Lines sent while the logger is not there are counted, and the count is
 // the first line it gets once it is back.

@@ -36,52 +36,73 @@ TEST(DurableDisk, APowerCutLeavesOnlyWhatTheFileLayerAllows) {
     const Case cases[] = {
         {"durable append", "a\r\n", [](auto& d, auto&) { d.append("f.log", "b\r\n", true); }, {"a\r\nb\r\n"}, ""},
         {"plain append", "x", [](auto& d, auto&) { d.append("f.log", "12345678", false); }, {}, "12345678"},
-        {"plain append creating the file", std::nullopt, [](auto& d, auto&) { d.append("f.log", "abc", false); },
-         {std::nullopt}, "abc"},
-        {"durable append after plain ones", "a",
+        {"plain append creating the file",
+         std::nullopt,
+         [](auto& d, auto&) { d.append("f.log", "abc", false); },
+         {std::nullopt},
+         "abc"},
+        {"durable append after plain ones",
+         "a",
          [](auto& d, auto&) {
              d.append("f.log", "b", false);
              d.append("f.log", "c", true);
          },
-         {"abc"}, ""},
-        {"plain append over an end-of-file byte", std::string("ab\x1A"),
-         [](auto& d, auto&) { d.append("f.log", "cd", false); }, {std::string("ab\x1A"), "abc", "abcd"}, ""},
-        {"plain append, then a replacement", "x",
+         {"abc"},
+         ""},
+        {"plain append over an end-of-file byte",
+         std::string("ab\x1A"),
+         [](auto& d, auto&) { d.append("f.log", "cd", false); },
+         {std::string("ab\x1A"), "abc", "abcd"},
+         ""},
+        {"plain append, then a replacement",
+         "x",
          [](auto& d, auto&) {
              d.append("f.log", "yz", false);
              d.replace("f.log", "new");
          },
-         {"x", "new"}, ""},
+         {"x", "new"},
+         ""},
         {"replacement", "old", [](auto& d, auto&) { d.replace("f.log", "new"); }, {"old", "new"}, ""},
-        {"replacement creating the file", std::nullopt, [](auto& d, auto&) { d.replace("f.log", "new"); },
-         {std::nullopt, "new"}, ""},
-        {"two replacements", "old",
+        {"replacement creating the file",
+         std::nullopt,
+         [](auto& d, auto&) { d.replace("f.log", "new"); },
+         {std::nullopt, "new"},
+         ""},
+        {"two replacements",
+         "old",
          [](auto& d, auto&) {
              d.replace("f.log", "mid");
              d.replace("f.log", "new");
          },
-         {"old", "new"}, ""},
+         {"old", "new"},
+         ""},
         {"delete", "old", [](auto& d, auto&) { d.remove("f.log"); }, {std::nullopt, "old"}, ""},
         {"wildcard delete", "old", [](auto& d, auto&) { d.remove_matching("F", ".LOG"); }, {std::nullopt, "old"}, ""},
-        {"delete, then a durable file created", "old",
+        {"delete, then a durable file created",
+         "old",
          [](auto& d, auto&) {
              d.remove("f.log");
              d.append("g.log", "line\r\n", true);
          },
-         {std::nullopt}, ""},
-        {"replacement written back", "old",
+         {std::nullopt},
+         ""},
+        {"replacement written back",
+         "old",
          [](auto& d, auto& clock) {
              d.replace("f.log", "new");
              clock.advance_to(clock.elapsed() + sim::DurableDisk::Writeback_seconds);
          },
-         {"new"}, ""},
-        {"failed replacement", "old",
+         {"new"},
+         ""},
+        {"failed replacement",
+         "old",
          [](auto& d, auto&) {
              std::filesystem::create_directory(".f.log.tmp");  // the temporary file cannot be made
              EXPECT_FALSE(d.replace("f.log", "new"));
              std::filesystem::remove(".f.log.tmp");
          },
-         {"old"}, ""},
+         {"old"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

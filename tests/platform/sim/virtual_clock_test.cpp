@@ -23,7 +23,8 @@ Timeline pauses(double start, bool long_waits, double set_forward = 0) {
     if (set_forward != 0) clock.set_forward(set_forward);
     Timeline run;
     // Two actions in one tick, and one after midnight for the late start.
-    for (double at : {0.4, 3.0, 3.01, 7.5}) clock.at(start + at, [&run, &clock] { run.actions.push_back(clock.elapsed()); });
+    for (double at : {0.4, 3.0, 3.01, 7.5})
+        clock.at(start + at, [&run, &clock] { run.actions.push_back(clock.elapsed()); });
     clock.stop_at(start + 12);
     try {
         for (;;) {
