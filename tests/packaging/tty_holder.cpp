@@ -73,11 +73,11 @@ void write_all(int fd, const char* p, size_t n) {
     }
 }
 
-Held hold(const std::string& dir, const std::string& spec) {
+Held hold(const std::string& dir, const std::string& operand) {
     Held h;
-    size_t colon = spec.find(':');
-    h.name = spec.substr(0, colon);
-    bool stopped = colon != std::string::npos && spec.substr(colon + 1) == "stopped";
+    size_t colon = operand.find(':');
+    h.name = operand.substr(0, colon);
+    bool stopped = colon != std::string::npos && operand.substr(colon + 1) == "stopped";
     h.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (h.master < 0 || ::grantpt(h.master) != 0 || ::unlockpt(h.master) != 0) die("posix_openpt");
     winsize ws{};
