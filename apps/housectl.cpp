@@ -235,12 +235,9 @@ int main(int argc, char** argv) {
     if (kind == "sim") open_simulated_house(house, *files);
     else if (!open_real_house(house, error)) return fail(error);
     switch (open_serial_lines(house, kind, *files, supervisor.get(), error)) {
-        case Com1::open:
-            break;
-        case Com1::refused:
-            return fail(error);
-        case Com1::ended:
-            return 0;
+        case Com1::open: break;
+        case Com1::refused: return fail(error);
+        case Com1::ended: return 0;
     }
     int speaker_device = posix::open_speaker_device();
     // Looked up while the program's own path can still be read.

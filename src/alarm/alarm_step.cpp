@@ -131,17 +131,10 @@ void evaluate(Controller& c, SensorSet active) {
     AlarmState& a = c.alarm;
     decide_level(c, active);
     switch (a.Alarm_level_flag) {
-        case 1:
-            level1_timer(c);
-            break;
-        case 2:
-            level2_timer(c);
-            break;
-        case 3:
-            level3_timer(c);
-            break;
-        default:
-            break;
+        case 1: level1_timer(c); break;
+        case 2: level2_timer(c); break;
+        case 3: level3_timer(c); break;
+        default: break;
     }
 
     if (a.All_clear_flag == 0 && !(active & Motion)) {

@@ -54,18 +54,12 @@ std::string since_text(const ClockReading& r) {
 const char* fault_text(FileFault fault) {
     switch (fault) {
         case FileFault::none:
-        case FileFault::failed:
-            return "write failed";
-        case FileFault::not_writable:
-            return health::Not_writable;
-        case FileFault::full:
-            return health::Full;
-        case FileFault::link:
-            return "link refused";
-        case FileFault::hard_link:
-            return "hard link refused";
-        case FileFault::not_regular:
-            return "not a regular file";
+        case FileFault::failed: return "write failed";
+        case FileFault::not_writable: return health::Not_writable;
+        case FileFault::full: return health::Full;
+        case FileFault::link: return "link refused";
+        case FileFault::hard_link: return "hard link refused";
+        case FileFault::not_regular: return "not a regular file";
     }
     return "write failed";
 }

@@ -378,39 +378,19 @@ private:
 void apply(House& h, const ScenarioStep& step) {
     if (h.ended()) return;
     switch (step.kind) {
-        case Kind::Sensors:
-            h.set_sensors(static_cast<uint8_t>(step.a));
-            break;
+        case Kind::Sensors: h.set_sensors(static_cast<uint8_t>(step.a)); break;
         case Kind::Keys:
             for (const std::string& k : step.keys) h.press(k);
             break;
-        case Kind::Screen:
-            h.record_screen();
-            break;
-        case Kind::X10Absent:
-            h.x10_absent();
-            break;
-        case Kind::X10At:
-            h.x10_at(static_cast<uint16_t>(step.a));
-            break;
-        case Kind::X10Receive:
-            h.x10_receive(step.a, step.b);
-            break;
-        case Kind::X10Silent:
-            h.x10_silent();
-            break;
-        case Kind::Com2Absent:
-            h.serial.com2_absent = true;
-            break;
-        case Kind::PrinterAbsent:
-            h.printer.absent = true;
-            break;
-        case Kind::Disk:
-            h.disk.set_state(static_cast<DiskState>(step.a));
-            break;
-        case Kind::ADCardAbsent:
-            h.ad_card_absent();
-            break;
+        case Kind::Screen: h.record_screen(); break;
+        case Kind::X10Absent: h.x10_absent(); break;
+        case Kind::X10At: h.x10_at(static_cast<uint16_t>(step.a)); break;
+        case Kind::X10Receive: h.x10_receive(step.a, step.b); break;
+        case Kind::X10Silent: h.x10_silent(); break;
+        case Kind::Com2Absent: h.serial.com2_absent = true; break;
+        case Kind::PrinterAbsent: h.printer.absent = true; break;
+        case Kind::Disk: h.disk.set_state(static_cast<DiskState>(step.a)); break;
+        case Kind::ADCardAbsent: h.ad_card_absent(); break;
         case Kind::ADCardStuck:
             h.ad_card.stuck = true;
             h.ad_card_present();
@@ -423,19 +403,13 @@ void apply(House& h, const ScenarioStep& step) {
             h.lm335({static_cast<double>(step.values[0]), static_cast<double>(step.values[1]),
                      static_cast<double>(step.values[2]), static_cast<double>(step.values[3])});
             break;
-        case Kind::GamePort:
-            h.game_port_counts(step.values);
-            break;
-        case Kind::SerialGone:
-            h.serial.lost[step.a] = step.b != 0;
-            break;
+        case Kind::GamePort: h.game_port_counts(step.values); break;
+        case Kind::SerialGone: h.serial.lost[step.a] = step.b != 0; break;
         case Kind::Printer:
             h.printer.jammed = step.a != 0;
             if (!h.printer.jammed) h.printer.absent = false;
             break;
-        case Kind::Clock:
-            h.set_clock_forward(step.seconds);
-            break;
+        case Kind::Clock: h.set_clock_forward(step.seconds); break;
         case Kind::Power:
             if (step.a) h.power_cut();
             else h.power_on();

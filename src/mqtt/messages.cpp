@@ -29,14 +29,10 @@ namespace {
 // the state's `sensors` true.
 const char* device_class(SensorKind kind) {
     switch (kind) {
-        case SensorKind::lock:
-            return "lock";
-        case SensorKind::opening:
-            return "opening";
-        case SensorKind::window:
-            return "window";
-        case SensorKind::motion:
-            break;
+        case SensorKind::lock: return "lock";
+        case SensorKind::opening: return "opening";
+        case SensorKind::window: return "window";
+        case SensorKind::motion: break;
     }
     return "motion";
 }

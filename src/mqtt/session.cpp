@@ -189,8 +189,7 @@ void Session::on_event(const BrokerEvent& e) {
             inflight_.erase(e.mid);
             if (awaited_.erase(e.mid) && awaited_.empty()) confirmed_generation_ = awaited_generation_;
             return;
-        case Kind::woken:
-            return;
+        case Kind::woken: return;
         case Kind::message:
             if (gate_ && e.topic == command_topic_) gate_->take(e.payload, e.retained, link_.now());
             return;
@@ -278,8 +277,7 @@ double Session::phase_step(double now) {
             }
             return next_stall_look();
         case Phase::connecting:
-        case Phase::finished:
-            return Never;
+        case Phase::finished: return Never;
     }
     return Never;
 }

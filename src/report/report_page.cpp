@@ -33,22 +33,16 @@ std::string count_text(size_t n, const char* one, const char* more) {
 Kind kind_of(std::string_view text) {
     Event e = classify(text);
     switch (e.kind) {
-        case EventKind::alarm:
-            return Kind::alarm;
-        case EventKind::reset:
-            return Kind::reset;
-        case EventKind::door:
-            return Kind::door;
-        case EventKind::sensor:
-            return Kind::sensor;
+        case EventKind::alarm: return Kind::alarm;
+        case EventKind::reset: return Kind::reset;
+        case EventKind::door: return Kind::door;
+        case EventKind::sensor: return Kind::sensor;
         case EventKind::schedule:
             return e.which == EventText::all_lights_off || e.which == EventText::system_ok ? Kind::daily
                                                                                            : Kind::switching;
-        case EventKind::temperature:
-            return Kind::switching;
+        case EventKind::temperature: return Kind::switching;
         case EventKind::test:
-        case EventKind::system:
-            break;
+        case EventKind::system: break;
     }
     return Kind::other;
 }

@@ -65,18 +65,10 @@ void append_escaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char byte = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
             default:
                 if (byte >= 0x20 && byte < 0x7F) out += ch;
                 else out += cp437_to_utf8(byte);

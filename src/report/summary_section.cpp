@@ -37,12 +37,9 @@ std::string end_text(const Incident& i) {
             // Told from HOUSE.LOG, a reset sooner than the quiet delay is taken for F9.
             if (i.from_log && i.why == ResetCause::f9) return "reset before the quiet delay had passed: F9";
             return reset_cause_text(i.why);
-        case IncidentEnd::disarmed:
-            return "the house disarmed by its clearance, no siren sounding";
-        case IncidentEnd::new_record:
-            return "the logs started anew (Alt-0)";
-        case IncidentEnd::still_on:
-            return "still on at the end of the record";
+        case IncidentEnd::disarmed: return "the house disarmed by its clearance, no siren sounding";
+        case IncidentEnd::new_record: return "the logs started anew (Alt-0)";
+        case IncidentEnd::still_on: return "still on at the end of the record";
     }
     return "";
 }

@@ -86,18 +86,10 @@ int read_temp_ini(const std::string& text, std::array<ThermCalibration, 5>& cali
                 k.Res_offset = static_cast<int16_t>(whole);
                 break;
             }
-            case 1:
-                k.Res_per_count = static_cast<float>(value);
-                break;
-            case 2:
-                k.SH_a = static_cast<float>(value);
-                break;
-            case 3:
-                k.SH_b = static_cast<float>(value);
-                break;
-            case 4:
-                k.SH_c = static_cast<float>(value);
-                break;
+            case 1: k.Res_per_count = static_cast<float>(value); break;
+            case 2: k.SH_a = static_cast<float>(value); break;
+            case 3: k.SH_b = static_cast<float>(value); break;
+            case 4: k.SH_c = static_cast<float>(value); break;
         }
     }
     return 20;

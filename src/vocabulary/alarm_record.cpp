@@ -146,21 +146,15 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
         } else {
             seen[k] = true;
             switch (k) {
-                case alarm:
-                    ok = named(value, Value_names, s.alarm);
-                    break;
-                case level:
-                    ok = number(value, n) && n <= 3, s.level = static_cast<int>(n);
-                    break;
+                case alarm: ok = named(value, Value_names, s.alarm); break;
+                case level: ok = number(value, n) && n <= 3, s.level = static_cast<int>(n); break;
                 case sensors:
                     ok = each_word(value, [&](std::string_view name) {
                         int sensor = sensor_named(name);
                         return sensor >= 0 && s.sensors.add(sensor);
                     });
                     break;
-                case stage:
-                    l.stage = stage_named(value), ok = value == "-" || l.stage != SirenStage::none;
-                    break;
+                case stage: l.stage = stage_named(value), ok = value == "-" || l.stage != SirenStage::none; break;
                 case stages:
                     ok = each_word(value, [&](std::string_view name) {
                         SirenStageSet bit = stage_bit(stage_named(name));
@@ -168,23 +162,15 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
                         return bit != 0;
                     });
                     break;
-                case door:
-                    s.locked = value == "locked", ok = s.locked || value == "unlocked";
-                    break;
-                case door_step:
-                    ok = number(value, n) && n <= 32767, s.door_step = static_cast<int>(n);
-                    break;
+                case door: s.locked = value == "locked", ok = s.locked || value == "unlocked"; break;
+                case door_step: ok = number(value, n) && n <= 32767, s.door_step = static_cast<int>(n); break;
                 case clearance: {
                     Clearance c;
                     ok = named(value, Clearance_names, c);
                     break;
                 }
-                case latched:
-                    s.latched = value == "yes", ok = s.latched || value == "no";
-                    break;
-                case loops:
-                    s.loops_given_up = value == "given_up", ok = s.loops_given_up || value == "trusted";
-                    break;
+                case latched: s.latched = value == "yes", ok = s.latched || value == "no"; break;
+                case loops: s.loops_given_up = value == "given_up", ok = s.loops_given_up || value == "trusted"; break;
                 case test:
                     ok = each_word(value, [&](std::string_view mode) {
                         if (mode == "simulate") return !std::exchange(s.test.simulate, true);
@@ -192,11 +178,8 @@ bool parse_record_line(std::string_view text, AlarmRecordLine& l, std::string& w
                         return false;
                     });
                     break;
-                case why:
-                    l.why = reset_cause_named(value), ok = value == "-" || l.why != ResetCause::none;
-                    break;
-                case count:
-                    break;
+                case why: l.why = reset_cause_named(value), ok = value == "-" || l.why != ResetCause::none; break;
+                case count: break;
             }
         }
         if (!ok) {

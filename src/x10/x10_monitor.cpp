@@ -151,19 +151,10 @@ std::string x10_house_name(int value) {
 
 bool x10_function_word(int value, std::string& word) {
     switch (value) {
-        case 16:
-            word = "all off";
-            return true;
-        case 24:
-            word = "all on";
-            return true;
-        case 20:
-            word = "on";
-            return true;
-        case 28:
-            word = "off";
-            return true;
-        default:
-            return false;
+        case 16: word = "all off"; return true;
+        case 24: word = "all on"; return true;
+        case 20: word = "on"; return true;
+        case 28: word = "off"; return true;
+        default: return false;
     }
 }

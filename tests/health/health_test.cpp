@@ -26,14 +26,10 @@ constexpr uint8_t Living_motion = 255 & ~16;
 
 const char* severity_name(LogSeverity s) {
     switch (s) {
-        case LogSeverity::alert:
-            return "alert";
-        case LogSeverity::error:
-            return "error";
-        case LogSeverity::warning:
-            return "warning";
-        case LogSeverity::notice:
-            return "notice";
+        case LogSeverity::alert: return "alert";
+        case LogSeverity::error: return "error";
+        case LogSeverity::warning: return "warning";
+        case LogSeverity::notice: return "notice";
     }
     return "?";
 }

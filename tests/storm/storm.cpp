@@ -206,14 +206,10 @@ private:
     void fault() {
         switch (r_.below(12)) {
             case 10:
-            case 11:
-                return broker_fault();
-            case 9:
-                return outage();
-            case 0:
-                return device("x10 at " + std::string(r_.pick(X10_addresses)));
-            case 1:
-                return device("x10 absent");
+            case 11: return broker_fault();
+            case 9: return outage();
+            case 0: return device("x10 at " + std::string(r_.pick(X10_addresses)));
+            case 1: return device("x10 absent");
             case 2:
                 // A stalled interface answers again after a while; every
                 // wait on it runs into the time limit until then.
@@ -227,9 +223,7 @@ private:
                     for (int n = 1 + r_.below(4); n > 0; --n)
                         device("x10 receive " + std::to_string(r_.below(16)) + " " + std::to_string(r_.below(32)));
                 return;
-            case 4:
-                com1_gone_ = !com1_gone_;
-                return line(com1_gone_ ? "com1 gone" : "com1 back");
+            case 4: com1_gone_ = !com1_gone_; return line(com1_gone_ ? "com1 gone" : "com1 back");
             case 5:
                 if (com2_absent_ok()) {
                     if (com2_gone_) return com2_back();
@@ -247,16 +241,11 @@ private:
                 // The A/D card stuck or gone, the game port's inputs open or
                 // reading anything at all, the sensors at any temperature.
                 switch (r_.below(5)) {
-                    case 0:
-                        return line("adcard stuck");
-                    case 1:
-                        return line("adcard absent");
-                    case 2:
-                        return line("adcard input " + std::to_string(r_.below(8)));
-                    case 3:
-                        return line(r_.chance(0.5) ? "gameport 0 0 0 0" : "gameport " + counts(32768));
-                    default:
-                        return temperatures();
+                    case 0: return line("adcard stuck");
+                    case 1: return line("adcard absent");
+                    case 2: return line("adcard input " + std::to_string(r_.below(8)));
+                    case 3: return line(r_.chance(0.5) ? "gameport 0 0 0 0" : "gameport " + counts(32768));
+                    default: return temperatures();
                 }
             default: {
                 static const char* const states[] = {"disk full", "disk readonly", "disk ok", "disk ok"};

@@ -64,14 +64,11 @@ FileFault fault_of(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-        case EROFS:
-            return FileFault::not_writable;
+        case EROFS: return FileFault::not_writable;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
-            return FileFault::full;
-        default:
-            return FileFault::failed;
+        case EFBIG: return FileFault::full;
+        default: return FileFault::failed;
     }
 }
 

@@ -25,20 +25,14 @@ KeyPress ordinary(int ch) {
     KeyPress k;
     k.code = ch;
     switch (ch) {
-        case 13:
-            k.scan = 0x1C;
-            return k;
-        case 9:
-            k.scan = 0x0F;
-            return k;
+        case 13: k.scan = 0x1C; return k;
+        case 9: k.scan = 0x0F; return k;
         case 8:
         case 127:
             k.code = 8;
             k.scan = 0x0E;
             return k;
-        case 27:
-            k.scan = 1;
-            return k;
+        case 27: k.scan = 1; return k;
         case 10:
             k.scan = 0x1C;
             k.ctrl = true;
@@ -111,34 +105,23 @@ bool key_of_tilde(int n, char fin, FunctionKeyStyle style, KeyPress& k) {
 // the Linux console's keypad centre, ESC [ G.
 bool key_of_letter(char c, KeyPress& k) {
     switch (c) {
-        case 'H':
-            k = extended(Scan::Home);
-            return true;
-        case 'F':
-            k = extended(Scan::End);
-            return true;
+        case 'H': k = extended(Scan::Home); return true;
+        case 'F': k = extended(Scan::End); return true;
         case 'E':
-        case 'G':
-            k = extended(Scan::Centre);
-            return true;
-        default:
-            return false;
+        case 'G': k = extended(Scan::Centre); return true;
+        default: return false;
     }
 }
 
 KeyKind arrow_of(char c) {
     switch (c) {
         case 'A':
-        case 'a':
-            return KeyKind::Up;
+        case 'a': return KeyKind::Up;
         case 'B':
-        case 'b':
-            return KeyKind::Down;
+        case 'b': return KeyKind::Down;
         case 'C':
-        case 'c':
-            return KeyKind::Right;
-        default:
-            return KeyKind::Left;
+        case 'c': return KeyKind::Right;
+        default: return KeyKind::Left;
     }
 }
 

@@ -36,14 +36,10 @@ constexpr int Facility = LOG_DAEMON >> 3;
 
 int level_of(LogSeverity severity) {
     switch (severity) {
-        case LogSeverity::alert:
-            return LOG_ALERT;
-        case LogSeverity::error:
-            return LOG_ERR;
-        case LogSeverity::warning:
-            return LOG_WARNING;
-        case LogSeverity::notice:
-            return LOG_NOTICE;
+        case LogSeverity::alert: return LOG_ALERT;
+        case LogSeverity::error: return LOG_ERR;
+        case LogSeverity::warning: return LOG_WARNING;
+        case LogSeverity::notice: return LOG_NOTICE;
     }
     return LOG_NOTICE;
 }

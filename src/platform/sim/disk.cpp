@@ -12,12 +12,9 @@ bool Disk::replace(const std::string& name, const std::string& bytes) {
 
 FileFault Disk::last_fault() const {
     switch (state_) {
-        case DiskState::full:
-            return FileFault::full;
-        case DiskState::readonly:
-            return FileFault::not_writable;
-        default:
-            return inner_.last_fault();
+        case DiskState::full: return FileFault::full;
+        case DiskState::readonly: return FileFault::not_writable;
+        default: return inner_.last_fault();
     }
 }
 

@@ -18,10 +18,8 @@ uint8_t GamePort::in(uint16_t) {
 
 uint8_t ADCard::in(uint16_t port) {
     switch (port - Base) {
-        case 0:
-            return static_cast<uint8_t>((result_ & 0x0F) << 4);
-        case 1:
-            return static_cast<uint8_t>(result_ >> 4);
+        case 0: return static_cast<uint8_t>((result_ & 0x0F) << 4);
+        case 1: return static_cast<uint8_t>(result_ >> 4);
         default: {
             bool busy = stuck || busy_reads_ > 0;
             if (busy_reads_ > 0) --busy_reads_;
@@ -50,14 +48,10 @@ double weather_degrees(const ClockReading& now, int input) {
     double season = -std::cos(turn * ((now.month - 1) * 30.44 + now.day - 15) / 365.25);
     double sun = std::cos(turn * (now.seconds / 3600 - 15) / 24);
     switch (input) {
-        case 0:
-            return 52 + 25 * season + 9 * sun;
-        case 1:
-            return 70 + 8 * season + 3 * sun;
-        case 2:
-            return 68 + 4 * season + sun;
-        default:
-            return 58 + 6 * season;
+        case 0: return 52 + 25 * season + 9 * sun;
+        case 1: return 70 + 8 * season + 3 * sun;
+        case 2: return 68 + 4 * season + sun;
+        default: return 58 + 6 * season;
     }
 }
 

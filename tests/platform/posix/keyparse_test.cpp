@@ -19,36 +19,23 @@ std::string show(const KeyPress& k) {
     if (k.alt) s += "A-";
     if (k.shift) s += "S-";
     switch (k.kind) {
-        case KeyKind::Function:
-            return s + "F" + std::to_string(k.code);
-        case KeyKind::Up:
-            return s + "Up";
-        case KeyKind::Down:
-            return s + "Down";
-        case KeyKind::Left:
-            return s + "Left";
-        case KeyKind::Right:
-            return s + "Right";
+        case KeyKind::Function: return s + "F" + std::to_string(k.code);
+        case KeyKind::Up: return s + "Up";
+        case KeyKind::Down: return s + "Down";
+        case KeyKind::Left: return s + "Left";
+        case KeyKind::Right: return s + "Right";
         case KeyKind::Extended:
             switch (k.scan) {
-                case Scan::Home:
-                    return s + "Home";
-                case Scan::End:
-                    return s + "End";
-                case Scan::Page_up:
-                    return s + "PgUp";
-                case Scan::Page_down:
-                    return s + "PgDn";
-                case Scan::Insert:
-                    return s + "Ins";
-                case Scan::Delete:
-                    return s + "Del";
-                case Scan::Centre:
-                    return s + "Centre";
+                case Scan::Home: return s + "Home";
+                case Scan::End: return s + "End";
+                case Scan::Page_up: return s + "PgUp";
+                case Scan::Page_down: return s + "PgDn";
+                case Scan::Insert: return s + "Ins";
+                case Scan::Delete: return s + "Del";
+                case Scan::Centre: return s + "Centre";
             }
             return s + "scan " + std::to_string(k.scan);
-        case KeyKind::Char:
-            break;
+        case KeyKind::Char: break;
     }
     char scan[8];
     std::snprintf(scan, sizeof scan, "/%02X", k.scan);

@@ -131,24 +131,12 @@ private:
             return j + 1;
         }
         switch (fin) {
-            case 'H':
-                row_ = arg(0, 1), col_ = arg(1, 1);
-                break;
-            case 'r':
-                row_ = 1, col_ = 1;
-                break;  // whole screen scrolls, cursor home
-            case 'A':
-                row_ = std::max(1, row_ - arg(0, 1));
-                break;
-            case 'B':
-                row_ = std::min(rows_, row_ + arg(0, 1));
-                break;
-            case 'C':
-                col_ = std::min(cols_, col_ + arg(0, 1));
-                break;
-            case 'D':
-                col_ = std::max(1, col_ - arg(0, 1));
-                break;
+            case 'H': row_ = arg(0, 1), col_ = arg(1, 1); break;
+            case 'r': row_ = 1, col_ = 1; break;  // whole screen scrolls, cursor home
+            case 'A': row_ = std::max(1, row_ - arg(0, 1)); break;
+            case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
+            case 'C': col_ = std::min(cols_, col_ + arg(0, 1)); break;
+            case 'D': col_ = std::max(1, col_ - arg(0, 1)); break;
             case 'J':
                 if (arg(0, 0) != 2) fault("partial erase");
                 for (Cell& c : cells_) c = Cell{" ", foreground(), bg_, false};
@@ -156,8 +144,7 @@ private:
             case 'm':
                 for (size_t k = 0; k < p.size(); ++k) attribute(arg(k, 0));
                 break;
-            default:
-                fault(std::string("sequence ") + fin);
+            default: fault(std::string("sequence ") + fin);
         }
         return j + 1;
     }
