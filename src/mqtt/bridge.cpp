@@ -3,9 +3,9 @@
 #include "mqtt/bridge.h"
 
 #include <chrono>
-#include <optional>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "mqtt/alarm_entity.h"
 #include "mqtt/discovery.h"
@@ -183,7 +183,7 @@ void Bridge::cycle_ended(const Controller& c) {
     State state = state_of(c);
     if (last_state_ == state) return;
     send({state_topic(prefix_), with_timestamp(state_json(state), moment_of(c)), true});
-    last_state_ = std::move(state);
+    last_state_ = state;
 }
 
 void Bridge::temperatures_read(const Controller& c) {
